@@ -1,0 +1,54 @@
+#ifndef ORVEL_ABSTRACTCONTACT_H
+#define ORVEL_ABSTRACTCONTACT_H
+
+#include "lumopeoplebackend_export.h"
+
+#include <QExplicitlySharedDataPointer>
+#include <QList>
+#include <QMetaType>
+#include <QSharedData>
+#include <QString>
+#include <QVariant>
+
+namespace Orvel
+{
+
+/**
+ * One entry of one data source: an address-book card, a roster entry, a phone contact.
+ *
+ * Contacts are asked for their properties by key and answer with a QVariant; a property
+ * the contact does not have is answered with a null QVariant. Keys that begin with "all-"
+ * name list-valued properties. Contacts are reference counted and travel as Ptr values.
+ */
+class LUMOPEOPLEBACKEND_EXPORT AbstractContact : public QSharedData
+{
+public:
+    typedef QExplicitlySharedDataPointer<AbstractContact> Ptr;
+    typedef QList<AbstractContact::Ptr> List;
+
+    AbstractContact();
+    virtual ~AbstractContact();
+
+    /** The value of the property @p key, or a null QVariant when the contact has none. */
+    virtual QVariant customProperty(const QString &key) const = 0;
+
+    static const QString NameProperty;            ///< "name": the display name
+    static const QString EmailProperty;           ///< "email": the preferred e-mail address
+    static const QString PhoneNumberProperty;     ///< "phoneNumber": the preferred phone number
+    static const QString AllPhoneNumbersProperty; ///< "all-phoneNumber": every phone number
+    static const QString PresenceProperty;        ///< "presence": a presence string ("available", "away", ...)
+    static const QString AllEmailsProperty;       ///< "all-email": every e-mail address
+    static const QString PictureProperty;         ///< "picture": an image, or the URL of a local image file
+    static const QString VCardProperty;           ///< "vcard": the contact as a vCard
+    static const QString GroupsProperty;          ///< "all-groups": names of the contact's groups
+
+private:
+    Q_DISABLE_COPY(AbstractContact)
+};
+
+}
+
+Q_DECLARE_METATYPE(Orvel::AbstractContact::Ptr)
+Q_DECLARE_METATYPE(Orvel::AbstractContact::List)
+
+#endif

@@ -1,0 +1,7 @@
+#include "abstracteditablecontact.h"
+
+using namespace Orvel;
+
+AbstractEditableContact::AbstractEditableContact() = default;
+
+AbstractEditableContact::~AbstractEditableContact() = default;

@@ -1,0 +1,10 @@
+#include "basepersonsdatasourcev2.h"
+
+using namespace Orvel;
+
+BasePersonsDataSourceV2::BasePersonsDataSourceV2(QObject *parent, const QVariantList &args)
+    : BasePersonsDataSource(parent, args)
+{
+}
+
+BasePersonsDataSourceV2::~BasePersonsDataSourceV2() = default;

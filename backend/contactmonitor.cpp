@@ -1,0 +1,36 @@
+#include "contactmonitor.h"
+
+using namespace Orvel;
+
+class Orvel::ContactMonitorPrivate
+{
+public:
+    QString contactUri;
+    AbstractContact::Ptr contact;
+};
+
+ContactMonitor::ContactMonitor(const QString &contactUri)
+    : d(new ContactMonitorPrivate)
+{
+    d->contactUri = contactUri;
+}
+
+ContactMonitor::~ContactMonitor() = default;
+
+QString ContactMonitor::contactUri() const
+{
+    return d->contactUri;
+}
+
+AbstractContact::Ptr ContactMonitor::contact() const
+{
+    return d->contact;
+}
+
+void ContactMonitor::setContact(const AbstractContact::Ptr &contact)
+{
+    if (d->contact != contact) {
+        d->contact = contact;
+    }
+    Q_EMIT contactChanged();
+}

@@ -1,0 +1,32 @@
+#ifndef DEFAULTCONTACTMONITOR_H
+#define DEFAULTCONTACTMONITOR_H
+
+#include "allcontactsmonitor.h"
+#include "contactmonitor.h"
+#include "lumopeoplebackend_export.h"
+
+#include <QSharedPointer>
+
+/**
+ * A contact monitor derived from a data source's all-contacts monitor.
+ *
+ * It keeps the all-contacts monitor alive and follows the notifications that name
+ * its own contact URI.
+ */
+class LUMOPEOPLEBACKEND_EXPORT DefaultContactMonitor : public Orvel::ContactMonitor
+{
+    Q_OBJECT
+public:
+    DefaultContactMonitor(const QString &contactUri, const QSharedPointer<Orvel::AllContactsMonitor> &allContactsMonitor);
+    ~DefaultContactMonitor() override;
+
+private Q_SLOTS:
+    void onContactAdded(const QString &contactUri, const Orvel::AbstractContact::Ptr &contact);
+    void onContactChanged(const QString &contactUri, const Orvel::AbstractContact::Ptr &contact);
+    void onContactRemoved(const QString &contactUri);
+
+private:
+    const QSharedPointer<Orvel::AllContactsMonitor> m_allContactsMonitor;
+};
+
+#endif

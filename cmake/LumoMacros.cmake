@@ -1,0 +1,62 @@
+# lumo_add_library(<target> EXPORT_NAME <name> HEADERS <public headers...>
+#                  SOURCES <sources...> [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+#
+# A shared library with a generated export header (<target lowercase>_export.h),
+# public headers installed under include/<target>/ and the target exported as
+# Lumo::<name> in the LumoPeople package.
+function(lumo_add_library target)
+    cmake_parse_arguments(ARG "" "EXPORT_NAME" "HEADERS;SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    add_library(${target} SHARED ${ARG_SOURCES} ${ARG_HEADERS})
+    add_library(Lumo::${ARG_EXPORT_NAME} ALIAS ${target})
+    string(TOLOWER ${target} lower)
+    generate_export_header(${target} BASE_NAME ${target}
+        EXPORT_FILE_NAME "${CMAKE_CURRENT_BINARY_DIR}/${lower}_export.h")
+    set_target_properties(${target} PROPERTIES
+        EXPORT_NAME ${ARG_EXPORT_NAME}
+        VERSION ${PROJECT_VERSION}
+        SOVERSION ${PROJECT_VERSION_MAJOR})
+    target_include_directories(${target} PUBLIC
+        "$<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>"
+        "$<BUILD_INTERFACE:${CMAKE_CURRENT_BINARY_DIR}>"
+        "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/${target}>"
+        "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
+    target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+    install(TARGETS ${target} EXPORT LumoPeopleTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    install(FILES ${ARG_HEADERS} "${CMAKE_CURRENT_BINARY_DIR}/${lower}_export.h"
+        DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/${target}")
+endfunction()
+
+# lumo_add_plugin(<target> NAMESPACE <orvel/...> SOURCES <...> LIBS <...> [NO_INSTALL])
+#
+# A Qt plugin module written into the build tree's plugin directory under
+# <namespace>, and installed into Qt's plugin directory unless NO_INSTALL.
+function(lumo_add_plugin target)
+    cmake_parse_arguments(ARG "NO_INSTALL" "NAMESPACE;OUTPUT_DIRECTORY" "SOURCES;LIBS" ${ARGN})
+    add_library(${target} MODULE ${ARG_SOURCES})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+    if(NOT ARG_OUTPUT_DIRECTORY)
+        set(ARG_OUTPUT_DIRECTORY "${LUMO_BUILD_PLUGIN_DIR}")
+    endif()
+    set_target_properties(${target} PROPERTIES
+        PREFIX ""
+        LIBRARY_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIRECTORY}/${ARG_NAMESPACE}")
+    if(NOT ARG_NO_INSTALL)
+        install(TARGETS ${target} LIBRARY DESTINATION "${LUMO_QT_PLUGIN_INSTALL_DIR}/${ARG_NAMESPACE}")
+    endif()
+endfunction()
+
+# lumo_add_test(<name> SOURCES <...> LIBS <...>)
+#
+# A QTest executable registered with CTest. Tests run on the offscreen
+# platform, with the build tree's plugins first on Qt's plugin path.
+function(lumo_add_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt5::Test ${ARG_LIBS})
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_PLUGIN_PATH=${LUMO_BUILD_PLUGIN_DIR};${ARG_ENVIRONMENT}")
+endfunction()

@@ -1,0 +1,48 @@
+#ifndef ORVEL_PERSONPLUGINMANAGER_H
+#define ORVEL_PERSONPLUGINMANAGER_H
+
+#include "lumopeople_export.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+namespace Orvel
+{
+class BasePersonsDataSource;
+
+/**
+ * The process-wide registry of data sources.
+ *
+ * Data source plugins of the namespace "orvel/datasource" are loaded once, on the first
+ * call of dataSourcePlugins() or dataSource(), and keyed by their dataSourceId().
+ * The registry owns every source it holds.
+ */
+namespace PersonPluginManager
+{
+/** Whether plugins load on first use (the default). */
+LUMOPEOPLE_EXPORT void setAutoloadDataSourcePlugins(bool autoload);
+
+/** Registers @p source under @p sourceId, replacing (and deleting later) any source of that id. */
+LUMOPEOPLE_EXPORT void addDataSource(const QString &sourceId, BasePersonsDataSource *source);
+
+/** Replaces every source by @p sources; plugins are then never loaded automatically. */
+LUMOPEOPLE_EXPORT void setDataSourcePlugins(const QHash<QString, BasePersonsDataSource *> &sources);
+
+/** Every registered source. */
+LUMOPEOPLE_EXPORT QList<BasePersonsDataSource *> dataSourcePlugins();
+
+/** The source registered under @p sourceId, or null. */
+LUMOPEOPLE_EXPORT BasePersonsDataSource *dataSource(const QString &sourceId);
+
+/** Offers a new contact to every editable source; true when one created it. */
+LUMOPEOPLE_EXPORT bool addContact(const QVariantMap &properties);
+
+/** Asks every editable source to delete @p uri; true when one deleted it. */
+LUMOPEOPLE_EXPORT bool deleteContact(const QString &uri);
+}
+
+}
+
+#endif
