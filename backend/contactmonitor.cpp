@@ -29,8 +29,8 @@ AbstractContact::Ptr ContactMonitor::contact() const
 
 void ContactMonitor::setContact(const AbstractContact::Ptr &contact)
 {
-    if (d->contact != contact) {
-        d->contact = contact;
-    }
+    // Assigning the stored contact again changes nothing, but the signal still goes out:
+    // sources report a contact changed in place by setting the same one again.
+    d->contact = contact;
     Q_EMIT contactChanged();
 }

@@ -2,13 +2,29 @@
 
 using namespace Orvel;
 
+class DefaultContactMonitorPrivate
+{
+public:
+    explicit DefaultContactMonitorPrivate(const QSharedPointer<AllContactsMonitor> &monitor)
+        : allContactsMonitor(monitor)
+    {
+    }
+
+    // Held for the whole life of this monitor, so the source keeps handing out the same one.
+    const QSharedPointer<AllContactsMonitor> allContactsMonitor;
+};
+
 DefaultContactMonitor::DefaultContactMonitor(const QString &contactUri, const QSharedPointer<AllContactsMonitor> &allContactsMonitor)
     : ContactMonitor(contactUri)
-    , m_allContactsMonitor(allContactsMonitor)
+    , d(new DefaultContactMonitorPrivate(allContactsMonitor))
 {
-    connect(allContactsMonitor.data(), &AllContactsMonitor::contactAdded, this, &DefaultContactMonitor::onContactAdded);
-    connect(allContactsMonitor.data(), &AllContactsMonitor::contactRemoved, this, &DefaultContactMonitor::onContactRemoved);
-    connect(allContactsMonitor.data(), &AllContactsMonitor::contactChanged, this, &DefaultContactMonitor::onContactChanged);
+    if (!allContactsMonitor) {
+        return;
+    }
+    const AllContactsMonitor *monitor = allContactsMonitor.data();
+    connect(monitor, &AllContactsMonitor::contactAdded, this, &DefaultContactMonitor::onContactAdded);
+    connect(monitor, &AllContactsMonitor::contactRemoved, this, &DefaultContactMonitor::onContactRemoved);
+    connect(monitor, &AllContactsMonitor::contactChanged, this, &DefaultContactMonitor::onContactChanged);
 
     const QMap<QString, AbstractContact::Ptr> contacts = allContactsMonitor->contacts();
     const auto it = contacts.constFind(contactUri);

@@ -7,11 +7,15 @@
 
 #include <QSharedPointer>
 
+#include <memory>
+
+class DefaultContactMonitorPrivate;
+
 /**
  * A contact monitor derived from a data source's all-contacts monitor.
  *
  * It keeps the all-contacts monitor alive and follows the notifications that name
- * its own contact URI.
+ * its own contact URI. Without an all-contacts monitor its contact stays null.
  */
 class LUMOPEOPLEBACKEND_EXPORT DefaultContactMonitor : public Orvel::ContactMonitor
 {
@@ -26,7 +30,7 @@ private Q_SLOTS:
     void onContactRemoved(const QString &contactUri);
 
 private:
-    const QSharedPointer<Orvel::AllContactsMonitor> m_allContactsMonitor;
+    std::unique_ptr<DefaultContactMonitorPrivate> const d;
 };
 
 #endif

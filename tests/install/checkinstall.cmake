@@ -1,0 +1,18 @@
+# cmake -P script: install, configure and build the consumer, run it.
+function(run)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+        string(REPLACE ";" " " command "${ARGN}")
+        message(FATAL_ERROR "${command} failed (${result}):\n${output}")
+    endif()
+endfunction()
+
+set(prefix "${LUMO_WORK_DIR}/prefix")
+set(consumer_build "${LUMO_WORK_DIR}/consumer")
+file(REMOVE_RECURSE "${LUMO_WORK_DIR}")
+
+run(${CMAKE_COMMAND} --install "${LUMO_BUILD_DIR}" --prefix "${prefix}")
+run(${CMAKE_COMMAND} -S "${CONSUMER_SOURCE_DIR}" -B "${consumer_build}" -G "${CMAKE_GENERATOR}"
+    "-DCMAKE_PREFIX_PATH=${prefix}")
+run(${CMAKE_COMMAND} --build "${consumer_build}")
+run("${consumer_build}/consumer" "${consumer_build}/plugins" "${LUMO_WORK_DIR}/persondb")
