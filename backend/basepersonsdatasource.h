@@ -27,7 +27,7 @@ class LUMOPEOPLEBACKEND_EXPORT BasePersonsDataSource : public QObject
 {
     Q_OBJECT
 public:
-    BasePersonsDataSource(QObject *parent = nullptr, const QVariantList &args = QVariantList());
+    explicit BasePersonsDataSource(QObject *parent = nullptr, const QVariantList &args = QVariantList());
     ~BasePersonsDataSource() override;
 
     /** The shared all-contacts monitor of this source; null when the subclass could not create one. */

@@ -13,7 +13,7 @@ class LUMOPEOPLEBACKEND_EXPORT BasePersonsDataSourceV2 : public BasePersonsDataS
 {
     Q_OBJECT
 public:
-    BasePersonsDataSourceV2(QObject *parent = nullptr, const QVariantList &args = QVariantList());
+    explicit BasePersonsDataSourceV2(QObject *parent = nullptr, const QVariantList &args = QVariantList());
     ~BasePersonsDataSourceV2() override;
 
     /** Creates a contact from a map of property keys to values; returns whether it was created. */
