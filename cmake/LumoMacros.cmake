@@ -37,6 +37,8 @@ function(lumo_add_plugin target)
     cmake_parse_arguments(ARG "NO_INSTALL" "NAMESPACE;OUTPUT_DIRECTORY" "SOURCES;LIBS" ${ARGN})
     add_library(${target} MODULE ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+    # The plugin's Q_OBJECT hides inside the registration macro.
+    set_property(TARGET ${target} APPEND PROPERTY AUTOMOC_MACRO_NAMES V_PLUGIN_CLASS_WITH_JSON)
     if(NOT ARG_OUTPUT_DIRECTORY)
         set(ARG_OUTPUT_DIRECTORY "${LUMO_BUILD_PLUGIN_DIR}")
     endif()

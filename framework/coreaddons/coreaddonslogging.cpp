@@ -1,0 +1,3 @@
+#include "coreaddonslogging.h"
+
+Q_LOGGING_CATEGORY(LUMO_COREADDONS, "lumo.coreaddons", QtInfoMsg)

@@ -1,0 +1,23 @@
+#ifndef LUMO_TESTS_LOADEDLIBRARY_H
+#define LUMO_TESTS_LOADEDLIBRARY_H
+
+#include <QFile>
+#include <QString>
+
+#include <dlfcn.h>
+
+/** Whether the dynamic linker has the library @p fileName loaded; asking does not load it. */
+inline bool isLoadedLibrary(const QString &fileName)
+{
+    // dlopen() takes an empty name for the program itself.
+    if (fileName.isEmpty()) {
+        return false;
+    }
+    void *handle = dlopen(QFile::encodeName(fileName).constData(), RTLD_LAZY | RTLD_NOLOAD);
+    if (handle) {
+        dlclose(handle);
+    }
+    return handle;
+}
+
+#endif

@@ -1,0 +1,10 @@
+// Claims the factory interface, but its root object is a plain QObject.
+#include <vpluginfactory.h>
+
+class NotAFactory : public QObject
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID V_PLUGIN_FACTORY_IID FILE "notfactoryplugin.json")
+};
+
+#include "notfactoryplugin.moc"

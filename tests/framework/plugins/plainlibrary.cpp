@@ -1,0 +1,5 @@
+// An ordinary shared library without plugin metadata.
+extern "C" __attribute__((visibility("default"))) int vtestPlainLibraryAnswer()
+{
+    return 42;
+}
