@@ -1,0 +1,169 @@
+#include "personpluginmanager.h"
+
+#include "corelogging.h"
+
+#include "basepersonsdatasourcev2.h"
+#include "vpluginfactory.h"
+#include "vpluginmetadata.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+
+#include <atomic>
+
+using namespace Orvel;
+
+namespace
+{
+const QString s_dataSourceNamespace = QStringLiteral("orvel/datasource");
+
+class PersonPluginManagerPrivate
+{
+public:
+    Q_DISABLE_COPY(PersonPluginManagerPrivate)
+    PersonPluginManagerPrivate() = default;
+
+    ~PersonPluginManagerPrivate()
+    {
+        deleteSourcesExcept({});
+    }
+
+    /** Loads the plugins when that is due; the caller holds the mutex. */
+    void loadIfDue();
+
+    /** Deletes every registered source that is not among @p kept, each once. */
+    void deleteSourcesExcept(const QSet<BasePersonsDataSource *> &kept);
+
+    /** The registered sources, copied: callers may change the registry meanwhile. */
+    QList<BasePersonsDataSource *> sources() const
+    {
+        return dataSources.values();
+    }
+
+    QHash<QString, BasePersonsDataSource *> dataSources;
+    std::atomic<bool> autoload{true};
+    bool loaded = false;
+    QMutex mutex;
+};
+
+Q_GLOBAL_STATIC(PersonPluginManagerPrivate, s_registry)
+
+void PersonPluginManagerPrivate::loadIfDue()
+{
+    if (loaded || !autoload) {
+        return;
+    }
+    const QVector<VPluginMetaData> plugins = VPluginMetaData::findPlugins(s_dataSourceNamespace);
+    for (const VPluginMetaData &data : plugins) {
+        const VPluginFactory::Result<BasePersonsDataSource> result = VPluginFactory::instantiatePlugin<BasePersonsDataSource>(data);
+        if (!result) {
+            qCWarning(LUMO_PEOPLE_CORE) << "Failed to create data source " << result.errorText << data.fileName();
+            continue;
+        }
+        const QString sourceId = result.plugin->dataSourceId();
+        if (dataSources.contains(sourceId)) {
+            qCDebug(LUMO_PEOPLE_CORE) << "Plugin" << sourceId << "was already loaded manually, ignoring...";
+            result.plugin->deleteLater();
+            continue;
+        }
+        dataSources.insert(sourceId, result.plugin);
+    }
+    // A plugin that failed is not tried again.
+    loaded = true;
+}
+
+void PersonPluginManagerPrivate::deleteSourcesExcept(const QSet<BasePersonsDataSource *> &kept)
+{
+    // One source may be registered under several identifiers.
+    const QList<BasePersonsDataSource *> registered = dataSources.values();
+    const QSet<BasePersonsDataSource *> unique(registered.cbegin(), registered.cend());
+    for (BasePersonsDataSource *source : unique) {
+        if (!kept.contains(source)) {
+            delete source;
+        }
+    }
+}
+
+/** Asks every editable source, also after one has agreed; true when one agreed. */
+template<typename Request>
+bool askEditableSources(Request request)
+{
+    bool agreed = false;
+    const QList<BasePersonsDataSource *> sources = s_registry->sources();
+    for (BasePersonsDataSource *source : sources) {
+        if (auto *editable = qobject_cast<BasePersonsDataSourceV2 *>(source)) {
+            agreed = request(editable) || agreed;
+        }
+    }
+    return agreed;
+}
+}
+
+void PersonPluginManager::setAutoloadDataSourcePlugins(bool autoload)
+{
+    s_registry->autoload = autoload;
+}
+
+void PersonPluginManager::addDataSource(const QString &sourceId, BasePersonsDataSource *source)
+{
+    if (!source) {
+        qCWarning(LUMO_PEOPLE_CORE) << "Ignoring a null data source for" << sourceId;
+        return;
+    }
+    PersonPluginManagerPrivate *const registry = s_registry;
+    QMutexLocker locker(&registry->mutex);
+    BasePersonsDataSource *const old = registry->dataSources.value(sourceId);
+    if (old == source) {
+        return;
+    }
+    if (old) {
+        qCWarning(LUMO_PEOPLE_CORE) << "Attempting to load data source that is already loaded, overriding!";
+        old->deleteLater();
+    }
+    registry->dataSources.insert(sourceId, source);
+}
+
+void PersonPluginManager::setDataSourcePlugins(const QHash<QString, BasePersonsDataSource *> &sources)
+{
+    PersonPluginManagerPrivate *const registry = s_registry;
+    QMutexLocker locker(&registry->mutex);
+    const QList<BasePersonsDataSource *> given = sources.values();
+    // A source handed in again stays alive; it is registered anew below.
+    registry->deleteSourcesExcept(QSet<BasePersonsDataSource *>(given.cbegin(), given.cend()));
+    registry->dataSources = sources;
+    for (auto it = registry->dataSources.begin(); it != registry->dataSources.end();) {
+        it = it.value() ? std::next(it) : registry->dataSources.erase(it);
+    }
+    registry->loaded = true;
+}
+
+QList<BasePersonsDataSource *> PersonPluginManager::dataSourcePlugins()
+{
+    PersonPluginManagerPrivate *const registry = s_registry;
+    QMutexLocker locker(&registry->mutex);
+    registry->loadIfDue();
+    return registry->sources();
+}
+
+BasePersonsDataSource *PersonPluginManager::dataSource(const QString &sourceId)
+{
+    PersonPluginManagerPrivate *const registry = s_registry;
+    QMutexLocker locker(&registry->mutex);
+    registry->loadIfDue();
+    return registry->dataSources.value(sourceId);
+}
+
+bool PersonPluginManager::addContact(const QVariantMap &properties)
+{
+    return askEditableSources([&properties](BasePersonsDataSourceV2 *source) {
+        return source->addContact(properties);
+    });
+}
+
+bool PersonPluginManager::deleteContact(const QString &uri)
+{
+    return askEditableSources([&uri](BasePersonsDataSourceV2 *source) {
+        return source->deleteContact(uri);
+    });
+}

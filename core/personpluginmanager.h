@@ -24,10 +24,17 @@ namespace PersonPluginManager
 /** Whether plugins load on first use (the default). */
 LUMOPEOPLE_EXPORT void setAutoloadDataSourcePlugins(bool autoload);
 
-/** Registers @p source under @p sourceId, replacing (and deleting later) any source of that id. */
+/**
+ * Registers @p source under @p sourceId, replacing (and deleting later) any other source
+ * of that id, with a warning. A null source is ignored with a warning; registering a
+ * source again under its own id changes nothing.
+ */
 LUMOPEOPLE_EXPORT void addDataSource(const QString &sourceId, BasePersonsDataSource *source);
 
-/** Replaces every source by @p sources; plugins are then never loaded automatically. */
+/**
+ * Replaces every source by @p sources, dropping null entries. Old sources that are not
+ * among them are deleted at once. Plugins are then never loaded automatically.
+ */
 LUMOPEOPLE_EXPORT void setDataSourcePlugins(const QHash<QString, BasePersonsDataSource *> &sources);
 
 /** Every registered source. */

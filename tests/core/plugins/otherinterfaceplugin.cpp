@@ -1,0 +1,18 @@
+// A plugin of another interface: its object is no data source.
+#include <vpluginfactory.h>
+
+#include <QObject>
+
+class OtherInterfaceObject : public QObject
+{
+    Q_OBJECT
+public:
+    OtherInterfaceObject(QObject *parent, const QVariantList &)
+        : QObject(parent)
+    {
+    }
+};
+
+V_PLUGIN_CLASS_WITH_JSON(OtherInterfaceObject, "otherinterfaceplugin.json")
+
+#include "otherinterfaceplugin.moc"

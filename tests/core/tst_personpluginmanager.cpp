@@ -1,0 +1,320 @@
+#include "personpluginmanager.h"
+
+#include "basepersonsdatasourcev2.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <memory>
+
+using namespace Orvel;
+
+namespace
+{
+const char s_category[] = "lumo.people.core";
+
+/** The messages of the library's category, as "type: text", since the last clear. */
+QStringList s_messages;
+QtMessageHandler s_previousHandler = nullptr;
+// Set once the plugins have been loaded in this process; loading happens only once.
+bool s_pluginsLoaded = false;
+
+void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (qstrcmp(context.category, s_category) == 0) {
+        s_messages.append((type == QtDebugMsg ? QStringLiteral("debug: ") : type == QtWarningMsg ? QStringLiteral("warning: ") : QStringLiteral("other: "))
+                          + text);
+    }
+    s_previousHandler(type, context, text);
+}
+
+QString pluginFile(const QString &baseName)
+{
+    return QDir(QStringLiteral(LUMO_TEST_PLUGIN_DIR "/orvel/datasource")).filePath(baseName + QStringLiteral(".so"));
+}
+
+class PlainSource : public BasePersonsDataSource
+{
+    Q_OBJECT
+public:
+    explicit PlainSource(const QString &id)
+        : m_id(id)
+    {
+    }
+
+    QString dataSourceId() const override
+    {
+        return m_id;
+    }
+
+protected:
+    AllContactsMonitor *createAllContactsMonitor() override
+    {
+        return new AllContactsMonitor;
+    }
+
+private:
+    const QString m_id;
+};
+
+/** An editable source that gives @p answer to every request and records the requests. */
+class EditableSource : public BasePersonsDataSourceV2
+{
+    Q_OBJECT
+public:
+    EditableSource(const QString &id, bool answer)
+        : m_id(id)
+        , m_answer(answer)
+    {
+    }
+
+    QString dataSourceId() const override
+    {
+        return m_id;
+    }
+
+    bool addContact(const QVariantMap &properties) override
+    {
+        added.append(properties);
+        return m_answer;
+    }
+
+    bool deleteContact(const QString &uri) override
+    {
+        deleted.append(uri);
+        return m_answer;
+    }
+
+    QList<QVariantMap> added;
+    QStringList deleted;
+
+protected:
+    AllContactsMonitor *createAllContactsMonitor() override
+    {
+        return new AllContactsMonitor;
+    }
+
+private:
+    const QString m_id;
+    const bool m_answer;
+};
+
+int clashingSourcesAlive()
+{
+    return qApp->property("clashingSourcesAlive").toInt();
+}
+
+void runDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+}
+
+class PersonPluginManagerTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void editingBeforeLoadingAsksNobody();
+    void autoloadOffKeepsTheRegistryEmpty();
+    void handAddedSourceReplacesTheOld();
+    void pluginsLoadOnceBesideHandAddedSources();
+    void editingAsksEveryEditableSource_data();
+    void editingAsksEveryEditableSource();
+    void replacingAllSourcesDeletesTheOld();
+    void replacingAllSourcesBeforeLoadingStopsLoading();
+};
+
+void PersonPluginManagerTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    // The registry searches the library paths once, on its first use.
+    QCoreApplication::setLibraryPaths({QStringLiteral(LUMO_TEST_PLUGIN_DIR)});
+    QLoggingCategory::setFilterRules(QStringLiteral("lumo.people.core.debug=true"));
+    s_previousHandler = qInstallMessageHandler(recordMessage);
+}
+
+void PersonPluginManagerTest::init()
+{
+    s_messages.clear();
+}
+
+void PersonPluginManagerTest::editingBeforeLoadingAsksNobody()
+{
+    // The editable plugin would accept both, had it been loaded.
+    QVERIFY(!PersonPluginManager::addContact({{QStringLiteral("name"), QStringLiteral("Somebody")}}));
+    QVERIFY(!PersonPluginManager::deleteContact(QStringLiteral("editable:1")));
+    QCOMPARE(s_messages, QStringList());
+}
+
+void PersonPluginManagerTest::autoloadOffKeepsTheRegistryEmpty()
+{
+    PersonPluginManager::setAutoloadDataSourcePlugins(false);
+    QVERIFY(PersonPluginManager::dataSourcePlugins().isEmpty());
+    QVERIFY(!PersonPluginManager::dataSource(QStringLiteral("editable")));
+    QCOMPARE(s_messages, QStringList());
+}
+
+void PersonPluginManagerTest::handAddedSourceReplacesTheOld()
+{
+    // Autoload is still off: nothing here loads plugins.
+    const QPointer<PlainSource> first = new PlainSource(QStringLiteral("first"));
+    const QPointer<PlainSource> second = new PlainSource(QStringLiteral("second"));
+    PersonPluginManager::addDataSource(QStringLiteral("manual"), first);
+    QCOMPARE(s_messages, QStringList());
+    PersonPluginManager::addDataSource(QStringLiteral("manual"), second);
+    QCOMPARE(s_messages, QStringList{QStringLiteral("warning: Attempting to load data source that is already loaded, overriding!")});
+    QCOMPARE(PersonPluginManager::dataSource(QStringLiteral("manual")), second.data());
+    QCOMPARE(PersonPluginManager::dataSourcePlugins(), QList<BasePersonsDataSource *>{second});
+
+    // The old source lives until the event loop runs.
+    QVERIFY(first);
+    runDeferredDeletes();
+    QVERIFY(!first);
+
+    // Registering the same source again, or no source, changes nothing.
+    s_messages.clear();
+    PersonPluginManager::addDataSource(QStringLiteral("manual"), second);
+    QCOMPARE(s_messages, QStringList());
+    PersonPluginManager::addDataSource(QStringLiteral("manual"), nullptr);
+    QCOMPARE(s_messages, QStringList{QStringLiteral("warning: Ignoring a null data source for \"manual\"")});
+    runDeferredDeletes();
+    QVERIFY(second);
+    QCOMPARE(PersonPluginManager::dataSource(QStringLiteral("manual")), second.data());
+}
+
+void PersonPluginManagerTest::pluginsLoadOnceBesideHandAddedSources()
+{
+    const QPointer<PlainSource> handmade = new PlainSource(QStringLiteral("handmade"));
+    PersonPluginManager::addDataSource(QStringLiteral("handmade"), handmade);
+    BasePersonsDataSource *const manual = PersonPluginManager::dataSource(QStringLiteral("manual"));
+    QVERIFY(manual);
+    PersonPluginManager::setAutoloadDataSourcePlugins(true);
+
+    const QList<BasePersonsDataSource *> sources = PersonPluginManager::dataSourcePlugins();
+    s_pluginsLoaded = true;
+    BasePersonsDataSource *const editable = PersonPluginManager::dataSource(QStringLiteral("editable"));
+    QVERIFY(editable);
+    QCOMPARE(editable->dataSourceId(), QStringLiteral("editable"));
+    QVERIFY(qobject_cast<BasePersonsDataSourceV2 *>(editable));
+    QVERIFY(!editable->parent());
+    QCOMPARE(PersonPluginManager::dataSource(QStringLiteral("handmade")), handmade.data());
+    QCOMPARE(PersonPluginManager::dataSource(QStringLiteral("manual")), manual);
+    QVERIFY(!PersonPluginManager::dataSource(QStringLiteral("unknown")));
+    QCOMPARE(QSet<BasePersonsDataSource *>(sources.cbegin(), sources.cend()), (QSet<BasePersonsDataSource *>{editable, handmade, manual}));
+
+    // The clashing plugin is dropped with a note; the plugins that cannot serve are named.
+    QStringList messages = s_messages;
+    messages.sort();
+    QCOMPARE(messages.size(), 3);
+    QCOMPARE(messages.at(0), QStringLiteral("debug: Plugin \"handmade\" was already loaded manually, ignoring..."));
+    const QString broken = pluginFile(QStringLiteral("brokendatasource"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^warning: Failed to create data source  \".+\" \"%1\"$").arg(QRegularExpression::escape(broken)))
+                 .match(messages.at(1))
+                 .hasMatch(),
+             qPrintable(messages.at(1)));
+    const QString other = pluginFile(QStringLiteral("otherinterfaceplugin"));
+    QCOMPARE(messages.at(2),
+             QStringLiteral("warning: Failed to create data source  \"VPluginFactory could not create a Orvel::BasePersonsDataSource instance from %1\" \"%1\"")
+                 .arg(other));
+
+    QCOMPARE(clashingSourcesAlive(), 1);
+    runDeferredDeletes();
+    QCOMPARE(clashingSourcesAlive(), 0);
+    QVERIFY(handmade);
+
+    // Loading is done once: failed plugins are not tried again.
+    s_messages.clear();
+    QCOMPARE(PersonPluginManager::dataSourcePlugins().size(), 3);
+    QCOMPARE(s_messages, QStringList());
+
+    // Now loaded, the editable plugin takes contacts.
+    QVERIFY(PersonPluginManager::addContact({{QStringLiteral("name"), QStringLiteral("Somebody")}}));
+    QVERIFY(PersonPluginManager::deleteContact(QStringLiteral("editable:1")));
+}
+
+void PersonPluginManagerTest::editingAsksEveryEditableSource_data()
+{
+    // Each source: -1 a plain source, 0 an editable one that refuses, 1 one that agrees.
+    QTest::addColumn<QVector<int>>("kinds");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("none") << QVector<int>{} << false;
+    QTest::newRow("plain only") << QVector<int>{-1} << false;
+    QTest::newRow("plain and agreeing") << QVector<int>{-1, 1} << true;
+    QTest::newRow("plain and refusing") << QVector<int>{-1, 0} << false;
+    QTest::newRow("agreeing, refusing, agreeing") << QVector<int>{1, 0, 1} << true;
+}
+
+void PersonPluginManagerTest::editingAsksEveryEditableSource()
+{
+    QFETCH(QVector<int>, kinds);
+    QFETCH(bool, expected);
+
+    QHash<QString, BasePersonsDataSource *> sources;
+    QList<QPointer<EditableSource>> editables;
+    for (int i = 0; i < kinds.size(); ++i) {
+        const QString id = QStringLiteral("source%1").arg(i);
+        if (kinds.at(i) < 0) {
+            sources.insert(id, new PlainSource(id));
+        } else {
+            auto *const editable = new EditableSource(id, kinds.at(i) > 0);
+            editables.append(editable);
+            sources.insert(id, editable);
+        }
+    }
+    PersonPluginManager::setDataSourcePlugins(sources);
+
+    const QVariantMap properties{{QStringLiteral("name"), QStringLiteral("Somebody")}};
+    QCOMPARE(PersonPluginManager::addContact(properties), expected);
+    QCOMPARE(PersonPluginManager::deleteContact(QStringLiteral("source:1")), expected);
+    for (const QPointer<EditableSource> &editable : qAsConst(editables)) {
+        QVERIFY(editable);
+        QCOMPARE(editable->added, QList<QVariantMap>{properties});
+        QCOMPARE(editable->deleted, QStringList{QStringLiteral("source:1")});
+    }
+    QCOMPARE(s_messages, QStringList());
+}
+
+void PersonPluginManagerTest::replacingAllSourcesDeletesTheOld()
+{
+    const QPointer<PlainSource> first = new PlainSource(QStringLiteral("first"));
+    const QPointer<PlainSource> kept = new PlainSource(QStringLiteral("kept"));
+    PersonPluginManager::setDataSourcePlugins({{QStringLiteral("first"), first}, {QStringLiteral("kept"), kept}});
+    QCOMPARE(PersonPluginManager::dataSourcePlugins().size(), 2);
+
+    // Deleted at once, except a source handed in again; null entries are dropped.
+    PersonPluginManager::setDataSourcePlugins({{QStringLiteral("kept"), kept}, {QStringLiteral("none"), nullptr}});
+    QVERIFY(!first);
+    QVERIFY(kept);
+    QCOMPARE(PersonPluginManager::dataSourcePlugins(), QList<BasePersonsDataSource *>{kept});
+    QVERIFY(!PersonPluginManager::dataSource(QStringLiteral("none")));
+
+    PersonPluginManager::setDataSourcePlugins({});
+    QVERIFY(!kept);
+    QVERIFY(PersonPluginManager::dataSourcePlugins().isEmpty());
+    QCOMPARE(s_messages, QStringList());
+}
+
+void PersonPluginManagerTest::replacingAllSourcesBeforeLoadingStopsLoading()
+{
+    if (s_pluginsLoaded) {
+        QSKIP("Plugins were loaded earlier in this process; this case runs in a process of its own.");
+    }
+    const QPointer<PlainSource> given = new PlainSource(QStringLiteral("given"));
+    PersonPluginManager::setDataSourcePlugins({{QStringLiteral("given"), given}});
+    PersonPluginManager::setAutoloadDataSourcePlugins(true);
+    QCOMPARE(PersonPluginManager::dataSourcePlugins(), QList<BasePersonsDataSource *>{given});
+    QVERIFY(!PersonPluginManager::dataSource(QStringLiteral("editable")));
+    QCOMPARE(s_messages, QStringList());
+    QCOMPARE(clashingSourcesAlive(), 0);
+}
+
+QTEST_GUILESS_MAIN(PersonPluginManagerTest)
+
+#include "tst_personpluginmanager.moc"
