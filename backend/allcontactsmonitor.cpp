@@ -1,12 +1,15 @@
 #include "allcontactsmonitor.h"
 
+#include <atomic>
+
 using namespace Orvel;
 
 class Orvel::AllContactsMonitorPrivate
 {
 public:
-    bool initialFetchComplete = false;
-    bool initialFetchSuccess = false;
+    // Sources may finish their fetch in another thread while a model reads the flags.
+    std::atomic<bool> initialFetchComplete{false};
+    std::atomic<bool> initialFetchSuccess{false};
 };
 
 AllContactsMonitor::AllContactsMonitor()
@@ -36,7 +39,8 @@ bool AllContactsMonitor::initialFetchSuccess() const
 
 void AllContactsMonitor::emitInitialFetchComplete(bool success)
 {
-    d->initialFetchComplete = true;
+    // Success first: whoever sees the fetch complete also sees its outcome.
     d->initialFetchSuccess = success;
+    d->initialFetchComplete = true;
     Q_EMIT initialFetchComplete(success);
 }

@@ -1,6 +1,7 @@
 #include "personmanager.h"
 
 #include "corelogging.h"
+#include "personuri.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -12,13 +13,14 @@
 
 #include <limits>
 
+using namespace Orvel;
+
 namespace
 {
 const QString s_driver = QStringLiteral("QSQLITE");
 const QString s_instanceConnectionName = QStringLiteral("orvelPersonsManager");
 // Several processes write the same file; a writer waits this long for the others.
 const QString s_connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000");
-const QString s_personUriPrefix = QStringLiteral("orvel://");
 
 // Fails on a file that is not an SQLite database without writing to it.
 const QString s_checkDatabase = QStringLiteral("PRAGMA schema_version");
@@ -46,35 +48,6 @@ const QString s_deleteContact = QStringLiteral("DELETE FROM persons WHERE contac
 const QString s_beginWrite = QStringLiteral("BEGIN IMMEDIATE");
 const QString s_commit = QStringLiteral("COMMIT");
 const QString s_rollback = QStringLiteral("ROLLBACK");
-
-bool isPersonUri(const QString &id)
-{
-    return id.startsWith(s_personUriPrefix);
-}
-
-/**
- * The number of a person URI, or 0 when @p personUri is not one in canonical form.
- * Only the canonical form is accepted: "orvel://007" would otherwise reach the rows
- * of person 7 under a URI that no query ever returns.
- */
-qlonglong personNumber(const QString &personUri)
-{
-    if (!isPersonUri(personUri)) {
-        return 0;
-    }
-    const QStringRef text = personUri.midRef(s_personUriPrefix.size());
-    bool ok = false;
-    const qlonglong number = text.toLongLong(&ok);
-    if (!ok || number <= 0 || text != QString::number(number)) {
-        return 0;
-    }
-    return number;
-}
-
-QString personUri(qlonglong number)
-{
-    return s_personUriPrefix + QString::number(number);
-}
 
 QString nextConnectionName()
 {
@@ -244,7 +217,7 @@ QMultiHash<QString, QString> PersonManager::allPersons() const
     QMultiHash<QString, QString> persons;
     QSqlQuery query = d->run(s_selectAll, {});
     while (query.next()) {
-        persons.insert(s_personUriPrefix + query.value(0).toString(), query.value(1).toString());
+        persons.insert(personUriForNumber(query.value(0).toLongLong()), query.value(1).toString());
     }
     return persons;
 }
@@ -265,7 +238,7 @@ QString PersonManager::personUriForContact(const QString &contactUri) const
     if (!query.next()) {
         return QString();
     }
-    return s_personUriPrefix + query.value(0).toString();
+    return personUriForNumber(query.value(0).toLongLong());
 }
 
 QString PersonManager::mergeContacts(const QStringList &ids)
@@ -349,7 +322,7 @@ QString PersonManager::mergeContacts(const QStringList &ids)
         return QString();
     }
 
-    const QString result = personUri(target);
+    const QString result = personUriForNumber(target);
     for (const QString &contactUri : qAsConst(movedContacts)) {
         Q_EMIT contactAddedToPerson(contactUri, result);
     }

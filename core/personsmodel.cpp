@@ -1,0 +1,549 @@
+#include "personsmodel.h"
+
+#include "basepersonsdatasource.h"
+#include "corelogging.h"
+#include "initresources.h"
+#include "personmanager.h"
+#include "personpicture.h"
+#include "personpluginmanager.h"
+#include "personsmodel_p.h"
+#include "personuri.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QRandomGenerator64>
+#include <QUrl>
+
+using namespace Orvel;
+
+// The internal identifier of person rows; contact rows carry their person's row number.
+static const quintptr s_personRowId = quintptr(-1);
+
+static const QString s_avatarUriPrefix = QStringLiteral("image://orvel-avatar/");
+
+// Contacts the model cannot show: a null object, or a URI that the person database
+// would take for a person.
+static bool isShowable(const QString &contactUri, const AbstractContact::Ptr &contact)
+{
+    if (!contact) {
+        qCWarning(LUMO_PEOPLE_CORE) << "Source delivered no contact object for" << contactUri << "- ignored";
+        return false;
+    }
+    if (isPersonUri(contactUri)) {
+        qCWarning(LUMO_PEOPLE_CORE) << "Source delivered a contact with a person URI" << contactUri << "- ignored";
+        return false;
+    }
+    return true;
+}
+
+static QVariant photoOf(const AbstractContact::Ptr &contact)
+{
+    const QVariant picture = contact->customProperty(AbstractContact::PictureProperty);
+    if (picture.canConvert<QImage>()) {
+        const QImage image = picture.value<QImage>();
+        if (!image.isNull()) {
+            return image;
+        }
+    } else if (picture.canConvert<QPixmap>()) {
+        const QPixmap pixmap = picture.value<QPixmap>();
+        if (!pixmap.isNull()) {
+            return pixmap;
+        }
+    } else if (picture.canConvert<QUrl>()) {
+        const QPixmap pixmap = PersonPicture::fromLocalFile(picture.toUrl());
+        if (!pixmap.isNull()) {
+            return pixmap;
+        }
+    }
+    return PersonPicture::placeholder();
+}
+
+static QString avatarUri(const QString &personUri)
+{
+    // The number makes every URI new, so image caches never serve an outdated picture.
+    const quint32 salt = quint32(QRandomGenerator64::system()->generate());
+    return s_avatarUriPrefix + QString::fromLatin1(personUri.toUtf8().toBase64()) + QLatin1Char('#') + QString::number(salt);
+}
+
+static QVariant roleValue(const MetaContact &person, const AbstractContact::Ptr &contact, int role)
+{
+    switch (role) {
+    case PersonsModel::FormattedNameRole:
+        return contact->customProperty(AbstractContact::NameProperty);
+    case PersonsModel::PhotoRole:
+        return photoOf(contact);
+    case PersonsModel::PersonUriRole:
+        return person.personUri();
+    case PersonsModel::PersonVCardRole:
+        return QVariant::fromValue(contact);
+    case PersonsModel::ContactsVCardRole:
+        return QVariant::fromValue(person.contacts());
+    case PersonsModel::GroupsRole:
+        return contact->customProperty(AbstractContact::GroupsProperty);
+    case PersonsModel::PhoneNumberRole:
+        return contact->customProperty(AbstractContact::PhoneNumberProperty);
+    case PersonsModel::PhotoImageProviderUri:
+        return avatarUri(person.personUri());
+    }
+    return QVariant();
+}
+
+PersonsModelPrivate::PersonsModelPrivate(PersonsModel *model)
+    : model(model)
+{
+}
+
+PersonsModelPrivate::~PersonsModelPrivate() = default;
+
+void PersonsModelPrivate::populate()
+{
+    const QList<BasePersonsDataSource *> sources = PersonPluginManager::dataSourcePlugins();
+    for (BasePersonsDataSource *source : sources) {
+        const QSharedPointer<AllContactsMonitor> monitor = source->allContactsMonitor();
+        if (!monitor) {
+            qCWarning(LUMO_PEOPLE_CORE) << "Data source" << source->dataSourceId() << "has no contacts monitor";
+            continue;
+        }
+        const bool completeBefore = monitor->isInitialFetchComplete();
+        if (!completeBefore) {
+            connect(monitor.data(), &AllContactsMonitor::initialFetchComplete, this, &PersonsModelPrivate::onMonitorInitialFetchComplete);
+        }
+        // A monitor fed from another thread may finish between the test and the connection;
+        // the second look catches that, and a report that then arrives twice counts once.
+        if (monitor->isInitialFetchComplete()) {
+            const bool success = monitor->initialFetchSuccess();
+            AllContactsMonitor *const finished = monitor.data();
+            // Queued, so that modelInitialized() never fires inside the constructor.
+            QMetaObject::invokeMethod(
+                this,
+                [this, finished, success, completeBefore] {
+                    recordInitialFetch(finished, success, !completeBefore);
+                },
+                Qt::QueuedConnection);
+        }
+        monitors.append(monitor);
+    }
+
+    loadPersons();
+
+    PersonManager *const manager = PersonManager::instance(QString());
+    connect(manager, &PersonManager::contactAddedToPerson, this, &PersonsModelPrivate::onContactAddedToPerson);
+    connect(manager, &PersonManager::contactRemovedFromPerson, this, &PersonsModelPrivate::onContactRemovedFromPerson);
+
+    initResources();
+}
+
+PersonsModelPrivate::Target PersonsModelPrivate::targetOf(const QModelIndex &index) const
+{
+    Target target;
+    if (!index.isValid() || index.row() < 0) {
+        return target;
+    }
+    const int count = persons.count();
+    if (index.internalId() == s_personRowId) {
+        if (index.row() < count) {
+            target.person = &persons.at(index.row())->person;
+            target.contact = target.person->personContact();
+        }
+        return target;
+    }
+    // A contact row names its person by row number; an index kept from before a change may be out of range.
+    const quintptr personRow = index.internalId();
+    if (personRow >= quintptr(count)) {
+        return target;
+    }
+    const MetaContact &person = persons.at(int(personRow))->person;
+    const AbstractContact::List contacts = person.contacts();
+    if (index.row() < contacts.size()) {
+        target.person = &person;
+        target.contact = contacts.at(index.row());
+        target.isContactRow = true;
+    }
+    return target;
+}
+
+PersonsModelPrivate::PersonRow *PersonsModelPrivate::rowOf(const QString &personUri) const
+{
+    return personRowByPersonUri.value(personUri);
+}
+
+void PersonsModelPrivate::onMonitorInitialFetchComplete(bool success)
+{
+    recordInitialFetch(qobject_cast<AllContactsMonitor *>(sender()), success, true);
+}
+
+void PersonsModelPrivate::recordInitialFetch(AllContactsMonitor *monitor, bool success, bool catchUp)
+{
+    if (monitor) {
+        if (reportedMonitors.contains(monitor)) {
+            qCWarning(LUMO_PEOPLE_CORE) << "Ignoring a repeated initial fetch report of a contacts monitor";
+            return;
+        }
+        reportedMonitors.insert(monitor);
+        if (catchUp) {
+            addMissingContacts(monitor);
+        }
+    }
+
+    ++finishedInitialFetches;
+    if (!success) {
+        anyInitialFetchFailed = true;
+    }
+    if (finishedInitialFetches == monitors.size()) {
+        initialized = true;
+        Q_EMIT model->modelInitialized(!anyInitialFetchFailed);
+    }
+}
+
+void PersonsModelPrivate::loadPersons()
+{
+    // Usually there is one source: its map is then shared, not copied.
+    QMap<QString, AbstractContact::Ptr> contacts;
+    for (const QSharedPointer<AllContactsMonitor> &monitor : qAsConst(monitors)) {
+        const QMap<QString, AbstractContact::Ptr> sourceContacts = monitor->contacts();
+        if (contacts.isEmpty()) {
+            contacts = sourceContacts;
+            continue;
+        }
+        for (auto it = sourceContacts.constBegin(); it != sourceContacts.constEnd(); ++it) {
+            contacts.insert(it.key(), it.value());
+        }
+    }
+
+    // Stored persons in the database's order; entries of one person follow each other.
+    const QMultiHash<QString, QString> stored = PersonManager::instance(QString())->allPersons();
+    personUriByContactUri.reserve(stored.size());
+    QVector<QString> storedPersons;
+    QHash<QString, int> storedPersonOfContact;
+    storedPersonOfContact.reserve(stored.size());
+    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
+        if (storedPersons.isEmpty() || storedPersons.constLast() != it.key()) {
+            storedPersons.append(it.key());
+        }
+        personUriByContactUri.insert(it.value(), it.key());
+        storedPersonOfContact.insert(it.value(), storedPersons.size() - 1);
+    }
+
+    // One walk in contact URI order places every contact, so members come out sorted.
+    QVector<QMap<QString, AbstractContact::Ptr>> members(storedPersons.size());
+    QVector<QPair<QString, AbstractContact::Ptr>> lone;
+    for (auto it = contacts.constBegin(); it != contacts.constEnd(); ++it) {
+        if (!isShowable(it.key(), it.value())) {
+            continue;
+        }
+        const auto person = storedPersonOfContact.constFind(it.key());
+        if (person == storedPersonOfContact.constEnd()) {
+            lone.append({it.key(), it.value()});
+        } else {
+            QMap<QString, AbstractContact::Ptr> &personMembers = members[person.value()];
+            personMembers.insert(personMembers.constEnd(), it.key(), it.value());
+        }
+    }
+
+    // Nobody can watch a model under construction, so the rows go in without notifications.
+    personRowByPersonUri.reserve(lone.size() + storedPersons.size());
+    for (int i = 0; i < storedPersons.size(); ++i) {
+        if (!members.at(i).isEmpty()) {
+            addPersonRecord(MetaContact(storedPersons.at(i), members.at(i)));
+        }
+    }
+    for (const auto &contact : qAsConst(lone)) {
+        addPersonRecord(MetaContact(contact.first, contact.second));
+    }
+
+    for (const QSharedPointer<AllContactsMonitor> &monitor : qAsConst(monitors)) {
+        connect(monitor.data(), &AllContactsMonitor::contactAdded, this, &PersonsModelPrivate::onContactAdded);
+        connect(monitor.data(), &AllContactsMonitor::contactChanged, this, &PersonsModelPrivate::onContactChanged);
+        connect(monitor.data(), &AllContactsMonitor::contactRemoved, this, &PersonsModelPrivate::onContactRemoved);
+    }
+}
+
+void PersonsModelPrivate::addMissingContacts(AllContactsMonitor *monitor)
+{
+    // A source may list contacts at the end of its initial fetch that it never announced.
+    const QMap<QString, AbstractContact::Ptr> contacts = monitor->contacts();
+    for (auto it = contacts.constBegin(); it != contacts.constEnd(); ++it) {
+        if (!isShown(it.key())) {
+            onContactAdded(it.key(), it.value());
+        }
+    }
+}
+
+QString PersonsModelPrivate::personUriOf(const QString &contactUri) const
+{
+    return personUriByContactUri.value(contactUri, contactUri);
+}
+
+bool PersonsModelPrivate::isShown(const QString &contactUri) const
+{
+    const PersonRow *personRow = rowOf(personUriOf(contactUri));
+    return personRow && personRow->person.contactUris().contains(contactUri);
+}
+
+void PersonsModelPrivate::appendPerson(const MetaContact &person)
+{
+    const int row = persons.count();
+    model->beginInsertRows(QModelIndex(), row, row);
+    addPersonRecord(person);
+    model->endInsertRows();
+}
+
+void PersonsModelPrivate::addPersonRecord(const MetaContact &person)
+{
+    personRowByPersonUri.insert(person.personUri(), persons.append(person));
+}
+
+void PersonsModelPrivate::removePersonRow(const QString &personUri)
+{
+    const auto it = personRowByPersonUri.find(personUri);
+    if (it == personRowByPersonUri.end()) {
+        return;
+    }
+    const int row = persons.numberOf(it.value());
+    model->beginRemoveRows(QModelIndex(), row, row);
+    personRowByPersonUri.erase(it);
+    persons.remove(row);
+    fixContactIndexesAfterRemoval(row);
+    model->endRemoveRows();
+}
+
+void PersonsModelPrivate::fixContactIndexesAfterRemoval(int removedRow)
+{
+    // Qt moves the persistent indexes of the person rows below, but contact rows name their
+    // person by row number and would then point into the wrong person.
+    const QModelIndexList persistent = model->persistentIndexList();
+    for (const QModelIndex &index : persistent) {
+        const quintptr personRow = index.internalId();
+        if (personRow == s_personRowId || personRow < quintptr(removedRow)) {
+            continue;
+        }
+        if (personRow == quintptr(removedRow)) {
+            // Gone with their person; taken out now so they cannot collide with the moved ones.
+            model->changePersistentIndex(index, QModelIndex());
+        } else {
+            model->changePersistentIndex(index, model->createIndex(index.row(), index.column(), personRow - 1));
+        }
+    }
+}
+
+void PersonsModelPrivate::notifyPersonChanged(const QString &personUri)
+{
+    if (const PersonRow *personRow = rowOf(personUri)) {
+        const QModelIndex index = model->index(persons.numberOf(personRow), 0);
+        Q_EMIT model->dataChanged(index, index);
+    }
+}
+
+void PersonsModelPrivate::removeContactRow(PersonRow *personRow, int position, const QString &contactUri)
+{
+    model->beginRemoveRows(model->index(persons.numberOf(personRow), 0), position, position);
+    personRow->person.removeContact(contactUri);
+    model->endRemoveRows();
+}
+
+void PersonsModelPrivate::insertContactRow(PersonRow *personRow, const QString &contactUri, const AbstractContact::Ptr &contact)
+{
+    const int position = personRow->person.contactUris().size();
+    model->beginInsertRows(model->index(persons.numberOf(personRow), 0), position, position);
+    personRow->person.insertContact(contactUri, contact);
+    model->endInsertRows();
+    notifyPersonChanged(personRow->person.personUri());
+}
+
+void PersonsModelPrivate::onContactAdded(const QString &contactUri, const AbstractContact::Ptr &contact)
+{
+    if (!isShowable(contactUri, contact)) {
+        return;
+    }
+    const QString personUri = personUriOf(contactUri);
+    PersonRow *const personRow = rowOf(personUri);
+    if (!personRow) {
+        appendPerson(MetaContact(personUri, QMap<QString, AbstractContact::Ptr>{{contactUri, contact}}));
+        return;
+    }
+    if (personRow->person.contactUris().contains(contactUri)) {
+        qCWarning(LUMO_PEOPLE_CORE) << "Source emitted contactAdded for a contact we already know about " << contactUri;
+        onContactChanged(contactUri, contact);
+        return;
+    }
+    insertContactRow(personRow, contactUri, contact);
+}
+
+void PersonsModelPrivate::onContactChanged(const QString &contactUri, const AbstractContact::Ptr &contact)
+{
+    if (!contact) {
+        qCWarning(LUMO_PEOPLE_CORE) << "Source emitted contactChanged without a contact object for" << contactUri << "- ignored";
+        return;
+    }
+    const QString personUri = personUriOf(contactUri);
+    PersonRow *const personRow = rowOf(personUri);
+    if (!personRow) {
+        return;
+    }
+    const int position = personRow->person.updateContact(contactUri, contact);
+    if (position < 0) {
+        // Not shown (a stored person's contact its source never delivered): no row changed.
+        return;
+    }
+    const QModelIndex index = model->index(position, 0, model->index(persons.numberOf(personRow), 0));
+    Q_EMIT model->dataChanged(index, index);
+    notifyPersonChanged(personUri);
+}
+
+void PersonsModelPrivate::onContactRemoved(const QString &contactUri)
+{
+    const QString personUri = personUriOf(contactUri);
+    PersonRow *const personRow = rowOf(personUri);
+    if (!personRow) {
+        return;
+    }
+    const int position = personRow->person.contactUris().indexOf(contactUri);
+    if (position < 0) {
+        return;
+    }
+    removeContactRow(personRow, position, contactUri);
+    if (personRow->person.isValid()) {
+        notifyPersonChanged(personUri);
+    } else {
+        removePersonRow(personUri);
+    }
+}
+
+void PersonsModelPrivate::onContactAddedToPerson(const QString &contactUri, const QString &newPersonUri)
+{
+    const QString oldPersonUri = personUriOf(contactUri);
+    personUriByContactUri.insert(contactUri, newPersonUri);
+
+    PersonRow *const oldRow = rowOf(oldPersonUri);
+    if (!oldRow) {
+        return;
+    }
+    const int position = oldRow->person.contactUris().indexOf(contactUri);
+    if (position < 0) {
+        return;
+    }
+    const AbstractContact::Ptr contact = oldRow->person.contact(contactUri);
+    removeContactRow(oldRow, position, contactUri);
+    if (oldRow->person.isValid()) {
+        notifyPersonChanged(oldPersonUri);
+    } else {
+        removePersonRow(oldPersonUri);
+    }
+
+    if (PersonRow *const newRow = rowOf(newPersonUri)) {
+        insertContactRow(newRow, contactUri, contact);
+    } else {
+        appendPerson(MetaContact(newPersonUri, QMap<QString, AbstractContact::Ptr>{{contactUri, contact}}));
+    }
+}
+
+void PersonsModelPrivate::onContactRemovedFromPerson(const QString &contactUri)
+{
+    const QString oldPersonUri = personUriOf(contactUri);
+    PersonRow *const oldRow = rowOf(oldPersonUri);
+    const int position = oldRow ? oldRow->person.contactUris().indexOf(contactUri) : -1;
+    if (position < 0) {
+        personUriByContactUri.remove(contactUri);
+        return;
+    }
+    const AbstractContact::Ptr contact = oldRow->person.contact(contactUri);
+    removeContactRow(oldRow, position, contactUri);
+    personUriByContactUri.remove(contactUri);
+    if (oldRow->person.isValid()) {
+        notifyPersonChanged(oldPersonUri);
+    } else {
+        removePersonRow(oldPersonUri);
+    }
+    appendPerson(MetaContact(contactUri, contact));
+}
+
+PersonsModel::PersonsModel(QObject *parent)
+    : QAbstractItemModel(parent)
+    , d(new PersonsModelPrivate(this))
+{
+    d->populate();
+}
+
+PersonsModel::~PersonsModel() = default;
+
+QModelIndex PersonsModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (row < 0 || column < 0 || row >= rowCount(parent)) {
+        return QModelIndex();
+    }
+    return createIndex(row, column, parent.isValid() ? quintptr(parent.row()) : s_personRowId);
+}
+
+QModelIndex PersonsModel::parent(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.internalId() == s_personRowId) {
+        return QModelIndex();
+    }
+    return this->index(int(index.internalId()), 0, QModelIndex());
+}
+
+int PersonsModel::rowCount(const QModelIndex &parent) const
+{
+    if (!parent.isValid()) {
+        return d->persons.count();
+    }
+    if (parent.internalId() == s_personRowId && parent.row() < d->persons.count()) {
+        return d->persons.at(parent.row())->person.contactUris().size();
+    }
+    return 0;
+}
+
+int PersonsModel::columnCount(const QModelIndex &parent) const
+{
+    Q_UNUSED(parent)
+    return 1;
+}
+
+QVariant PersonsModel::data(const QModelIndex &index, int role) const
+{
+    if (role < 0 || (role > PhotoRole && role < PersonUriRole)) {
+        return QVariant();
+    }
+    const PersonsModelPrivate::Target target = d->targetOf(index);
+    if (!target.person) {
+        return QVariant();
+    }
+    if (target.isContactRow && role == ContactsVCardRole) {
+        return QVariant::fromValue(AbstractContact::List());
+    }
+    return roleValue(*target.person, target.contact, role);
+}
+
+QHash<int, QByteArray> PersonsModel::roleNames() const
+{
+    QHash<int, QByteArray> roles = QAbstractItemModel::roleNames();
+    roles.insert(PersonUriRole, QByteArrayLiteral("personUri"));
+    roles.insert(PersonVCardRole, QByteArrayLiteral("personVCard"));
+    roles.insert(ContactsVCardRole, QByteArrayLiteral("contactsVCard"));
+    roles.insert(PhoneNumberRole, QByteArrayLiteral("phoneNumber"));
+    roles.insert(PhotoImageProviderUri, QByteArrayLiteral("photoImageProviderUri"));
+    return roles;
+}
+
+QModelIndex PersonsModel::indexForPersonUri(const QString &personUri) const
+{
+    const PersonsModelPrivate::PersonRow *personRow = d->rowOf(personUri);
+    return personRow ? index(d->persons.numberOf(personRow), 0) : QModelIndex();
+}
+
+QVariant PersonsModel::get(int row, int role)
+{
+    const QModelIndex personIndex = index(row, 0);
+    return personIndex.isValid() ? data(personIndex, role) : QVariant();
+}
+
+QVariant PersonsModel::contactCustomProperty(const QModelIndex &index, const QString &key) const
+{
+    const PersonsModelPrivate::Target target = d->targetOf(index);
+    return target.contact ? target.contact->customProperty(key) : QVariant();
+}
+
+bool PersonsModel::isInitialized() const
+{
+    return d->initialized;
+}

@@ -1,0 +1,46 @@
+#ifndef ORVEL_PERSONSSORTFILTERPROXYMODEL_H
+#define ORVEL_PERSONSSORTFILTERPROXYMODEL_H
+
+#include "lumopeople_export.h"
+
+#include <QSortFilterProxyModel>
+#include <QStringList>
+
+#include <memory>
+
+namespace Orvel
+{
+class PersonsSortFilterProxyModelPrivate;
+
+/**
+ * A sort/filter proxy for PersonsModel that shows only the rows whose contact has at
+ * least one of the required properties.
+ *
+ * Person rows are judged by their person contact, contact rows by their own contact.
+ * Sorting is QSortFilterProxyModel's, by display name unless configured otherwise.
+ */
+class LUMOPEOPLE_EXPORT PersonsSortFilterProxyModel : public QSortFilterProxyModel
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList requiredProperties READ requiredProperties WRITE setRequiredProperties)
+public:
+    explicit PersonsSortFilterProxyModel(QObject *parent = nullptr);
+    ~PersonsSortFilterProxyModel() override;
+
+    /** The property keys of which a shown row must have at least one; empty shows every row. */
+    QStringList requiredProperties() const;
+    /** Replaces the required keys and filters and sorts every row anew. */
+    void setRequiredProperties(const QStringList &properties);
+
+    Q_INVOKABLE void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    std::unique_ptr<PersonsSortFilterProxyModelPrivate> const d;
+};
+
+}
+
+#endif

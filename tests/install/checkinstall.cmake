@@ -15,4 +15,6 @@ run(${CMAKE_COMMAND} --install "${LUMO_BUILD_DIR}" --prefix "${prefix}")
 run(${CMAKE_COMMAND} -S "${CONSUMER_SOURCE_DIR}" -B "${consumer_build}" -G "${CMAKE_GENERATOR}"
     "-DCMAKE_PREFIX_PATH=${prefix}")
 run(${CMAKE_COMMAND} --build "${consumer_build}")
-run("${consumer_build}/consumer" "${consumer_build}/plugins" "${LUMO_WORK_DIR}/persondb")
+# A prefix outside the loader's search path, as after any install into /opt or $HOME.
+run(${CMAKE_COMMAND} -E env "LD_LIBRARY_PATH=${prefix}/${LUMO_INSTALL_LIBDIR}"
+    "${consumer_build}/consumer" "${consumer_build}/plugins" "${LUMO_WORK_DIR}/persondb")

@@ -17,7 +17,7 @@ int main(int argc, char **argv)
         err << "usage: consumer <plugin directory> <database file>\n";
         return 2;
     }
-    QCoreApplication::setLibraryPaths({QString::fromLocal8Bit(argv[1])});
+    QCoreApplication::addLibraryPath(QString::fromLocal8Bit(argv[1]));
     PersonManager::instance(QString::fromLocal8Bit(argv[2]));
 
     Orvel::BasePersonsDataSource *source = Orvel::PersonPluginManager::dataSource(QStringLiteral("consumer"));

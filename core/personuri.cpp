@@ -1,0 +1,30 @@
+#include "personuri.h"
+
+namespace
+{
+const QString s_personUriPrefix = QStringLiteral("orvel://");
+}
+
+bool Orvel::isPersonUri(const QString &id)
+{
+    return id.startsWith(s_personUriPrefix);
+}
+
+qlonglong Orvel::personNumber(const QString &personUri)
+{
+    if (!isPersonUri(personUri)) {
+        return 0;
+    }
+    const QStringRef text = personUri.midRef(s_personUriPrefix.size());
+    bool ok = false;
+    const qlonglong number = text.toLongLong(&ok);
+    if (!ok || number <= 0 || text != QString::number(number)) {
+        return 0;
+    }
+    return number;
+}
+
+QString Orvel::personUriForNumber(qlonglong number)
+{
+    return s_personUriPrefix + QString::number(number);
+}

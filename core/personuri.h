@@ -1,0 +1,22 @@
+#ifndef ORVEL_PERSONURI_H
+#define ORVEL_PERSONURI_H
+
+#include <QString>
+
+namespace Orvel
+{
+/** Whether @p id is a person URI ("orvel://" and a number) rather than a contact URI; internal. */
+bool isPersonUri(const QString &id);
+
+/**
+ * The number of a person URI, or 0 when @p personUri is not one in canonical form.
+ * Only the canonical form is accepted: "orvel://007" would otherwise reach the rows
+ * of person 7 under a URI that no query ever returns.
+ */
+qlonglong personNumber(const QString &personUri);
+
+/** The URI of person @p number. */
+QString personUriForNumber(qlonglong number);
+}
+
+#endif

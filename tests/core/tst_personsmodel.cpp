@@ -1,0 +1,527 @@
+#include "personsmodel.h"
+
+#include "global.h"
+#include "personmanager.h"
+#include "personpluginmanager.h"
+#include "testcontactstore.h"
+#include "testdatasource.h"
+#include "testmessagelog.h"
+#include "testmodelevents.h"
+
+#include <QAbstractItemModelTester>
+#include <QMetaEnum>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Orvel;
+
+// The contacts of the test sources carry their URI as name, so layouts name contacts by URI.
+static QVariantMap propertiesOf(const QString &uri, const QVariantMap &more = QVariantMap())
+{
+    QVariantMap properties = more;
+    properties.insert(AbstractContact::NameProperty, uri);
+    return properties;
+}
+
+// A model watched by the tester and by an event recorder from its first moment on.
+struct WatchedModel {
+    PersonsModel model;
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
+    TestModelEvents events{&model};
+
+    QStringList layout() const
+    {
+        return TestModelEvents::layout(&model);
+    }
+};
+
+class PersonsModelTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void loadsStoredPersonsThenLoneContacts();
+    void initialFetchReports_data();
+    void initialFetchReports();
+    void contactsListedAtTheEndOfTheFetchAreShown();
+    void databaseChangesReshapeRows_data();
+    void databaseChangesReshapeRows();
+    void sourceChangesReachTheirRows_data();
+    void sourceChangesReachTheirRows();
+    void removedContactReturnsToItsStoredPerson();
+    void removingRowsKeepsLookupsAndPersistentIndexes();
+    void sameContactInTwoSourcesShowsTheLaterOne();
+    void roles_data();
+    void roles();
+    void roleNamesLeaveGroupsUnnamed();
+    void avatarUriEncodesThePersonUri();
+    void indexShape();
+    void metaObjectInterface();
+
+private:
+    TestContactStore *useSources(const QStringList &ids);
+    void addContacts(const QStringList &uris);
+
+    QTemporaryDir m_dir;
+    QHash<QString, TestDataSource *> m_sources;
+};
+
+void PersonsModelTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+    PersonManager::instance(m_dir.filePath(QStringLiteral("persondb")));
+    PersonPluginManager::setAutoloadDataSourcePlugins(false);
+}
+
+void PersonsModelTest::init()
+{
+    PersonManager *const manager = PersonManager::instance();
+    const QStringList persons = manager->allPersons().uniqueKeys();
+    for (const QString &personUri : persons) {
+        manager->unmergeContact(personUri);
+    }
+    QVERIFY(manager->allPersons().isEmpty());
+    useSources({QStringLiteral("src")});
+}
+
+// Replaces every registered source by fresh, fetched sources with the given identifiers;
+// the store of the first one.
+TestContactStore *PersonsModelTest::useSources(const QStringList &ids)
+{
+    m_sources.clear();
+    QHash<QString, BasePersonsDataSource *> sources;
+    for (const QString &id : ids) {
+        auto *const source = new TestDataSource(id);
+        source->store()->finishInitialFetch(true);
+        m_sources.insert(id, source);
+        sources.insert(id, source);
+    }
+    PersonPluginManager::setDataSourcePlugins(sources);
+    return m_sources.value(ids.first())->store();
+}
+
+void PersonsModelTest::addContacts(const QStringList &uris)
+{
+    for (const QString &uri : uris) {
+        m_sources.value(QStringLiteral("src"))->store()->addContact(uri, propertiesOf(uri));
+    }
+}
+
+void PersonsModelTest::loadsStoredPersonsThenLoneContacts()
+{
+    addContacts({QStringLiteral("src:d"), QStringLiteral("src:c"), QStringLiteral("src:b"), QStringLiteral("src:a")});
+    QCOMPARE(mergeContacts({QStringLiteral("src:c"), QStringLiteral("src:a")}), QStringLiteral("orvel://1"));
+    // A stored person none of whose contacts is delivered gets no row.
+    QCOMPARE(mergeContacts({QStringLiteral("src:y"), QStringLiteral("src:z")}), QStringLiteral("orvel://2"));
+
+    WatchedModel watched;
+    QCOMPARE(watched.layout(), (QStringList{QStringLiteral("orvel://1[src:a,src:c]"), QStringLiteral("src:b[src:b]"), QStringLiteral("src:d[src:d]")}));
+    QVERIFY(!watched.model.indexForPersonUri(QStringLiteral("orvel://2")).isValid());
+
+    // Its contacts still belong to it when they arrive.
+    addContacts({QStringLiteral("src:z"), QStringLiteral("src:y")});
+    QCOMPARE(watched.events.take(), (QStringList{QStringLiteral("+row orvel://2"), QStringLiteral("+child orvel://2 src:y"), QStringLiteral("changed orvel://2")}));
+    QCOMPARE(watched.layout().last(), QStringLiteral("orvel://2[src:z,src:y]"));
+}
+
+void PersonsModelTest::initialFetchReports_data()
+{
+    QTest::addColumn<QStringList>("fetchedBefore");
+    QTest::addColumn<QStringList>("reportsAfter");
+    QTest::addColumn<int>("initializedCount");
+    QTest::addColumn<bool>("success");
+
+    // fetchedBefore: per source "done", "failed" or "pending" when the model is built;
+    // reportsAfter: "<source index>:done|failed", reported once the model exists.
+    QTest::newRow("fetched before the model") << QStringList{QStringLiteral("done")} << QStringList() << 1 << true;
+    QTest::newRow("one of two failed") << QStringList{QStringLiteral("done"), QStringLiteral("failed")} << QStringList() << 1 << false;
+    QTest::newRow("fetched later") << QStringList{QStringLiteral("pending")} << QStringList{QStringLiteral("0:done")} << 1 << true;
+    QTest::newRow("mixed") << QStringList{QStringLiteral("done"), QStringLiteral("pending")} << QStringList{QStringLiteral("1:failed")} << 1 << false;
+    QTest::newRow("a second report does not count")
+        << QStringList{QStringLiteral("pending"), QStringLiteral("pending")} << QStringList{QStringLiteral("0:done"), QStringLiteral("0:done")} << 0 << false;
+    QTest::newRow("repeated reports, then the last source")
+        << QStringList{QStringLiteral("pending"), QStringLiteral("pending")}
+        << QStringList{QStringLiteral("0:failed"), QStringLiteral("0:done"), QStringLiteral("1:done"), QStringLiteral("1:done")} << 1 << false;
+    QTest::newRow("a fetched source reporting again") << QStringList{QStringLiteral("done"), QStringLiteral("pending")}
+                                                      << QStringList{QStringLiteral("0:done")} << 0 << false;
+    QTest::newRow("never reported") << QStringList{QStringLiteral("pending")} << QStringList() << 0 << false;
+    QTest::newRow("no source at all") << QStringList() << QStringList() << 0 << false;
+}
+
+void PersonsModelTest::initialFetchReports()
+{
+    QFETCH(QStringList, fetchedBefore);
+    QFETCH(QStringList, reportsAfter);
+    QFETCH(int, initializedCount);
+    QFETCH(bool, success);
+
+    QVector<TestContactStore *> stores;
+    QHash<QString, BasePersonsDataSource *> sources;
+    for (int i = 0; i < fetchedBefore.size(); ++i) {
+        auto *const source = new TestDataSource(QStringLiteral("src%1").arg(i));
+        if (fetchedBefore.at(i) != QLatin1String("pending")) {
+            source->store()->finishInitialFetch(fetchedBefore.at(i) == QLatin1String("done"));
+        }
+        stores.append(source->store());
+        sources.insert(source->dataSourceId(), source);
+    }
+    PersonPluginManager::setDataSourcePlugins(sources);
+
+    WatchedModel watched;
+    QSignalSpy initialized(&watched.model, &PersonsModel::modelInitialized);
+    // Never from inside the constructor, even when everything is fetched already.
+    QVERIFY(!watched.model.isInitialized());
+    QCoreApplication::processEvents();
+    for (const QString &report : qAsConst(reportsAfter)) {
+        stores.at(report.section(QLatin1Char(':'), 0, 0).toInt())->finishInitialFetch(report.endsWith(QLatin1String(":done")));
+    }
+    QCoreApplication::processEvents();
+
+    QCOMPARE(initialized.count(), initializedCount);
+    QCOMPARE(watched.model.isInitialized(), initializedCount == 1);
+    if (initializedCount == 1) {
+        QCOMPARE(initialized.first().first().toBool(), success);
+    }
+}
+
+void PersonsModelTest::contactsListedAtTheEndOfTheFetchAreShown()
+{
+    auto *const source = new TestDataSource(QStringLiteral("src"));
+    PersonPluginManager::setDataSourcePlugins({{source->dataSourceId(), source}});
+    source->store()->addContact(QStringLiteral("src:a"), propertiesOf(QStringLiteral("src:a")));
+
+    WatchedModel watched;
+    QCOMPARE(watched.layout(), QStringList{QStringLiteral("src:a[src:a]")});
+    // This source completes its listing without announcing each contact.
+    source->store()->insertContactQuietly(QStringLiteral("src:b"), propertiesOf(QStringLiteral("src:b")));
+    source->store()->finishInitialFetch(true);
+    QCOMPARE(watched.layout(), (QStringList{QStringLiteral("src:a[src:a]"), QStringLiteral("src:b[src:b]")}));
+    QVERIFY(watched.model.isInitialized());
+}
+
+void PersonsModelTest::databaseChangesReshapeRows_data()
+{
+    QTest::addColumn<QStringList>("operation");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QStringList>("layout");
+
+    // Before: orvel://1 holds src:a and src:b; src:c and src:d are lone contacts.
+    // operation: "merge" with identifiers, or "unmerge" with one identifier.
+    QTest::newRow("merging two lone contacts")
+        << QStringList{QStringLiteral("merge"), QStringLiteral("src:c"), QStringLiteral("src:d")}
+        << QStringList{QStringLiteral("-child src:c src:c"), QStringLiteral("-row src:c"), QStringLiteral("+row orvel://2"),
+                       QStringLiteral("-child src:d src:d"), QStringLiteral("-row src:d"), QStringLiteral("+child orvel://2 src:d"),
+                       QStringLiteral("changed orvel://2")}
+        << QStringList{QStringLiteral("orvel://1[src:a,src:b]"), QStringLiteral("orvel://2[src:c,src:d]")};
+    QTest::newRow("adding a lone contact to a person")
+        << QStringList{QStringLiteral("merge"), QStringLiteral("orvel://1"), QStringLiteral("src:d")}
+        << QStringList{QStringLiteral("-child src:d src:d"), QStringLiteral("-row src:d"), QStringLiteral("+child orvel://1 src:d"),
+                       QStringLiteral("changed orvel://1")}
+        << QStringList{QStringLiteral("orvel://1[src:a,src:b,src:d]"), QStringLiteral("src:c[src:c]")};
+    QTest::newRow("unmerging one contact")
+        << QStringList{QStringLiteral("unmerge"), QStringLiteral("src:a")}
+        << QStringList{QStringLiteral("-child orvel://1 src:a"), QStringLiteral("changed orvel://1"), QStringLiteral("+row src:a")}
+        << QStringList{QStringLiteral("orvel://1[src:b]"), QStringLiteral("src:c[src:c]"), QStringLiteral("src:d[src:d]"), QStringLiteral("src:a[src:a]")};
+    QTest::newRow("dissolving a person")
+        << QStringList{QStringLiteral("unmerge"), QStringLiteral("orvel://1")}
+        << QStringList{QStringLiteral("-child orvel://1 src:a"), QStringLiteral("changed orvel://1"), QStringLiteral("+row src:a"),
+                       QStringLiteral("-child orvel://1 src:b"), QStringLiteral("-row orvel://1"), QStringLiteral("+row src:b")}
+        << QStringList{QStringLiteral("src:c[src:c]"), QStringLiteral("src:d[src:d]"), QStringLiteral("src:a[src:a]"), QStringLiteral("src:b[src:b]")};
+    QTest::newRow("unmerging a lone contact moves it to the end")
+        << QStringList{QStringLiteral("unmerge"), QStringLiteral("src:c")}
+        << QStringList{QStringLiteral("-child src:c src:c"), QStringLiteral("-row src:c"), QStringLiteral("+row src:c")}
+        << QStringList{QStringLiteral("orvel://1[src:a,src:b]"), QStringLiteral("src:d[src:d]"), QStringLiteral("src:c[src:c]")};
+    QTest::newRow("a failed merge changes nothing")
+        << QStringList{QStringLiteral("merge"), QStringLiteral("src:a"), QStringLiteral("src:c")} << QStringList()
+        << QStringList{QStringLiteral("orvel://1[src:a,src:b]"), QStringLiteral("src:c[src:c]"), QStringLiteral("src:d[src:d]")};
+}
+
+void PersonsModelTest::databaseChangesReshapeRows()
+{
+    QFETCH(QStringList, operation);
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, layout);
+
+    addContacts({QStringLiteral("src:a"), QStringLiteral("src:b"), QStringLiteral("src:c"), QStringLiteral("src:d")});
+    QCOMPARE(mergeContacts({QStringLiteral("src:a"), QStringLiteral("src:b")}), QStringLiteral("orvel://1"));
+    WatchedModel watched;
+
+    const QString kind = operation.takeFirst();
+    if (kind == QLatin1String("merge")) {
+        mergeContacts(operation);
+    } else {
+        QVERIFY(unmergeContact(operation.first()));
+    }
+    // Reshaped by the time the call returns: the database notifies in this thread.
+    QCOMPARE(watched.events.take(), events);
+    QCOMPARE(watched.layout(), layout);
+}
+
+void PersonsModelTest::sourceChangesReachTheirRows_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<int>("warnings");
+    QTest::addColumn<QStringList>("layout");
+
+    // Before: orvel://1 holds src:a and the undelivered src:x; src:b is a lone contact.
+    const QStringList before{QStringLiteral("orvel://1[src:a]"), QStringLiteral("src:b[src:b]")};
+    QTest::newRow("added, alone") << QStringLiteral("add") << QStringLiteral("src:c") << QStringList{QStringLiteral("+row src:c")} << 0
+                                  << (before + QStringList{QStringLiteral("src:c[src:c]")});
+    QTest::newRow("added to its stored person")
+        << QStringLiteral("add") << QStringLiteral("src:x") << QStringList{QStringLiteral("+child orvel://1 src:x"), QStringLiteral("changed orvel://1")} << 0
+        << QStringList{QStringLiteral("orvel://1[src:a,src:x]"), QStringLiteral("src:b[src:b]")};
+    QTest::newRow("added twice") << QStringLiteral("add") << QStringLiteral("src:a")
+                                 << QStringList{QStringLiteral("changed orvel://1 src:a"), QStringLiteral("changed orvel://1")} << 1 << before;
+    QTest::newRow("changed") << QStringLiteral("change") << QStringLiteral("src:b")
+                             << QStringList{QStringLiteral("changed src:b src:b"), QStringLiteral("changed src:b")} << 0 << before;
+    QTest::newRow("changed, unknown") << QStringLiteral("change") << QStringLiteral("src:q") << QStringList() << 0 << before;
+    QTest::newRow("changed, never delivered") << QStringLiteral("change") << QStringLiteral("src:x") << QStringList() << 1 << before;
+    QTest::newRow("removed") << QStringLiteral("remove") << QStringLiteral("src:b")
+                             << QStringList{QStringLiteral("-child src:b src:b"), QStringLiteral("-row src:b")} << 0
+                             << QStringList{QStringLiteral("orvel://1[src:a]")};
+    QTest::newRow("removed, unknown") << QStringLiteral("remove") << QStringLiteral("src:q") << QStringList() << 0 << before;
+    QTest::newRow("removed, never delivered") << QStringLiteral("remove") << QStringLiteral("src:x") << QStringList() << 0 << before;
+    QTest::newRow("added without object") << QStringLiteral("add null") << QStringLiteral("src:c") << QStringList() << 1 << before;
+    QTest::newRow("changed without object") << QStringLiteral("change null") << QStringLiteral("src:b") << QStringList() << 1 << before;
+    QTest::newRow("added with a person URI") << QStringLiteral("add") << QStringLiteral("orvel://1") << QStringList() << 1 << before;
+    QTest::newRow("added with a free person URI") << QStringLiteral("add") << QStringLiteral("orvel://7") << QStringList() << 1 << before;
+}
+
+void PersonsModelTest::sourceChangesReachTheirRows()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, uri);
+    QFETCH(QStringList, events);
+    QFETCH(int, warnings);
+    QFETCH(QStringList, layout);
+
+    TestContactStore *const store = m_sources.value(QStringLiteral("src"))->store();
+    addContacts({QStringLiteral("src:a"), QStringLiteral("src:b")});
+    QCOMPARE(mergeContacts({QStringLiteral("src:a"), QStringLiteral("src:x")}), QStringLiteral("orvel://1"));
+    WatchedModel watched;
+
+    const TestMessageLog log;
+    if (change == QLatin1String("add")) {
+        store->emitContactAdded(uri, AbstractContact::Ptr(new TestContact(propertiesOf(uri))));
+    } else if (change == QLatin1String("change")) {
+        store->emitContactChanged(uri, store->contact(uri) ? store->contact(uri) : AbstractContact::Ptr(new TestContact(propertiesOf(uri))));
+    } else if (change == QLatin1String("remove")) {
+        store->emitContactRemoved(uri);
+    } else if (change == QLatin1String("add null")) {
+        store->emitContactAdded(uri, AbstractContact::Ptr());
+    } else {
+        store->emitContactChanged(uri, AbstractContact::Ptr());
+    }
+    QCOMPARE(watched.events.take(), events);
+    QCOMPARE(log.warnings().size(), warnings);
+    QCOMPARE(watched.layout(), layout);
+}
+
+void PersonsModelTest::removedContactReturnsToItsStoredPerson()
+{
+    TestContactStore *const store = m_sources.value(QStringLiteral("src"))->store();
+    addContacts({QStringLiteral("src:a"), QStringLiteral("src:b"), QStringLiteral("src:c")});
+    QCOMPARE(mergeContacts({QStringLiteral("src:a"), QStringLiteral("src:b")}), QStringLiteral("orvel://1"));
+    WatchedModel watched;
+
+    QVERIFY(store->removeContact(QStringLiteral("src:a")));
+    QCOMPARE(watched.layout(), (QStringList{QStringLiteral("orvel://1[src:b]"), QStringLiteral("src:c[src:c]")}));
+    store->addContact(QStringLiteral("src:a"), propertiesOf(QStringLiteral("src:a")));
+    QCOMPARE(watched.layout(), (QStringList{QStringLiteral("orvel://1[src:b,src:a]"), QStringLiteral("src:c[src:c]")}));
+
+    // Gone entirely, the person comes back as a new row when its contact does.
+    QVERIFY(store->removeContact(QStringLiteral("src:a")));
+    QVERIFY(store->removeContact(QStringLiteral("src:b")));
+    QCOMPARE(watched.layout(), QStringList{QStringLiteral("src:c[src:c]")});
+    store->addContact(QStringLiteral("src:b"), propertiesOf(QStringLiteral("src:b")));
+    QCOMPARE(watched.layout(), (QStringList{QStringLiteral("src:c[src:c]"), QStringLiteral("orvel://1[src:b]")}));
+}
+
+void PersonsModelTest::removingRowsKeepsLookupsAndPersistentIndexes()
+{
+    TestContactStore *const store = m_sources.value(QStringLiteral("src"))->store();
+    addContacts({QStringLiteral("src:a"), QStringLiteral("src:b"), QStringLiteral("src:c"), QStringLiteral("src:d"), QStringLiteral("src:e")});
+    QCOMPARE(mergeContacts({QStringLiteral("src:d"), QStringLiteral("src:e")}), QStringLiteral("orvel://1"));
+    WatchedModel watched;
+    QCOMPARE(watched.layout().first(), QStringLiteral("orvel://1[src:d,src:e]"));
+    QCOMPARE(watched.layout().last(), QStringLiteral("src:c[src:c]"));
+
+    const QPersistentModelIndex personRow = watched.model.indexForPersonUri(QStringLiteral("src:c"));
+    const QPersistentModelIndex removedContactRow = watched.model.index(0, 0, watched.model.indexForPersonUri(QStringLiteral("src:a")));
+    const QPersistentModelIndex lastContact = watched.model.index(0, 0, personRow);
+    QVERIFY(lastContact.isValid());
+
+    QVERIFY(store->removeContact(QStringLiteral("src:a")));
+    QVERIFY(!removedContactRow.isValid());
+    QCOMPARE(watched.model.indexForPersonUri(QStringLiteral("src:c")).row(), 2);
+    QCOMPARE(watched.model.indexForPersonUri(QStringLiteral("src:b")).row(), 1);
+    QCOMPARE(personRow.row(), 2);
+    // A contact row below the removed one still shows its own contact and person.
+    QCOMPARE(lastContact.data().toString(), QStringLiteral("src:c"));
+    QCOMPARE(lastContact.parent(), QModelIndex(personRow));
+    QCOMPARE(lastContact.data(PersonsModel::PersonUriRole).toString(), QStringLiteral("src:c"));
+
+    QVERIFY(store->removeContact(QStringLiteral("src:d")));
+    QVERIFY(store->removeContact(QStringLiteral("src:e")));
+    QCOMPARE(watched.model.indexForPersonUri(QStringLiteral("src:c")).row(), 1);
+    QVERIFY(!watched.model.indexForPersonUri(QStringLiteral("orvel://1")).isValid());
+    QCOMPARE(lastContact.data().toString(), QStringLiteral("src:c"));
+}
+
+void PersonsModelTest::sameContactInTwoSourcesShowsTheLaterOne()
+{
+    useSources({QStringLiteral("one"), QStringLiteral("two")});
+    for (const QString &id : {QStringLiteral("one"), QStringLiteral("two")}) {
+        m_sources.value(id)->store()->addContact(QStringLiteral("x:shared"), {{AbstractContact::NameProperty, id}});
+    }
+    const QString later = PersonPluginManager::dataSourcePlugins().last()->dataSourceId();
+
+    WatchedModel watched;
+    QCOMPARE(watched.layout(), QStringList{QStringLiteral("x:shared[") + later + QLatin1Char(']')});
+}
+
+void PersonsModelTest::roles_data()
+{
+    QTest::addColumn<bool>("contactRow");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QVariant>("expected");
+
+    const QVariant invalid;
+    QTest::newRow("person: name") << false << int(PersonsModel::FormattedNameRole) << QVariant(QStringLiteral("src:a"));
+    QTest::newRow("person: person URI") << false << int(PersonsModel::PersonUriRole) << QVariant(QStringLiteral("orvel://1"));
+    QTest::newRow("person: groups of all") << false << int(PersonsModel::GroupsRole)
+                                           << QVariant(QVariantList{QStringLiteral("g1"), QStringLiteral("g2"), QStringLiteral("g1")});
+    QTest::newRow("person: phone") << false << int(PersonsModel::PhoneNumberRole) << QVariant(QStringLiteral("555"));
+    QTest::newRow("person: edit role") << false << int(Qt::EditRole) << invalid;
+    QTest::newRow("person: tool tip") << false << int(Qt::ToolTipRole) << invalid;
+    QTest::newRow("person: 255") << false << 255 << invalid;
+    QTest::newRow("person: negative") << false << -1 << invalid;
+    QTest::newRow("person: 262") << false << 262 << invalid;
+    QTest::newRow("person: user role") << false << int(PersonsModel::UserRole) << invalid;
+    QTest::newRow("contact: name") << true << int(PersonsModel::FormattedNameRole) << QVariant(QStringLiteral("src:b"));
+    QTest::newRow("contact: person URI of its person") << true << int(PersonsModel::PersonUriRole) << QVariant(QStringLiteral("orvel://1"));
+    QTest::newRow("contact: own groups") << true << int(PersonsModel::GroupsRole) << QVariant(QStringList{QStringLiteral("g1")});
+    QTest::newRow("contact: no phone") << true << int(PersonsModel::PhoneNumberRole) << invalid;
+    QTest::newRow("contact: status tip") << true << int(Qt::StatusTipRole) << invalid;
+}
+
+void PersonsModelTest::roles()
+{
+    QFETCH(bool, contactRow);
+    QFETCH(int, role);
+    QFETCH(QVariant, expected);
+
+    TestContactStore *const store = m_sources.value(QStringLiteral("src"))->store();
+    store->addContact(QStringLiteral("src:a"), propertiesOf(QStringLiteral("src:a"), {{AbstractContact::GroupsProperty, QStringList{QStringLiteral("g1"), QStringLiteral("g2")}}, {AbstractContact::PhoneNumberProperty, QStringLiteral("555")}}));
+    store->addContact(QStringLiteral("src:b"), propertiesOf(QStringLiteral("src:b"), {{AbstractContact::GroupsProperty, QStringList{QStringLiteral("g1")}}}));
+    QCOMPARE(mergeContacts({QStringLiteral("src:a"), QStringLiteral("src:b")}), QStringLiteral("orvel://1"));
+    WatchedModel watched;
+
+    const QModelIndex person = watched.model.index(0, 0);
+    const QModelIndex index = contactRow ? watched.model.index(1, 0, person) : person;
+    QCOMPARE(index.data(role), expected);
+    QCOMPARE(watched.model.contactCustomProperty(index, AbstractContact::NameProperty), index.data(PersonsModel::FormattedNameRole));
+    if (!contactRow) {
+        QCOMPARE(watched.model.get(0, role), expected);
+    }
+
+    // The contact objects behind the rows.
+    const AbstractContact::Ptr a = store->contact(QStringLiteral("src:a"));
+    const AbstractContact::Ptr b = store->contact(QStringLiteral("src:b"));
+    QCOMPARE(watched.model.index(1, 0, person).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>(), b);
+    const AbstractContact::Ptr personContact = person.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+    QVERIFY(personContact && personContact != a && personContact != b);
+    QCOMPARE(person.data(PersonsModel::ContactsVCardRole).value<AbstractContact::List>(), (AbstractContact::List{a, b}));
+    const QVariant contactsOnContactRow = watched.model.index(0, 0, person).data(PersonsModel::ContactsVCardRole);
+    QVERIFY(contactsOnContactRow.isValid());
+    QVERIFY(contactsOnContactRow.value<AbstractContact::List>().isEmpty());
+}
+
+void PersonsModelTest::roleNamesLeaveGroupsUnnamed()
+{
+    const PersonsModel model;
+    const QHash<int, QByteArray> names = model.roleNames();
+    QCOMPARE(names.size(), 11);
+    QVERIFY(!names.contains(PersonsModel::GroupsRole));
+    QCOMPARE(names.value(Qt::DisplayRole), QByteArray("display"));
+    QCOMPARE(names.value(Qt::DecorationRole), QByteArray("decoration"));
+    QCOMPARE(names.value(PersonsModel::PersonUriRole), QByteArray("personUri"));
+    QCOMPARE(names.value(PersonsModel::PersonVCardRole), QByteArray("personVCard"));
+    QCOMPARE(names.value(PersonsModel::ContactsVCardRole), QByteArray("contactsVCard"));
+    QCOMPARE(names.value(PersonsModel::PhoneNumberRole), QByteArray("phoneNumber"));
+    QCOMPARE(names.value(PersonsModel::PhotoImageProviderUri), QByteArray("photoImageProviderUri"));
+}
+
+void PersonsModelTest::avatarUriEncodesThePersonUri()
+{
+    const QString uri = QStringLiteral("src:J\u00f6rg \u00e9\u4e2d");
+    addContacts({uri});
+    WatchedModel watched;
+
+    const QString first = watched.model.get(0, PersonsModel::PhotoImageProviderUri).toString();
+    const QString second = watched.model.get(0, PersonsModel::PhotoImageProviderUri).toString();
+    const QString prefix = QStringLiteral("image://orvel-avatar/");
+    QVERIFY(first.startsWith(prefix));
+    const QString encoded = first.mid(prefix.size()).section(QLatin1Char('#'), 0, 0);
+    QCOMPARE(QString::fromUtf8(QByteArray::fromBase64(encoded.toLatin1(), QByteArray::AbortOnBase64DecodingErrors)), uri);
+    bool isNumber = false;
+    first.section(QLatin1Char('#'), 1).toUInt(&isNumber);
+    QVERIFY(isNumber);
+    QCOMPARE(second.section(QLatin1Char('#'), 0, 0), first.section(QLatin1Char('#'), 0, 0));
+    QVERIFY(second != first);
+}
+
+void PersonsModelTest::indexShape()
+{
+    QStringList uris;
+    for (char c = 'a'; c <= 'g'; ++c) {
+        uris.append(QStringLiteral("src:") + QLatin1Char(c));
+    }
+    addContacts(uris);
+    WatchedModel watched;
+    QCOMPARE(watched.model.rowCount(), 7);
+    // Merge three contacts into row 4's person and look at its third contact.
+    const QString personUri = mergeContacts({QStringLiteral("src:b"), QStringLiteral("src:c"), QStringLiteral("src:d")});
+    const QModelIndex person = watched.model.indexForPersonUri(personUri);
+    QCOMPARE(person.row(), 4);
+    const QModelIndex third = watched.model.index(2, 0, person);
+    QCOMPARE(third.parent(), person);
+    QVERIFY(!person.parent().isValid());
+    QCOMPARE(watched.model.columnCount(), 1);
+    QCOMPARE(watched.model.columnCount(person), 1);
+    QCOMPARE(watched.model.columnCount(third), 1);
+    QCOMPARE(watched.model.rowCount(third), 0);
+    QVERIFY(!watched.model.index(0, 0, third).isValid());
+    QVERIFY(!watched.model.index(-1, 0).isValid());
+    QVERIFY(!watched.model.get(-1, PersonsModel::PersonUriRole).isValid());
+    QVERIFY(!watched.model.get(watched.model.rowCount(), PersonsModel::PersonUriRole).isValid());
+    QVERIFY(!watched.model.indexForPersonUri(QStringLiteral("src:b")).isValid());
+}
+
+void PersonsModelTest::metaObjectInterface()
+{
+    const QMetaObject &meta = PersonsModel::staticMetaObject;
+    QCOMPARE(meta.className(), "Orvel::PersonsModel");
+    const int first = meta.methodOffset();
+    QCOMPARE(meta.methodCount() - first, 2);
+    QCOMPARE(meta.method(first).methodSignature(), QByteArray("modelInitialized(bool)"));
+    QCOMPARE(meta.method(first + 1).methodSignature(), QByteArray("get(int,int)"));
+    const QMetaProperty property = meta.property(meta.indexOfProperty("isInitialized"));
+    QVERIFY(property.isValid() && !property.isWritable());
+    QCOMPARE(property.notifySignal().methodSignature(), QByteArray("modelInitialized(bool)"));
+    const QMetaEnum roles = meta.enumerator(meta.indexOfEnumerator("Role"));
+    QCOMPARE(roles.keyCount(), 9);
+    QCOMPARE(roles.keyToValue("PhotoImageProviderUri"), 261);
+    QCOMPARE(roles.keyToValue("UserRole"), 0x1100);
+}
+
+QTEST_MAIN(PersonsModelTest)
+
+#include "tst_personsmodel.moc"

@@ -1,0 +1,150 @@
+#include "global.h"
+#include "persondata.h"
+#include "personmanager.h"
+#include "personpluginmanager.h"
+#include "personsmodel.h"
+#include "testcontactstore.h"
+#include "testdatasource.h"
+#include "testmodelevents.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+using namespace Orvel;
+
+// Enough events that deliveries overlap with the worker still emitting.
+static const int s_contactCount = 400;
+
+static QString uriOf(int number)
+{
+    return QStringLiteral("src:%1").arg(number);
+}
+
+static QVariantMap propertiesOf(int number, int version)
+{
+    return {{AbstractContact::NameProperty, QStringLiteral("%1 v%2").arg(number).arg(version)}};
+}
+
+// The model's rows with each person's contacts in name order: the live model appends
+// late contacts, a freshly loaded one sorts them.
+static QStringList normalized(const QAbstractItemModel *model)
+{
+    QStringList rows;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex person = model->index(row, 0);
+        QStringList contacts;
+        for (int child = 0; child < model->rowCount(person); ++child) {
+            contacts.append(model->index(child, 0, person).data().toString());
+        }
+        contacts.sort();
+        rows.append(person.data(PersonsModel::PersonUriRole).toString() + QLatin1Char(':') + contacts.join(QLatin1Char(',')));
+    }
+    rows.sort();
+    return rows;
+}
+
+// A source whose monitor lives in a worker thread and emits from there, while the model,
+// its tester and a PersonData receive everything in the main thread.
+class PersonsModelThreadsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void followsASourceInAnotherThread();
+
+private:
+    QTemporaryDir m_dir;
+    QThread m_worker;
+    QObject *m_workerContext = nullptr;
+};
+
+void PersonsModelThreadsTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+    PersonManager::instance(m_dir.filePath(QStringLiteral("persondb")));
+    PersonPluginManager::setAutoloadDataSourcePlugins(false);
+    m_worker.start();
+    m_workerContext = new QObject;
+    m_workerContext->moveToThread(&m_worker);
+}
+
+void PersonsModelThreadsTest::cleanupTestCase()
+{
+    m_workerContext->deleteLater();
+    m_worker.quit();
+    QVERIFY(m_worker.wait());
+}
+
+void PersonsModelThreadsTest::followsASourceInAnotherThread()
+{
+    auto *const source = new TestDataSource(QStringLiteral("src"));
+    TestContactStore *const store = source->store();
+    store->setMonitorThread(&m_worker);
+    PersonPluginManager::addDataSource(source->dataSourceId(), source);
+    QCOMPARE(mergeContacts({uriOf(1), uriOf(2)}), QStringLiteral("orvel://1"));
+
+    auto *const model = new PersonsModel;
+    new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::Fatal, model);
+    QSignalSpy initialized(model, &PersonsModel::modelInitialized);
+    auto *const followed = new PersonData(uriOf(21), model);
+    QSignalSpy followedChanged(followed, &PersonData::dataChanged);
+
+    // The worker adds every contact, changes every third and every fifth and removes
+    // every seventh, then ends its initial fetch. A contact that crossed to another
+    // thread is not changed in place: readers there would see the change before its
+    // announcement. Each change is a new object.
+    QMetaObject::invokeMethod(m_workerContext, [store] {
+        for (int i = 0; i < s_contactCount; ++i) {
+            store->addContact(uriOf(i), propertiesOf(i, 0));
+        }
+        for (int i = 0; i < s_contactCount; ++i) {
+            if (i % 3 == 0) {
+                store->replaceContact(uriOf(i), propertiesOf(i, 1));
+            }
+            if (i % 5 == 0) {
+                store->replaceContact(uriOf(i), propertiesOf(i, 2));
+            }
+            if (i % 7 == 0) {
+                store->removeContact(uriOf(i));
+            }
+        }
+        store->finishInitialFetch(true);
+    });
+    // Meanwhile the main thread merges and unmerges, before and after the contacts arrive.
+    for (int i = 10; i + 1 < s_contactCount; i += 20) {
+        mergeContacts({uriOf(i), uriOf(i + 1)});
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(unmergeContact(uriOf(10)));
+    QVERIFY(unmergeContact(QStringLiteral("orvel://1")));
+
+    // It may have come already while the main thread merged.
+    QVERIFY(!initialized.isEmpty() || initialized.wait(60000));
+    QCOMPARE(initialized.count(), 1);
+    QCOMPARE(initialized.first().first().toBool(), true);
+
+    // Contact 21: added, changed, removed; all three announced.
+    QCOMPARE(followedChanged.count(), 3);
+    QVERIFY(followed->contactUris().isEmpty());
+
+    // The model holds what a model loaded now from the same state holds.
+    const PersonsModel fresh;
+    QCOMPARE(normalized(model), normalized(&fresh));
+    QCOMPARE(model->rowCount(), fresh.rowCount());
+    const QModelIndex replaced = model->indexForPersonUri(uriOf(25));
+    QCOMPARE(replaced.data().toString(), QStringLiteral("25 v2"));
+    const QModelIndex changed = model->indexForPersonUri(uriOf(3));
+    QCOMPARE(changed.data().toString(), QStringLiteral("3 v1"));
+
+    delete model;
+}
+
+QTEST_MAIN(PersonsModelThreadsTest)
+
+#include "tst_personsmodelthreads.moc"

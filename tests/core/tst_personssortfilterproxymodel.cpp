@@ -1,0 +1,206 @@
+#include "personssortfilterproxymodel.h"
+
+#include "global.h"
+#include "personmanager.h"
+#include "personpluginmanager.h"
+#include "personsmodel.h"
+#include "testcontactstore.h"
+#include "testdatasource.h"
+#include "testmodelevents.h"
+
+#include <QAbstractItemModelTester>
+#include <QMetaMethod>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Orvel;
+
+static const QString s_email = AbstractContact::EmailProperty;
+static const QString s_phone = AbstractContact::PhoneNumberProperty;
+
+class PersonsSortFilterProxyModelTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void filtersByRequiredProperties_data();
+    void filtersByRequiredProperties();
+    void judgesPersonsByTheirPersonContact();
+    void followsSourceChanges();
+    void settingTheListRefilters();
+    void sortsByName();
+    void metaObjectInterface();
+
+private:
+    void addContact(const QString &name, const QVariantMap &properties);
+
+    QTemporaryDir m_dir;
+    TestContactStore *m_store = nullptr;
+    std::unique_ptr<PersonsModel> m_model;
+    std::unique_ptr<PersonsSortFilterProxyModel> m_proxy;
+    std::unique_ptr<QAbstractItemModelTester> m_modelTester;
+    std::unique_ptr<QAbstractItemModelTester> m_proxyTester;
+};
+
+void PersonsSortFilterProxyModelTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+    PersonManager::instance(m_dir.filePath(QStringLiteral("persondb")));
+    PersonPluginManager::setAutoloadDataSourcePlugins(false);
+    qRegisterMetaType<QList<QPersistentModelIndex>>();
+    qRegisterMetaType<QAbstractItemModel::LayoutChangeHint>();
+}
+
+void PersonsSortFilterProxyModelTest::init()
+{
+    PersonManager *const manager = PersonManager::instance();
+    const QStringList persons = manager->allPersons().uniqueKeys();
+    for (const QString &personUri : persons) {
+        manager->unmergeContact(personUri);
+    }
+    auto *const source = new TestDataSource(QStringLiteral("src"));
+    source->store()->finishInitialFetch(true);
+    PersonPluginManager::setDataSourcePlugins({{source->dataSourceId(), source}});
+    m_store = source->store();
+
+    // Persons: "mail" (e-mail only), "phone" (phone only), "none", and orvel://1 of
+    // "both" (both keys) and "bare" (neither).
+    addContact(QStringLiteral("mail"), {{s_email, QStringLiteral("m@x")}});
+    addContact(QStringLiteral("phone"), {{s_phone, QStringLiteral("555")}});
+    addContact(QStringLiteral("none"), {});
+    addContact(QStringLiteral("both"), {{s_email, QStringLiteral("b@x")}, {s_phone, QStringLiteral("556")}});
+    addContact(QStringLiteral("bare"), {});
+    QCOMPARE(mergeContacts({QStringLiteral("src:both"), QStringLiteral("src:bare")}), QStringLiteral("orvel://1"));
+
+    m_model.reset(new PersonsModel);
+    m_modelTester.reset(new QAbstractItemModelTester(m_model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal));
+    m_proxy.reset(new PersonsSortFilterProxyModel);
+    m_proxy->setSourceModel(m_model.get());
+    m_proxyTester.reset(new QAbstractItemModelTester(m_proxy.get(), QAbstractItemModelTester::FailureReportingMode::Fatal));
+}
+
+void PersonsSortFilterProxyModelTest::cleanup()
+{
+    m_proxyTester.reset();
+    m_proxy.reset();
+    m_modelTester.reset();
+    m_model.reset();
+}
+
+void PersonsSortFilterProxyModelTest::addContact(const QString &name, const QVariantMap &properties)
+{
+    QVariantMap all = properties;
+    all.insert(AbstractContact::NameProperty, name);
+    m_store->addContact(QStringLiteral("src:") + name, all);
+}
+
+void PersonsSortFilterProxyModelTest::filtersByRequiredProperties_data()
+{
+    QTest::addColumn<QStringList>("required");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("layout");
+
+    QTest::newRow("nothing required") << QStringList() << QString()
+                                      << QStringList{QStringLiteral("orvel://1[bare,both]"), QStringLiteral("src:mail[mail]"),
+                                                     QStringLiteral("src:none[none]"), QStringLiteral("src:phone[phone]")};
+    QTest::newRow("e-mail or phone") << QStringList{s_email, s_phone} << QString()
+                                     << QStringList{QStringLiteral("orvel://1[both]"), QStringLiteral("src:mail[mail]"), QStringLiteral("src:phone[phone]")};
+    QTest::newRow("phone") << QStringList{s_phone} << QString()
+                           << QStringList{QStringLiteral("orvel://1[both]"), QStringLiteral("src:phone[phone]")};
+    QTest::newRow("a key nobody has") << QStringList{QStringLiteral("fax")} << QString() << QStringList();
+    QTest::newRow("the base filter applies first") << QStringList{s_email} << QStringLiteral("^m")
+                                                   << QStringList{QStringLiteral("src:mail[mail]")};
+}
+
+void PersonsSortFilterProxyModelTest::filtersByRequiredProperties()
+{
+    QFETCH(QStringList, required);
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, layout);
+
+    m_proxy->setRecursiveFilteringEnabled(false);
+    m_proxy->setFilterRegularExpression(pattern);
+    m_proxy->setRequiredProperties(required);
+    m_proxy->sort(0);
+    QCOMPARE(m_proxy->requiredProperties(), required);
+    // Rows and contacts sorted by name; orvel://1 is named after its first contact, "bare".
+    QCOMPARE(TestModelEvents::layout(m_proxy.get()), layout);
+}
+
+void PersonsSortFilterProxyModelTest::judgesPersonsByTheirPersonContact()
+{
+    // The first valid answer speaks for the person: a valid but null phone number from
+    // its first contact hides the number of the second.
+    addContact(QStringLiteral("nullphone"), {{s_phone, QVariant(QString())}});
+    addContact(QStringLiteral("realphone"), {{s_phone, QStringLiteral("557")}});
+    QCOMPARE(mergeContacts({QStringLiteral("src:nullphone"), QStringLiteral("src:realphone")}), QStringLiteral("orvel://2"));
+    m_proxy->setRequiredProperties({s_phone});
+
+    QStringList shown = TestModelEvents::layout(m_proxy.get());
+    shown.sort();
+    QCOMPARE(shown, (QStringList{QStringLiteral("orvel://1[both]"), QStringLiteral("src:phone[phone]")}));
+}
+
+void PersonsSortFilterProxyModelTest::followsSourceChanges()
+{
+    m_proxy->setRequiredProperties({s_email});
+    m_proxy->setDynamicSortFilter(true);
+    m_proxy->sort(0);
+    QVERIFY(m_store->changeContact(QStringLiteral("src:none"), {{s_email, QStringLiteral("n@x")}}));
+    QVERIFY(m_store->removeContact(QStringLiteral("src:mail")));
+    QCOMPARE(mergeContacts({QStringLiteral("orvel://1"), QStringLiteral("src:none"), QStringLiteral("src:phone")}), QStringLiteral("orvel://1"));
+    QCOMPARE(TestModelEvents::layout(m_proxy.get()), QStringList{QStringLiteral("orvel://1[both,none]")});
+    QVERIFY(unmergeContact(QStringLiteral("orvel://1")));
+    QCOMPARE(TestModelEvents::layout(m_proxy.get()), (QStringList{QStringLiteral("src:both[both]"), QStringLiteral("src:none[none]")}));
+}
+
+void PersonsSortFilterProxyModelTest::settingTheListRefilters()
+{
+    QSignalSpy layoutChanged(m_proxy.get(), &QAbstractItemModel::layoutChanged);
+    m_proxy->setRequiredProperties({s_email});
+    m_proxy->setRequiredProperties({s_email});
+    QCOMPARE(layoutChanged.count(), 2);
+}
+
+void PersonsSortFilterProxyModelTest::sortsByName()
+{
+    const auto names = [this] {
+        QStringList list;
+        for (int row = 0; row < m_proxy->rowCount(); ++row) {
+            list.append(m_proxy->index(row, 0).data().toString());
+        }
+        return list;
+    };
+    m_proxy->sort(0);
+    QCOMPARE(names(), (QStringList{QStringLiteral("bare"), QStringLiteral("mail"), QStringLiteral("none"), QStringLiteral("phone")}));
+    QVERIFY(QMetaObject::invokeMethod(m_proxy.get(), "sort", Q_ARG(int, 0), Q_ARG(Qt::SortOrder, Qt::DescendingOrder)));
+    QCOMPARE(names(), (QStringList{QStringLiteral("phone"), QStringLiteral("none"), QStringLiteral("mail"), QStringLiteral("bare")}));
+}
+
+void PersonsSortFilterProxyModelTest::metaObjectInterface()
+{
+    const QMetaObject &meta = PersonsSortFilterProxyModel::staticMetaObject;
+    QCOMPARE(meta.className(), "Orvel::PersonsSortFilterProxyModel");
+    QStringList methods;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        methods.append(QString::fromLatin1(meta.method(i).methodSignature()));
+    }
+    QCOMPARE(methods, (QStringList{QStringLiteral("sort(int,Qt::SortOrder)"), QStringLiteral("sort(int)")}));
+    const QMetaProperty property = meta.property(meta.indexOfProperty("requiredProperties"));
+    QVERIFY(property.isWritable());
+    QVERIFY(!property.hasNotifySignal());
+    QVERIFY(property.write(m_proxy.get(), QStringList{s_phone}));
+    QCOMPARE(m_proxy->requiredProperties(), QStringList{s_phone});
+}
+
+QTEST_MAIN(PersonsSortFilterProxyModelTest)
+
+#include "tst_personssortfilterproxymodel.moc"

@@ -1,0 +1,61 @@
+#include "testmessagelog.h"
+
+#include <QByteArray>
+
+#include <mutex>
+
+namespace
+{
+struct LogState {
+    std::mutex mutex;
+    QByteArray category;
+    QStringList warnings;
+    QtMessageHandler previous = nullptr;
+};
+
+LogState &state()
+{
+    static LogState log;
+    return log;
+}
+
+void record(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    LogState &log = state();
+    QtMessageHandler previous;
+    {
+        const std::lock_guard<std::mutex> lock(log.mutex);
+        if (type == QtWarningMsg && context.category && log.category == context.category) {
+            log.warnings.append(message);
+        }
+        previous = log.previous;
+    }
+    if (previous) {
+        previous(type, context, message);
+    }
+}
+}
+
+TestMessageLog::TestMessageLog(const char *category)
+{
+    LogState &log = state();
+    const std::lock_guard<std::mutex> lock(log.mutex);
+    log.category = category;
+    log.warnings.clear();
+    log.previous = qInstallMessageHandler(record);
+}
+
+TestMessageLog::~TestMessageLog()
+{
+    LogState &log = state();
+    const std::lock_guard<std::mutex> lock(log.mutex);
+    qInstallMessageHandler(log.previous);
+    log.previous = nullptr;
+}
+
+QStringList TestMessageLog::warnings() const
+{
+    LogState &log = state();
+    const std::lock_guard<std::mutex> lock(log.mutex);
+    return log.warnings;
+}

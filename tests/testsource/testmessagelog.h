@@ -1,0 +1,25 @@
+#ifndef TESTMESSAGELOG_H
+#define TESTMESSAGELOG_H
+
+#include "lumopeopletestsource_export.h"
+
+#include <QStringList>
+
+/**
+ * Records the warnings of one logging category while it lives, from any thread, and
+ * passes every message on to the handler that was installed before.
+ */
+class LUMOPEOPLETESTSOURCE_EXPORT TestMessageLog
+{
+public:
+    explicit TestMessageLog(const char *category = "lumo.people.core");
+    ~TestMessageLog();
+
+    /** The texts of the warnings recorded so far. */
+    QStringList warnings() const;
+
+private:
+    Q_DISABLE_COPY(TestMessageLog)
+};
+
+#endif
