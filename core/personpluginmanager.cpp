@@ -10,6 +10,7 @@
 #include <QMutexLocker>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 
 using namespace Orvel;
@@ -117,11 +118,14 @@ void PersonPluginManager::addDataSource(const QString &sourceId, BasePersonsData
     if (old == source) {
         return;
     }
+    registry->dataSources.insert(sourceId, source);
     if (old) {
         qCWarning(LUMO_PEOPLE_CORE) << "Attempting to load data source that is already loaded, overriding!";
-        old->deleteLater();
+        // A source also registered under another identifier is still in use there.
+        if (std::find(registry->dataSources.cbegin(), registry->dataSources.cend(), old) == registry->dataSources.cend()) {
+            old->deleteLater();
+        }
     }
-    registry->dataSources.insert(sourceId, source);
 }
 
 void PersonPluginManager::setDataSourcePlugins(const QHash<QString, BasePersonsDataSource *> &sources)

@@ -25,9 +25,10 @@ namespace PersonPluginManager
 LUMOPEOPLE_EXPORT void setAutoloadDataSourcePlugins(bool autoload);
 
 /**
- * Registers @p source under @p sourceId, replacing (and deleting later) any other source
- * of that id, with a warning. A null source is ignored with a warning; registering a
- * source again under its own id changes nothing.
+ * Registers @p source under @p sourceId, replacing any other source of that id with a
+ * warning; the replaced source is deleted later unless it is still registered under
+ * another id. A null source is ignored with a warning; registering a source again under
+ * its own id changes nothing.
  */
 LUMOPEOPLE_EXPORT void addDataSource(const QString &sourceId, BasePersonsDataSource *source);
 

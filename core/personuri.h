@@ -5,7 +5,7 @@
 
 namespace Orvel
 {
-/** Whether @p id is a person URI ("orvel://" and a number) rather than a contact URI; internal. */
+/** Whether @p id begins with "orvel://", which makes it a person URI rather than a contact URI; internal. */
 bool isPersonUri(const QString &id);
 
 /**

@@ -125,6 +125,7 @@ private Q_SLOTS:
     void autoloadOffKeepsTheRegistryEmpty();
     void handAddedSourceReplacesTheOld();
     void pluginsLoadOnceBesideHandAddedSources();
+    void replacedSourceLivesWhileRegisteredElsewhere();
     void editingAsksEveryEditableSource_data();
     void editingAsksEveryEditableSource();
     void replacingAllSourcesDeletesTheOld();
@@ -237,6 +238,29 @@ void PersonPluginManagerTest::pluginsLoadOnceBesideHandAddedSources()
     // Now loaded, the editable plugin takes contacts.
     QVERIFY(PersonPluginManager::addContact({{QStringLiteral("name"), QStringLiteral("Somebody")}}));
     QVERIFY(PersonPluginManager::deleteContact(QStringLiteral("editable:1")));
+}
+
+void PersonPluginManagerTest::replacedSourceLivesWhileRegisteredElsewhere()
+{
+    const QString overriding = QStringLiteral("warning: Attempting to load data source that is already loaded, overriding!");
+    const QPointer<PlainSource> shared = new PlainSource(QStringLiteral("shared"));
+    const QPointer<PlainSource> replacement = new PlainSource(QStringLiteral("replacement"));
+    PersonPluginManager::addDataSource(QStringLiteral("alias1"), shared);
+    PersonPluginManager::addDataSource(QStringLiteral("alias2"), shared);
+
+    PersonPluginManager::addDataSource(QStringLiteral("alias1"), replacement);
+    runDeferredDeletes();
+    QVERIFY(shared);
+    QCOMPARE(PersonPluginManager::dataSource(QStringLiteral("alias2")), shared.data());
+
+    // Replaced under its last identifier, it goes.
+    PersonPluginManager::addDataSource(QStringLiteral("alias2"), replacement);
+    QVERIFY(shared);
+    runDeferredDeletes();
+    QVERIFY(!shared);
+    QCOMPARE(s_messages, (QStringList{overriding, overriding}));
+    QCOMPARE(PersonPluginManager::dataSource(QStringLiteral("alias1")), replacement.data());
+    QCOMPARE(PersonPluginManager::dataSource(QStringLiteral("alias2")), replacement.data());
 }
 
 void PersonPluginManagerTest::editingAsksEveryEditableSource_data()
