@@ -23,6 +23,9 @@ static const QString s_presenceKey = QStringLiteral("telepathy-presence");
 class Orvel::PersonDataPrivate
 {
 public:
+    PersonDataPrivate() = default;
+    Q_DISABLE_COPY(PersonDataPrivate)
+
     QVariant property(const QString &key) const
     {
         return metaContact.personContact()->customProperty(key);

@@ -8,6 +8,9 @@ using namespace Orvel;
 class Orvel::PersonsSortFilterProxyModelPrivate
 {
 public:
+    PersonsSortFilterProxyModelPrivate() = default;
+    Q_DISABLE_COPY(PersonsSortFilterProxyModelPrivate)
+
     QStringList requiredProperties;
 };
 

@@ -198,6 +198,12 @@ void MetaContactTest::copiesAreIndependent()
     QCOMPARE(original.contactUris(), QStringList{QStringLiteral("src:a")});
     QCOMPARE(original.personContact(), a);
     QCOMPARE(copy.contact(QStringLiteral("src:a")), a);
+
+    // Replacing a member's object is a write as well.
+    MetaContact replaced = original;
+    QCOMPARE(replaced.updateContact(QStringLiteral("src:a"), namedContact(QStringLiteral("A2"))), 0);
+    QCOMPARE(original.contact(QStringLiteral("src:a")), a);
+    QCOMPARE(original.personContact(), a);
 }
 
 QTEST_GUILESS_MAIN(MetaContactTest)

@@ -1,5 +1,6 @@
 #include "persondata.h"
 
+#include "basepersonsdatasource.h"
 #include "personmanager.h"
 #include "personpluginmanager.h"
 #include "testcontactstore.h"
@@ -12,8 +13,26 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace Orvel;
+
+// A source that can follow no contact: it makes no monitors.
+class BlindDataSource : public BasePersonsDataSource
+{
+    Q_OBJECT
+public:
+    QString dataSourceId() const override
+    {
+        return QStringLiteral("blind");
+    }
+
+protected:
+    AllContactsMonitor *createAllContactsMonitor() override
+    {
+        return nullptr;
+    }
+};
 
 class PersonDataTest : public QObject
 {
@@ -26,6 +45,7 @@ private Q_SLOTS:
     void identity();
     void followsItsContacts();
     void showsReplacedContactObjects();
+    void hearsASourceInAnotherThreadInItsOwn();
     void readsProperties();
     void presenceIconFollowsItsOwnKey();
     void editsOnlyASingleEditableContact_data();
@@ -55,7 +75,9 @@ void PersonDataTest::init()
     }
     auto *const plain = new TestDataSource(QStringLiteral("plain"));
     auto *const editable = new TestEditableDataSource(QStringLiteral("edit"));
-    PersonPluginManager::setDataSourcePlugins({{plain->dataSourceId(), plain}, {editable->dataSourceId(), editable}});
+    auto *const blind = new BlindDataSource;
+    PersonPluginManager::setDataSourcePlugins(
+        {{plain->dataSourceId(), plain}, {editable->dataSourceId(), editable}, {blind->dataSourceId(), blind}});
     m_plain = plain->store();
     m_editable = editable->store();
     for (TestContactStore *store : {m_plain, m_editable}) {
@@ -71,19 +93,33 @@ void PersonDataTest::identity_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("personUri");
     QTest::addColumn<QStringList>("contactUris");
-    QTest::addColumn<int>("warnings");
+    QTest::addColumn<QStringList>("warnings");
 
-    // Stored: orvel://1 of plain:a, plain:b and the undelivered plain:x.
-    QTest::newRow("empty") << QString() << QString() << QStringList() << 0;
+    const auto unknown = [](const QString &contactUri, const QString &id) {
+        return QStringList{QStringLiteral("error: creating PersonData for unknown contact \"%1\" \"%2\"").arg(contactUri, id)};
+    };
+    // Stored: orvel://1 of plain:a, plain:b and the undelivered plain:x; orvel://2 of
+    // the undelivered plain:d and gone:z, whose source does not exist.
+    QTest::newRow("empty") << QString() << QString() << QStringList() << QStringList();
     QTest::newRow("person URI") << QStringLiteral("orvel://1") << QStringLiteral("orvel://1")
-                                << QStringList{QStringLiteral("plain:a"), QStringLiteral("plain:b")} << 0;
-    QTest::newRow("person URI without rows") << QStringLiteral("orvel://9") << QStringLiteral("orvel://9") << QStringList() << 0;
+                                << QStringList{QStringLiteral("plain:a"), QStringLiteral("plain:b")} << QStringList();
+    QTest::newRow("person URI without rows") << QStringLiteral("orvel://9") << QStringLiteral("orvel://9") << QStringList() << QStringList();
     QTest::newRow("contact of a stored person") << QStringLiteral("plain:b") << QStringLiteral("orvel://1")
-                                                << QStringList{QStringLiteral("plain:a"), QStringLiteral("plain:b")} << 0;
-    QTest::newRow("lone delivered contact") << QStringLiteral("plain:c") << QStringLiteral("plain:c") << QStringList{QStringLiteral("plain:c")} << 0;
-    QTest::newRow("lone undelivered contact") << QStringLiteral("plain:q") << QString() << QStringList() << 0;
-    QTest::newRow("contact of an unknown source") << QStringLiteral("nosuch:a") << QString() << QStringList() << 1;
-    QTest::newRow("contact without scheme") << QStringLiteral("justtext") << QString() << QStringList() << 1;
+                                                << QStringList{QStringLiteral("plain:a"), QStringLiteral("plain:b")} << QStringList();
+    QTest::newRow("lone delivered contact") << QStringLiteral("plain:c") << QStringLiteral("plain:c") << QStringList{QStringLiteral("plain:c")}
+                                            << QStringList();
+    QTest::newRow("lone undelivered contact") << QStringLiteral("plain:q") << QString() << QStringList() << QStringList();
+    QTest::newRow("contact of an unknown source") << QStringLiteral("nosuch:a") << QString() << QStringList()
+                                                  << unknown(QStringLiteral("nosuch:a"), QStringLiteral("nosuch:a"));
+    QTest::newRow("contact without scheme") << QStringLiteral("justtext") << QString() << QStringList()
+                                            << unknown(QStringLiteral("justtext"), QStringLiteral("justtext"));
+    QTest::newRow("contact of a source without monitors")
+        << QStringLiteral("blind:a") << QString() << QStringList()
+        << QStringList{QStringLiteral("Data source \"blind\" has no monitor for contact \"blind:a\"")};
+    QTest::newRow("person with a contact of an unknown source") << QStringLiteral("orvel://2") << QStringLiteral("orvel://2") << QStringList()
+                                                                << unknown(QStringLiteral("gone:z"), QStringLiteral("orvel://2"));
+    QTest::newRow("its other contact") << QStringLiteral("plain:d") << QStringLiteral("orvel://2") << QStringList()
+                                       << unknown(QStringLiteral("gone:z"), QStringLiteral("plain:d"));
 }
 
 void PersonDataTest::identity()
@@ -91,19 +127,17 @@ void PersonDataTest::identity()
     QFETCH(QString, id);
     QFETCH(QString, personUri);
     QFETCH(QStringList, contactUris);
-    QFETCH(int, warnings);
+    QFETCH(QStringList, warnings);
 
-    QCOMPARE(PersonManager::instance()->mergeContacts({QStringLiteral("plain:b"), QStringLiteral("plain:x"), QStringLiteral("plain:a")}),
-             QStringLiteral("orvel://1"));
+    PersonManager *const manager = PersonManager::instance();
+    QCOMPARE(manager->mergeContacts({QStringLiteral("plain:b"), QStringLiteral("plain:x"), QStringLiteral("plain:a")}), QStringLiteral("orvel://1"));
+    QCOMPARE(manager->mergeContacts({QStringLiteral("plain:d"), QStringLiteral("gone:z")}), QStringLiteral("orvel://2"));
     const TestMessageLog log;
     const PersonData person(id);
     QCOMPARE(person.personUri(), personUri);
     QCOMPARE(person.isValid(), !personUri.isEmpty());
     QCOMPARE(person.contactUris(), contactUris);
-    QCOMPARE(log.warnings().size(), warnings);
-    if (warnings) {
-        QCOMPARE(log.warnings().first(), QStringLiteral("error: creating PersonData for unknown contact \"%1\" \"%1\"").arg(id));
-    }
+    QCOMPARE(log.warnings(), warnings);
     if (contactUris.isEmpty()) {
         QVERIFY(person.name().isEmpty());
         QVERIFY(!person.isEditable());
@@ -152,6 +186,35 @@ void PersonDataTest::showsReplacedContactObjects()
     QVERIFY(m_plain->replaceContact(QStringLiteral("plain:c"), {{AbstractContact::NameProperty, QStringLiteral("new c")}}));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(person.name(), QStringLiteral("new c"));
+}
+
+void PersonDataTest::hearsASourceInAnotherThreadInItsOwn()
+{
+    QThread worker;
+    QObject workerContext;
+    workerContext.moveToThread(&worker);
+    // The source's all-contacts monitor is made by the first person asking for it.
+    m_plain->setMonitorThread(&worker);
+    worker.start();
+    {
+        const PersonData person(QStringLiteral("plain:far"));
+        QThread *heardIn = nullptr;
+        connect(&person, &PersonData::dataChanged, [&heardIn] {
+            heardIn = QThread::currentThread();
+        });
+        QSignalSpy changed(&person, &PersonData::dataChanged);
+        TestContactStore *const store = m_plain;
+        QMetaObject::invokeMethod(&workerContext, [store] {
+            store->addContact(QStringLiteral("plain:far"), {{AbstractContact::NameProperty, QStringLiteral("far")}});
+        });
+        QVERIFY(changed.wait());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(heardIn, QThread::currentThread());
+        QCOMPARE(person.name(), QStringLiteral("far"));
+        // The monitor in the worker goes with the person; its thread must be idle by then.
+        worker.quit();
+        QVERIFY(worker.wait());
+    }
 }
 
 void PersonDataTest::readsProperties()
@@ -229,6 +292,7 @@ void PersonDataTest::metaObjectInterface()
     }
     QCOMPARE(methods, (QStringList{QStringLiteral("dataChanged()"), QStringLiteral("onContactChanged()"),
                                    QStringLiteral("contactCustomProperty(QString)"), QStringLiteral("setContactCustomProperty(QString,QVariant)")}));
+    QCOMPARE(meta.method(meta.indexOfSlot("onContactChanged()")).access(), QMetaMethod::Private);
     QStringList properties;
     for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
         const QMetaProperty property = meta.property(i);
