@@ -125,7 +125,20 @@ void BM_LoadModel(benchmark::State &state)
     state.counters["contact_data_per_contact_B"] = s_contactBytes;
 }
 
-enum Observer { NoModel, Model, ModelWithProxy };
+enum Observer { NoModel, Model, ModelWithProxy, ModelWithHeldRows };
+
+// What a view holding a selection keeps: persistent indexes on every 100th person row and
+// on its first contact, each of which every row removal has to keep pointing right.
+std::vector<QPersistentModelIndex> holdRows(const PersonsModel &model)
+{
+    std::vector<QPersistentModelIndex> held;
+    for (int row = 0; row < model.rowCount(); row += 100) {
+        const QModelIndex person = model.index(row, 0);
+        held.emplace_back(person);
+        held.emplace_back(model.index(0, 0, person));
+    }
+    return held;
+}
 
 // 1,000 merges of two lone contacts each into a new person.
 void BM_Merges(benchmark::State &state)
@@ -135,9 +148,13 @@ void BM_Merges(benchmark::State &state)
         state.PauseTiming();
         std::unique_ptr<PersonsModel> model;
         std::unique_ptr<PersonsSortFilterProxyModel> proxy;
+        std::vector<QPersistentModelIndex> held;
         if (observer != NoModel) {
             model = std::make_unique<PersonsModel>();
             waitForInitialization(*model);
+        }
+        if (observer == ModelWithHeldRows) {
+            held = holdRows(*model);
         }
         if (observer == ModelWithProxy) {
             proxy = std::make_unique<PersonsSortFilterProxyModel>();
@@ -158,6 +175,7 @@ void BM_Merges(benchmark::State &state)
         if (model && model->rowCount() != s_contactCount - s_firstLoneContact + s_storedPersonCount - s_mergeCount) {
             state.SkipWithError("unexpected row count after the merges");
         }
+        held.clear();
         proxy.reset();
         model.reset();
         dropMergedPersons();
@@ -184,6 +202,7 @@ public:
         ratio("model load / its inputs", "BM_LoadModel", "BM_LoadInputs");
         ratio("merges with a model / without", "BM_Merges/1/iterations:3", "BM_Merges/0/iterations:3");
         ratio("merges with model and sorting proxy / without", "BM_Merges/2/iterations:1", "BM_Merges/0/iterations:3");
+        ratio("merges with 2,000 held rows / with none", "BM_Merges/3/iterations:3", "BM_Merges/1/iterations:3");
     }
 
 private:
@@ -202,7 +221,7 @@ private:
 
 BENCHMARK(BM_LoadInputs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadModel)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Merges)->Arg(NoModel)->Arg(Model)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Merges)->Arg(NoModel)->Arg(Model)->Arg(ModelWithHeldRows)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Merges)->Arg(ModelWithProxy)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

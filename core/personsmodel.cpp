@@ -104,6 +104,11 @@ void PersonsModelPrivate::populate()
             qCWarning(LUMO_PEOPLE_CORE) << "Data source" << source->dataSourceId() << "has no contacts monitor";
             continue;
         }
+        // A source registered under two identifiers hands out the same monitor twice; held
+        // twice, its events would arrive twice and its one report could never count for both.
+        if (monitors.contains(monitor)) {
+            continue;
+        }
         const bool completeBefore = monitor->isInitialFetchComplete();
         if (!completeBefore) {
             connect(monitor.data(), &AllContactsMonitor::initialFetchComplete, this, &PersonsModelPrivate::onMonitorInitialFetchComplete);
@@ -136,7 +141,7 @@ void PersonsModelPrivate::populate()
 PersonsModelPrivate::Target PersonsModelPrivate::targetOf(const QModelIndex &index) const
 {
     Target target;
-    if (!index.isValid() || index.row() < 0) {
+    if (!index.isValid()) {
         return target;
     }
     const int count = persons.count();
@@ -336,9 +341,15 @@ void PersonsModelPrivate::notifyPersonChanged(const QString &personUri)
 
 void PersonsModelPrivate::removeContactRow(PersonRow *personRow, int position, const QString &contactUri)
 {
+    const QString personUri = personRow->person.personUri();
     model->beginRemoveRows(model->index(persons.numberOf(personRow), 0), position, position);
     personRow->person.removeContact(contactUri);
     model->endRemoveRows();
+    if (personRow->person.isValid()) {
+        notifyPersonChanged(personUri);
+    } else {
+        removePersonRow(personUri);
+    }
 }
 
 void PersonsModelPrivate::insertContactRow(PersonRow *personRow, const QString &contactUri, const AbstractContact::Ptr &contact)
@@ -402,11 +413,6 @@ void PersonsModelPrivate::onContactRemoved(const QString &contactUri)
         return;
     }
     removeContactRow(personRow, position, contactUri);
-    if (personRow->person.isValid()) {
-        notifyPersonChanged(personUri);
-    } else {
-        removePersonRow(personUri);
-    }
 }
 
 void PersonsModelPrivate::onContactAddedToPerson(const QString &contactUri, const QString &newPersonUri)
@@ -424,11 +430,6 @@ void PersonsModelPrivate::onContactAddedToPerson(const QString &contactUri, cons
     }
     const AbstractContact::Ptr contact = oldRow->person.contact(contactUri);
     removeContactRow(oldRow, position, contactUri);
-    if (oldRow->person.isValid()) {
-        notifyPersonChanged(oldPersonUri);
-    } else {
-        removePersonRow(oldPersonUri);
-    }
 
     if (PersonRow *const newRow = rowOf(newPersonUri)) {
         insertContactRow(newRow, contactUri, contact);
@@ -439,21 +440,14 @@ void PersonsModelPrivate::onContactAddedToPerson(const QString &contactUri, cons
 
 void PersonsModelPrivate::onContactRemovedFromPerson(const QString &contactUri)
 {
-    const QString oldPersonUri = personUriOf(contactUri);
-    PersonRow *const oldRow = rowOf(oldPersonUri);
+    PersonRow *const oldRow = rowOf(personUriOf(contactUri));
+    personUriByContactUri.remove(contactUri);
     const int position = oldRow ? oldRow->person.contactUris().indexOf(contactUri) : -1;
     if (position < 0) {
-        personUriByContactUri.remove(contactUri);
         return;
     }
     const AbstractContact::Ptr contact = oldRow->person.contact(contactUri);
     removeContactRow(oldRow, position, contactUri);
-    personUriByContactUri.remove(contactUri);
-    if (oldRow->person.isValid()) {
-        notifyPersonChanged(oldPersonUri);
-    } else {
-        removePersonRow(oldPersonUri);
-    }
     appendPerson(MetaContact(contactUri, contact));
 }
 

@@ -79,6 +79,7 @@ private:
     void notifyPersonChanged(const QString &personUri);
     QString personUriOf(const QString &contactUri) const;
     bool isShown(const QString &contactUri) const;
+    /** Removes a contact row, then reports its person changed, or removes the person row once it is empty. */
     void removeContactRow(PersonRow *personRow, int position, const QString &contactUri);
     void insertContactRow(PersonRow *personRow, const QString &contactUri, const AbstractContact::Ptr &contact);
     void fixContactIndexesAfterRemoval(int removedRow);

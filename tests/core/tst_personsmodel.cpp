@@ -48,6 +48,7 @@ private Q_SLOTS:
     void initialFetchReports_data();
     void initialFetchReports();
     void contactsListedAtTheEndOfTheFetchAreShown();
+    void sourceUnderTwoIdentifiersIsFollowedOnce();
     void databaseChangesReshapeRows_data();
     void databaseChangesReshapeRows();
     void sourceChangesReachTheirRows_data();
@@ -204,6 +205,21 @@ void PersonsModelTest::contactsListedAtTheEndOfTheFetchAreShown()
     QVERIFY(watched.model.isInitialized());
 }
 
+void PersonsModelTest::sourceUnderTwoIdentifiersIsFollowedOnce()
+{
+    auto *const source = new TestDataSource(QStringLiteral("src"));
+    PersonPluginManager::setDataSourcePlugins({{QStringLiteral("src"), source}, {QStringLiteral("alias"), source}});
+    WatchedModel watched;
+    QSignalSpy initialized(&watched.model, &PersonsModel::modelInitialized);
+
+    const TestMessageLog log;
+    source->store()->addContact(QStringLiteral("src:a"), propertiesOf(QStringLiteral("src:a")));
+    source->store()->finishInitialFetch(true);
+    QCOMPARE(watched.events.take(), QStringList{QStringLiteral("+row src:a")});
+    QCOMPARE(initialized.count(), 1);
+    QVERIFY(log.warnings().isEmpty());
+}
+
 void PersonsModelTest::databaseChangesReshapeRows_data()
 {
     QTest::addColumn<QStringList>("operation");
@@ -267,31 +283,39 @@ void PersonsModelTest::sourceChangesReachTheirRows_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("uri");
     QTest::addColumn<QStringList>("events");
-    QTest::addColumn<int>("warnings");
+    QTest::addColumn<QString>("warning");
     QTest::addColumn<QStringList>("layout");
 
     // Before: orvel://1 holds src:a and the undelivered src:x; src:b is a lone contact.
+    // warning: the start of the one warning logged; empty for none.
     const QStringList before{QStringLiteral("orvel://1[src:a]"), QStringLiteral("src:b[src:b]")};
-    QTest::newRow("added, alone") << QStringLiteral("add") << QStringLiteral("src:c") << QStringList{QStringLiteral("+row src:c")} << 0
+    const QString none;
+    QTest::newRow("added, alone") << QStringLiteral("add") << QStringLiteral("src:c") << QStringList{QStringLiteral("+row src:c")} << none
                                   << (before + QStringList{QStringLiteral("src:c[src:c]")});
     QTest::newRow("added to its stored person")
-        << QStringLiteral("add") << QStringLiteral("src:x") << QStringList{QStringLiteral("+child orvel://1 src:x"), QStringLiteral("changed orvel://1")} << 0
+        << QStringLiteral("add") << QStringLiteral("src:x") << QStringList{QStringLiteral("+child orvel://1 src:x"), QStringLiteral("changed orvel://1")} << none
         << QStringList{QStringLiteral("orvel://1[src:a,src:x]"), QStringLiteral("src:b[src:b]")};
     QTest::newRow("added twice") << QStringLiteral("add") << QStringLiteral("src:a")
-                                 << QStringList{QStringLiteral("changed orvel://1 src:a"), QStringLiteral("changed orvel://1")} << 1 << before;
+                                 << QStringList{QStringLiteral("changed orvel://1 src:a"), QStringLiteral("changed orvel://1")}
+                                 << QStringLiteral("Source emitted contactAdded for a contact we already know about  \"src:a\"") << before;
     QTest::newRow("changed") << QStringLiteral("change") << QStringLiteral("src:b")
-                             << QStringList{QStringLiteral("changed src:b src:b"), QStringLiteral("changed src:b")} << 0 << before;
-    QTest::newRow("changed, unknown") << QStringLiteral("change") << QStringLiteral("src:q") << QStringList() << 0 << before;
-    QTest::newRow("changed, never delivered") << QStringLiteral("change") << QStringLiteral("src:x") << QStringList() << 1 << before;
+                             << QStringList{QStringLiteral("changed src:b src:b"), QStringLiteral("changed src:b")} << none << before;
+    QTest::newRow("changed, unknown") << QStringLiteral("change") << QStringLiteral("src:q") << QStringList() << none << before;
+    QTest::newRow("changed, never delivered") << QStringLiteral("change") << QStringLiteral("src:x") << QStringList()
+                                              << QStringLiteral("contact not part of the metacontact") << before;
     QTest::newRow("removed") << QStringLiteral("remove") << QStringLiteral("src:b")
-                             << QStringList{QStringLiteral("-child src:b src:b"), QStringLiteral("-row src:b")} << 0
+                             << QStringList{QStringLiteral("-child src:b src:b"), QStringLiteral("-row src:b")} << none
                              << QStringList{QStringLiteral("orvel://1[src:a]")};
-    QTest::newRow("removed, unknown") << QStringLiteral("remove") << QStringLiteral("src:q") << QStringList() << 0 << before;
-    QTest::newRow("removed, never delivered") << QStringLiteral("remove") << QStringLiteral("src:x") << QStringList() << 0 << before;
-    QTest::newRow("added without object") << QStringLiteral("add null") << QStringLiteral("src:c") << QStringList() << 1 << before;
-    QTest::newRow("changed without object") << QStringLiteral("change null") << QStringLiteral("src:b") << QStringList() << 1 << before;
-    QTest::newRow("added with a person URI") << QStringLiteral("add") << QStringLiteral("orvel://1") << QStringList() << 1 << before;
-    QTest::newRow("added with a free person URI") << QStringLiteral("add") << QStringLiteral("orvel://7") << QStringList() << 1 << before;
+    QTest::newRow("removed, unknown") << QStringLiteral("remove") << QStringLiteral("src:q") << QStringList() << none << before;
+    QTest::newRow("removed, never delivered") << QStringLiteral("remove") << QStringLiteral("src:x") << QStringList() << none << before;
+    QTest::newRow("added without object") << QStringLiteral("add null") << QStringLiteral("src:c") << QStringList()
+                                          << QStringLiteral("Source delivered no contact object for \"src:c\"") << before;
+    QTest::newRow("changed without object") << QStringLiteral("change null") << QStringLiteral("src:b") << QStringList()
+                                            << QStringLiteral("Source emitted contactChanged without a contact object for \"src:b\"") << before;
+    QTest::newRow("added with a person URI") << QStringLiteral("add") << QStringLiteral("orvel://1") << QStringList()
+                                             << QStringLiteral("Source delivered a contact with a person URI \"orvel://1\"") << before;
+    QTest::newRow("added with a free person URI") << QStringLiteral("add") << QStringLiteral("orvel://7") << QStringList()
+                                                  << QStringLiteral("Source delivered a contact with a person URI \"orvel://7\"") << before;
 }
 
 void PersonsModelTest::sourceChangesReachTheirRows()
@@ -299,7 +323,7 @@ void PersonsModelTest::sourceChangesReachTheirRows()
     QFETCH(QString, change);
     QFETCH(QString, uri);
     QFETCH(QStringList, events);
-    QFETCH(int, warnings);
+    QFETCH(QString, warning);
     QFETCH(QStringList, layout);
 
     TestContactStore *const store = m_sources.value(QStringLiteral("src"))->store();
@@ -320,7 +344,11 @@ void PersonsModelTest::sourceChangesReachTheirRows()
         store->emitContactChanged(uri, AbstractContact::Ptr());
     }
     QCOMPARE(watched.events.take(), events);
-    QCOMPARE(log.warnings().size(), warnings);
+    const QStringList warnings = log.warnings();
+    QCOMPARE(warnings.size(), warning.isEmpty() ? 0 : 1);
+    if (!warning.isEmpty()) {
+        QVERIFY2(warnings.first().startsWith(warning), qPrintable(warnings.first()));
+    }
     QCOMPARE(watched.layout(), layout);
 }
 
@@ -344,35 +372,52 @@ void PersonsModelTest::removedContactReturnsToItsStoredPerson()
     QCOMPARE(watched.layout(), (QStringList{QStringLiteral("src:c[src:c]"), QStringLiteral("orvel://1[src:b]")}));
 }
 
+// What a view holding @p index shows: the person URI, and the contact on contact rows.
+static QString shownAt(const QModelIndex &index)
+{
+    const QString personUri = index.data(PersonsModel::PersonUriRole).toString();
+    return index.parent().isValid() ? personUri + QLatin1Char(' ') + index.data().toString() : personUri;
+}
+
 void PersonsModelTest::removingRowsKeepsLookupsAndPersistentIndexes()
 {
     TestContactStore *const store = m_sources.value(QStringLiteral("src"))->store();
     addContacts({QStringLiteral("src:a"), QStringLiteral("src:b"), QStringLiteral("src:c"), QStringLiteral("src:d"), QStringLiteral("src:e")});
     QCOMPARE(mergeContacts({QStringLiteral("src:d"), QStringLiteral("src:e")}), QStringLiteral("orvel://1"));
     WatchedModel watched;
-    QCOMPARE(watched.layout().first(), QStringLiteral("orvel://1[src:d,src:e]"));
-    QCOMPARE(watched.layout().last(), QStringLiteral("src:c[src:c]"));
+    QCOMPARE(watched.layout(),
+             (QStringList{QStringLiteral("orvel://1[src:d,src:e]"), QStringLiteral("src:a[src:a]"), QStringLiteral("src:b[src:b]"), QStringLiteral("src:c[src:c]")}));
 
-    const QPersistentModelIndex personRow = watched.model.indexForPersonUri(QStringLiteral("src:c"));
-    const QPersistentModelIndex removedContactRow = watched.model.index(0, 0, watched.model.indexForPersonUri(QStringLiteral("src:a")));
-    const QPersistentModelIndex lastContact = watched.model.index(0, 0, personRow);
-    QVERIFY(lastContact.isValid());
+    // A view holding every person and contact row.
+    QVector<QPair<QPersistentModelIndex, QString>> held;
+    for (int row = 0; row < watched.model.rowCount(); ++row) {
+        const QModelIndex person = watched.model.index(row, 0);
+        held.append({person, shownAt(person)});
+        for (int child = 0; child < watched.model.rowCount(person); ++child) {
+            const QModelIndex contact = watched.model.index(child, 0, person);
+            held.append({contact, shownAt(contact)});
+        }
+    }
 
-    QVERIFY(store->removeContact(QStringLiteral("src:a")));
-    QVERIFY(!removedContactRow.isValid());
-    QCOMPARE(watched.model.indexForPersonUri(QStringLiteral("src:c")).row(), 2);
-    QCOMPARE(watched.model.indexForPersonUri(QStringLiteral("src:b")).row(), 1);
-    QCOMPARE(personRow.row(), 2);
-    // A contact row below the removed one still shows its own contact and person.
-    QCOMPARE(lastContact.data().toString(), QStringLiteral("src:c"));
-    QCOMPARE(lastContact.parent(), QModelIndex(personRow));
-    QCOMPARE(lastContact.data(PersonsModel::PersonUriRole).toString(), QStringLiteral("src:c"));
-
-    QVERIFY(store->removeContact(QStringLiteral("src:d")));
-    QVERIFY(store->removeContact(QStringLiteral("src:e")));
-    QCOMPARE(watched.model.indexForPersonUri(QStringLiteral("src:c")).row(), 1);
+    // A lone row in the middle, a person's first contact, then that person's row at the top,
+    // which moves every row below and the contact rows under them.
+    const QStringList removals{QStringLiteral("src:a"), QStringLiteral("src:d"), QStringLiteral("src:e")};
+    for (const QString &removed : removals) {
+        QVERIFY(store->removeContact(removed));
+        for (const auto &entry : qAsConst(held)) {
+            const QString personUri = entry.second.section(QLatin1Char(' '), 0, 0);
+            const QString contact = entry.second.section(QLatin1Char(' '), 1);
+            const QModelIndex personRow = watched.model.indexForPersonUri(personUri);
+            const bool shown = personRow.isValid() && (contact.isEmpty() || store->contact(contact));
+            QVERIFY2(entry.first.isValid() == shown, qPrintable(entry.second));
+            if (shown) {
+                QCOMPARE(shownAt(entry.first), entry.second);
+                QCOMPARE(contact.isEmpty() ? QModelIndex(entry.first) : entry.first.parent(), personRow);
+            }
+        }
+    }
+    QCOMPARE(watched.layout(), (QStringList{QStringLiteral("src:b[src:b]"), QStringLiteral("src:c[src:c]")}));
     QVERIFY(!watched.model.indexForPersonUri(QStringLiteral("orvel://1")).isValid());
-    QCOMPARE(lastContact.data().toString(), QStringLiteral("src:c"));
 }
 
 void PersonsModelTest::sameContactInTwoSourcesShowsTheLaterOne()
@@ -446,8 +491,8 @@ void PersonsModelTest::roles()
 
 void PersonsModelTest::roleNamesLeaveGroupsUnnamed()
 {
-    const PersonsModel model;
-    const QHash<int, QByteArray> names = model.roleNames();
+    const WatchedModel watched;
+    const QHash<int, QByteArray> names = watched.model.roleNames();
     QCOMPARE(names.size(), 11);
     QVERIFY(!names.contains(PersonsModel::GroupsRole));
     QCOMPARE(names.value(Qt::DisplayRole), QByteArray("display"));

@@ -134,7 +134,8 @@ void PersonsModelThreadsTest::followsASourceInAnotherThread()
     QVERIFY(followed->contactUris().isEmpty());
 
     // The model holds what a model loaded now from the same state holds.
-    const PersonsModel fresh;
+    PersonsModel fresh;
+    const QAbstractItemModelTester freshTester(&fresh, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QCOMPARE(normalized(model), normalized(&fresh));
     QCOMPARE(model->rowCount(), fresh.rowCount());
     const QModelIndex replaced = model->indexForPersonUri(uriOf(25));
