@@ -217,7 +217,8 @@ QMultiHash<QString, QString> PersonManager::allPersons() const
     QMultiHash<QString, QString> persons;
     QSqlQuery query = d->run(s_selectAll, {});
     while (query.next()) {
-        persons.insert(personUriForNumber(query.value(0).toLongLong()), query.value(1).toString());
+        // The column as text, without a round trip through a number.
+        persons.insert(personUriForNumber(query.value(0).toString()), query.value(1).toString());
     }
     return persons;
 }

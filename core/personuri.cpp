@@ -26,5 +26,10 @@ qlonglong Orvel::personNumber(const QString &personUri)
 
 QString Orvel::personUriForNumber(qlonglong number)
 {
-    return s_personUriPrefix + QString::number(number);
+    return personUriForNumber(QString::number(number));
+}
+
+QString Orvel::personUriForNumber(const QString &number)
+{
+    return s_personUriPrefix + number;
 }

@@ -17,6 +17,9 @@ qlonglong personNumber(const QString &personUri);
 
 /** The URI of person @p number. */
 QString personUriForNumber(qlonglong number);
+
+/** The URI of the person whose number is written in decimal as @p number. */
+QString personUriForNumber(const QString &number);
 }
 
 #endif
