@@ -29,24 +29,6 @@ static QVariantMap propertiesOf(int number, int version)
     return {{AbstractContact::NameProperty, QStringLiteral("%1 v%2").arg(number).arg(version)}};
 }
 
-// The model's rows with each person's contacts in name order: the live model appends
-// late contacts, a freshly loaded one sorts them.
-static QStringList normalized(const QAbstractItemModel *model)
-{
-    QStringList rows;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        const QModelIndex person = model->index(row, 0);
-        QStringList contacts;
-        for (int child = 0; child < model->rowCount(person); ++child) {
-            contacts.append(model->index(child, 0, person).data().toString());
-        }
-        contacts.sort();
-        rows.append(person.data(PersonsModel::PersonUriRole).toString() + QLatin1Char(':') + contacts.join(QLatin1Char(',')));
-    }
-    rows.sort();
-    return rows;
-}
-
 // A source whose monitor lives in a worker thread and emits from there, while the model,
 // its tester and a PersonData receive everything in the main thread.
 class PersonsModelThreadsTest : public QObject
@@ -136,7 +118,8 @@ void PersonsModelThreadsTest::followsASourceInAnotherThread()
     // The model holds what a model loaded now from the same state holds.
     PersonsModel fresh;
     const QAbstractItemModelTester freshTester(&fresh, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    QCOMPARE(normalized(model), normalized(&fresh));
+    // The live model appends late contacts, a freshly loaded one sorts them.
+    QCOMPARE(TestModelEvents::layout(model, TestModelEvents::Sorted), TestModelEvents::layout(&fresh, TestModelEvents::Sorted));
     QCOMPARE(model->rowCount(), fresh.rowCount());
     const QModelIndex replaced = model->indexForPersonUri(uriOf(25));
     QCOMPARE(replaced.data().toString(), QStringLiteral("25 v2"));

@@ -45,7 +45,7 @@ QString TestModelEvents::describe(const QModelIndex &index)
     return personUri;
 }
 
-QStringList TestModelEvents::layout(const QAbstractItemModel *model)
+QStringList TestModelEvents::layout(const QAbstractItemModel *model, Order order)
 {
     QStringList rows;
     for (int row = 0; row < model->rowCount(); ++row) {
@@ -54,7 +54,13 @@ QStringList TestModelEvents::layout(const QAbstractItemModel *model)
         for (int child = 0; child < model->rowCount(person); ++child) {
             contacts.append(model->index(child, 0, person).data().toString());
         }
+        if (order == Sorted) {
+            contacts.sort();
+        }
         rows.append(person.data(s_personUriRole).toString() + QLatin1Char('[') + contacts.join(QLatin1Char(',')) + QLatin1Char(']'));
+    }
+    if (order == Sorted) {
+        rows.sort();
     }
     return rows;
 }

@@ -24,8 +24,11 @@ public:
     /** The events recorded since the last call. */
     QStringList take();
 
+    /** Sorted compares models that were built in different orders. */
+    enum Order { AsShown, Sorted };
+
     /** The rows of @p model as "P[c1,c2]", with P and c as above. */
-    static QStringList layout(const QAbstractItemModel *model);
+    static QStringList layout(const QAbstractItemModel *model, Order order = AsShown);
 
 private:
     static QString kind(const QModelIndex &parent);
