@@ -1,17 +1,22 @@
 #include <LumoPeople/global.h>
+#include <LumoPeople/persondata.h>
 #include <LumoPeople/personmanager.h>
 #include <LumoPeople/personpluginmanager.h>
+#include <LumoPeople/personsmodel.h>
+#include <LumoPeople/personssortfilterproxymodel.h>
 #include <LumoPeopleBackend/basepersonsdatasource.h>
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTextStream>
 
 // Usage: consumer <plugin directory> <database file>
+// Loads its data source plugin, merges the plugin's two contacts and checks that a
+// persons model and a person data object show them as one person.
 int main(int argc, char **argv)
 {
     QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     QTextStream err(stderr);
     if (argc != 3) {
         err << "usage: consumer <plugin directory> <database file>\n";
@@ -20,14 +25,34 @@ int main(int argc, char **argv)
     QCoreApplication::addLibraryPath(QString::fromLocal8Bit(argv[1]));
     PersonManager::instance(QString::fromLocal8Bit(argv[2]));
 
-    Orvel::BasePersonsDataSource *source = Orvel::PersonPluginManager::dataSource(QStringLiteral("consumer"));
-    if (!source) {
+    if (!Orvel::PersonPluginManager::dataSource(QStringLiteral("consumer"))) {
         err << "the installed data source plugin was not found\n";
         return 1;
     }
+
+    Orvel::PersonsModel model;
+    Orvel::PersonsSortFilterProxyModel proxy;
+    proxy.setSourceModel(&model);
+    bool initialized = false;
+    QObject::connect(&model, &Orvel::PersonsModel::modelInitialized, [&](bool success) {
+        initialized = success;
+        app.quit();
+    });
+    app.exec();
+    if (!initialized || proxy.rowCount() != 2) {
+        err << "the model did not show the plugin's two contacts\n";
+        return 1;
+    }
+
     const QString person = Orvel::mergeContacts({QStringLiteral("consumer://ada"), QStringLiteral("consumer://bob")});
-    if (person != QLatin1String("orvel://1") || !Orvel::unmergeContact(person)) {
+    const Orvel::PersonData data(QStringLiteral("consumer://bob"));
+    if (person != QLatin1String("orvel://1") || model.rowCount() != 1 || data.personUri() != person
+        || data.contactUris().size() != 2) {
         err << "merging the plugin's contacts failed: " << person << "\n";
+        return 1;
+    }
+    if (!Orvel::unmergeContact(person) || model.rowCount() != 2) {
+        err << "unmerging the person failed\n";
         return 1;
     }
     return 0;
