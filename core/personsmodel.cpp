@@ -114,8 +114,12 @@ void PersonsModelPrivate::populate()
             connect(monitor.data(), &AllContactsMonitor::initialFetchComplete, this, &PersonsModelPrivate::onMonitorInitialFetchComplete);
         }
         // A monitor fed from another thread may finish between the test and the connection;
-        // the second look catches that, and a report that then arrives twice counts once.
+        // the second look catches that. Its signal may then arrive as well: that second
+        // report counts once, and it is no fault of the source.
         if (monitor->isInitialFetchComplete()) {
+            if (!completeBefore) {
+                racedMonitors.insert(monitor.data());
+            }
             const bool success = monitor->initialFetchSuccess();
             AllContactsMonitor *const finished = monitor.data();
             // Queued, so that modelInitialized() never fires inside the constructor.
@@ -181,7 +185,9 @@ void PersonsModelPrivate::recordInitialFetch(AllContactsMonitor *monitor, bool s
 {
     if (monitor) {
         if (reportedMonitors.contains(monitor)) {
-            qCWarning(LUMO_PEOPLE_CORE) << "Ignoring a repeated initial fetch report of a contacts monitor";
+            if (!racedMonitors.remove(monitor)) {
+                qCWarning(LUMO_PEOPLE_CORE) << "Ignoring a repeated initial fetch report of a contacts monitor";
+            }
             return;
         }
         reportedMonitors.insert(monitor);

@@ -86,6 +86,8 @@ private:
 
     /** Monitors whose initial-fetch report was counted; a repeated report is ignored. */
     QSet<const AllContactsMonitor *> reportedMonitors;
+    /** Monitors that finished while the model connected to them: they may report twice. */
+    QSet<const AllContactsMonitor *> racedMonitors;
 };
 
 }

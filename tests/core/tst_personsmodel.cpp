@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <thread>
+
 using namespace Orvel;
 
 // The contacts of the test sources carry their URI as name, so layouts name contacts by URI.
@@ -24,6 +26,37 @@ static QVariantMap propertiesOf(const QString &uri, const QVariantMap &more = QV
     properties.insert(AbstractContact::NameProperty, uri);
     return properties;
 }
+
+// Finishes its fetch in another thread the moment a model connects to its report, as a
+// source fed from a worker thread can between the model's look at the fetch state and its
+// connection.
+class FinishingOnConnectMonitor : public AllContactsMonitor
+{
+protected:
+    void connectNotify(const QMetaMethod &signal) override
+    {
+        if (signal == QMetaMethod::fromSignal(&AllContactsMonitor::initialFetchComplete)) {
+            std::thread([this] {
+                emitInitialFetchComplete(true);
+            }).join();
+        }
+    }
+};
+
+class FinishingOnConnectSource : public BasePersonsDataSource
+{
+public:
+    QString dataSourceId() const override
+    {
+        return QStringLiteral("raced");
+    }
+
+protected:
+    AllContactsMonitor *createAllContactsMonitor() override
+    {
+        return new FinishingOnConnectMonitor;
+    }
+};
 
 // A model watched by the tester and by an event recorder from its first moment on.
 struct WatchedModel {
@@ -47,6 +80,7 @@ private Q_SLOTS:
     void loadsStoredPersonsThenLoneContacts();
     void initialFetchReports_data();
     void initialFetchReports();
+    void sourceFinishingWhileTheModelConnectsReportsOnce();
     void contactsListedAtTheEndOfTheFetchAreShown();
     void sourceUnderTwoIdentifiersIsFollowedOnce();
     void databaseChangesReshapeRows_data();
@@ -188,6 +222,22 @@ void PersonsModelTest::initialFetchReports()
     if (initializedCount == 1) {
         QCOMPARE(initialized.first().first().toBool(), success);
     }
+}
+
+void PersonsModelTest::sourceFinishingWhileTheModelConnectsReportsOnce()
+{
+    auto *const source = new FinishingOnConnectSource;
+    PersonPluginManager::setDataSourcePlugins({{source->dataSourceId(), source}});
+    const TestMessageLog log;
+    WatchedModel watched;
+    QSignalSpy initialized(&watched.model, &PersonsModel::modelInitialized);
+    QVERIFY(!watched.model.isInitialized());
+
+    QCoreApplication::processEvents();
+    QCOMPARE(initialized.count(), 1);
+    QCOMPARE(initialized.first().first().toBool(), true);
+    // Both the signal and the model's own second look saw the report: not the source's fault.
+    QVERIFY(log.warnings().isEmpty());
 }
 
 void PersonsModelTest::contactsListedAtTheEndOfTheFetchAreShown()
