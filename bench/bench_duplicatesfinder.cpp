@@ -1,0 +1,179 @@
+// The whole-model duplicate search over books of 1,000, 10,000 and 50,000 persons, 5 % of
+// them carrying the name of an earlier person. Each search runs beside one pass that reads
+// every person's name, the part of its work no search can avoid, and, up to 10,000 persons,
+// beside comparing every pair of persons; the run ends with the ratios between them.
+//   bench_duplicatesfinder [--benchmark_filter=...]
+
+#include "duplicatesfinder.h"
+#include "personmanager.h"
+#include "personpluginmanager.h"
+#include "personsmodel.h"
+#include "testcontactstore.h"
+#include "testdatasource.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+using namespace Orvel;
+
+namespace
+{
+const int s_duplicateEvery = 20;
+const int s_largestAllPairs = 10000;
+
+std::unique_ptr<PersonsModel> s_model;
+int s_modelSize = -1;
+
+// Names person i "Person i", except every 20th, which repeats an earlier person's name.
+void buildBook(int size)
+{
+    if (s_modelSize == size) {
+        return;
+    }
+    s_model.reset();
+    auto *const source = new TestDataSource(QStringLiteral("bench"));
+    QRandomGenerator random(size);
+    for (int i = 0; i < size; ++i) {
+        const int named = i % s_duplicateEvery == s_duplicateEvery - 1 ? random.bounded(i) : i;
+        source->store()->insertContactQuietly(QStringLiteral("bench:%1").arg(i, 6, 10, QLatin1Char('0')),
+                                              {{AbstractContact::NameProperty, QStringLiteral("Person %1").arg(named)}});
+    }
+    source->store()->finishInitialFetch(true);
+    PersonPluginManager::setDataSourcePlugins({{source->dataSourceId(), source}});
+    s_model = std::make_unique<PersonsModel>();
+    s_modelSize = size;
+}
+
+AbstractContact::Ptr contactAt(int row)
+{
+    return s_model->index(row, 0).data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+}
+
+void BM_ReadNames(benchmark::State &state)
+{
+    buildBook(int(state.range(0)));
+    for (auto _ : state) {
+        int named = 0;
+        for (int row = 0, rows = s_model->rowCount(); row < rows; ++row) {
+            named += contactAt(row)->customProperty(AbstractContact::NameProperty).isValid() ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(named);
+    }
+}
+
+void BM_FindDuplicates(benchmark::State &state)
+{
+    buildBook(int(state.range(0)));
+    int found = 0;
+    for (auto _ : state) {
+        auto *const finder = new DuplicatesFinder(s_model.get());
+        bool done = false;
+        QObject::connect(finder, &VJob::result, [&found, &done, finder] {
+            found = finder->results().size();
+            done = true;
+        });
+        finder->start();
+        while (!done) {
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.counters["matches"] = found;
+}
+
+// Every later row against every earlier one, as a search without buckets does it.
+void BM_AllPairs(benchmark::State &state)
+{
+    buildBook(int(state.range(0)));
+    int found = 0;
+    for (auto _ : state) {
+        QList<Match> results;
+        AbstractContact::List seen;
+        for (int row = 0, rows = s_model->rowCount(); row < rows; ++row) {
+            const AbstractContact::Ptr contact = contactAt(row);
+            for (int earlier = 0; earlier < seen.size(); ++earlier) {
+                const QList<Match::MatchReason> reasons = Match::matchAt(contact, seen.at(earlier));
+                if (!reasons.isEmpty()) {
+                    results.append(Match(reasons, s_model->index(row, 0), s_model->index(earlier, 0)));
+                }
+            }
+            seen.append(contact);
+        }
+        found = results.size();
+    }
+    state.counters["matches"] = found;
+}
+
+// Console output, and the ratios between the runs at the end.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration) {
+                m_seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatios(const std::vector<int> &sizes) const
+    {
+        for (const int size : sizes) {
+            const std::string arg = "/" + std::to_string(size);
+            ratio("search / reading the names", size, "BM_FindDuplicates" + arg, "BM_ReadNames" + arg);
+            ratio("every pair / search", size, "BM_AllPairs" + arg + "/iterations:1", "BM_FindDuplicates" + arg);
+        }
+    }
+
+private:
+    void ratio(const char *what, int size, const std::string &measured, const std::string &base) const
+    {
+        const auto m = m_seconds.find(measured);
+        const auto b = m_seconds.find(base);
+        if (m != m_seconds.end() && b != m_seconds.end()) {
+            std::printf("%-28s %6d persons %10.2fx  (%.5f s / %.5f s)\n", what, size, m->second / b->second, m->second, b->second);
+        }
+    }
+
+    std::map<std::string, double> m_seconds;
+};
+
+const std::vector<int> s_sizes{1000, 10000, 50000};
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir dir;
+    PersonManager::instance(dir.filePath(QStringLiteral("persondb")));
+    PersonPluginManager::setAutoloadDataSourcePlugins(false);
+
+    // Grouped by size, so that each book is built once.
+    for (const int size : s_sizes) {
+        benchmark::RegisterBenchmark("BM_ReadNames", BM_ReadNames)->Arg(size)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_FindDuplicates", BM_FindDuplicates)->Arg(size)->Unit(benchmark::kMillisecond);
+        if (size <= s_largestAllPairs) {
+            benchmark::RegisterBenchmark("BM_AllPairs", BM_AllPairs)->Arg(size)->Iterations(1)->Unit(benchmark::kMillisecond);
+        }
+    }
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios(s_sizes);
+    s_model.reset();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,117 @@
+#include "duplicatesfinder.h"
+
+#include "corelogging.h"
+#include "namebuckets.h"
+#include "personsmodel.h"
+
+#include <QPointer>
+
+#include <utility>
+
+using namespace Orvel;
+
+namespace
+{
+const char emptyModelWarning[] = "finding duplicates on empty model!";
+const char unknownPersonWarning[] = "finding duplicates of a person that is not in the model:";
+}
+
+class Orvel::DuplicatesFinderPrivate
+{
+public:
+    explicit DuplicatesFinderPrivate(PersonsModel *model)
+        : model(model)
+    {
+    }
+    Q_DISABLE_COPY(DuplicatesFinderPrivate)
+
+    AbstractContact::Ptr contactAt(const QModelIndex &index) const
+    {
+        return index.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+    }
+
+    // Guarded: the model may go away between start() and the search.
+    const QPointer<PersonsModel> model;
+    QList<Match> results;
+    QString specificPerson;
+};
+
+DuplicatesFinder::DuplicatesFinder(PersonsModel *model, QObject *parent)
+    : VJob(parent)
+    , d(new DuplicatesFinderPrivate(model))
+{
+}
+
+DuplicatesFinder::~DuplicatesFinder() = default;
+
+void DuplicatesFinder::setSpecificPerson(const QString &personUri)
+{
+    d->specificPerson = personUri;
+}
+
+QList<Match> DuplicatesFinder::results() const
+{
+    return d->results;
+}
+
+void DuplicatesFinder::start()
+{
+    const char *const search = d->specificPerson.isEmpty() ? "doSearch" : "doSpecificSearch";
+    QMetaObject::invokeMethod(this, search, Qt::QueuedConnection);
+}
+
+void DuplicatesFinder::doSearch()
+{
+    d->results.clear();
+    const int rowCount = d->model ? d->model->rowCount() : 0;
+    if (rowCount == 0) {
+        qCWarning(LUMO_PEOPLE_CORE) << emptyModelWarning;
+    }
+
+    // Each name is read once; the buckets then give, for every row, the earlier rows it
+    // matches, so the results come in the order of comparing each row with all before it.
+    QVector<QVariant> names;
+    names.reserve(rowCount);
+    for (int row = 0; row < rowCount; ++row) {
+        names.append(NameBuckets::nameOf(d->contactAt(d->model->index(row, 0))));
+    }
+    const NameBuckets buckets(std::move(names));
+    const QList<Match::MatchReason> reasons{Match::NameMatch};
+    for (int row = 0; row < rowCount; ++row) {
+        const QVector<int> earlierRows = buckets.earlierMatches(row);
+        if (earlierRows.isEmpty()) {
+            continue;
+        }
+        const QPersistentModelIndex index(d->model->index(row, 0));
+        for (const int earlier : earlierRows) {
+            d->results.append(Match(reasons, index, QPersistentModelIndex(d->model->index(earlier, 0))));
+        }
+    }
+    emitResult();
+}
+
+void DuplicatesFinder::doSpecificSearch()
+{
+    d->results.clear();
+    const QModelIndex personIndex = d->model ? d->model->indexForPersonUri(d->specificPerson) : QModelIndex();
+    if (!personIndex.isValid()) {
+        qCWarning(LUMO_PEOPLE_CORE) << unknownPersonWarning << d->specificPerson;
+        emitResult();
+        return;
+    }
+
+    const AbstractContact::Ptr person = d->contactAt(personIndex);
+    const QPersistentModelIndex personRow(personIndex);
+    const QVariant personUri(d->specificPerson);
+    for (int row = 0, rowCount = d->model->rowCount(); row < rowCount; ++row) {
+        const QModelIndex index = d->model->index(row, 0);
+        if (index.data(PersonsModel::PersonUriRole) == personUri) {
+            continue;
+        }
+        const QList<Match::MatchReason> reasons = Match::matchAt(person, d->contactAt(index));
+        if (!reasons.isEmpty()) {
+            d->results.append(Match(reasons, personRow, QPersistentModelIndex(index)));
+        }
+    }
+    emitResult();
+}

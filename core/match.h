@@ -1,0 +1,63 @@
+#ifndef ORVEL_MATCH_H
+#define ORVEL_MATCH_H
+
+#include "lumopeople_export.h"
+
+#include "abstractcontact.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QPersistentModelIndex>
+#include <QStringList>
+
+namespace Orvel
+{
+/**
+ * Two top-level rows of a persons model that look like the same human being, and why.
+ *
+ * A plain value: the fields are public. After construction firstIndex is never greater
+ * than secondIndex, so the order in which the rows were passed does not matter.
+ */
+class LUMOPEOPLE_EXPORT Match
+{
+    Q_GADGET
+public:
+    enum MatchReason {
+        NameMatch = 0,
+        EmailMatch = 1,
+    };
+    Q_ENUM(MatchReason)
+
+    /** No reasons and two invalid indexes. */
+    Match();
+    /** A match of rows @p a and @p b, stored in canonical order. */
+    Match(const QList<MatchReason> &reasons, const QPersistentModelIndex &a, const QPersistentModelIndex &b);
+
+    /** Equal reasons in the same order, and the same two rows. */
+    bool operator==(const Match &other) const;
+    /** Orders by the first row, then by the second; the reasons take no part. */
+    bool operator<(const Match &other) const;
+
+    /** The translated title of each reason, in order; values outside MatchReason are skipped. */
+    QStringList matchReasons() const;
+
+    /** The property of @p contact that @p reason compares, as text: the e-mail address for EmailMatch, else the name. */
+    static QString matchValue(MatchReason reason, const AbstractContact::Ptr &contact);
+
+    /**
+     * The match rule: NameMatch when @p first has a name and @p second's name equals it
+     * under QVariant equality; otherwise no reason. The first contact's name decides
+     * whether the second is consulted at all, so the order matters. A null contact
+     * counts as a contact without a name.
+     */
+    static QList<MatchReason> matchAt(const AbstractContact::Ptr &first, const AbstractContact::Ptr &second);
+
+    QList<MatchReason> reasons;
+    QPersistentModelIndex firstIndex;
+    QPersistentModelIndex secondIndex;
+};
+}
+
+Q_DECLARE_METATYPE(Orvel::Match)
+
+#endif
