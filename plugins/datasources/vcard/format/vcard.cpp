@@ -1,0 +1,288 @@
+#include "vcard.h"
+
+#include "vcardsyntax.h"
+
+#include <abstractcontact.h>
+
+#include <QImage>
+#include <QSharedData>
+#include <QUrl>
+
+using Orvel::AbstractContact;
+
+const QString VCard::UidProperty = QStringLiteral("uid");
+const QString VCard::OrganizationProperty = QStringLiteral("organization");
+const QString VCard::NoteProperty = QStringLiteral("note");
+const QString VCard::BirthdayProperty = QStringLiteral("birthday");
+const QString VCard::NicknameProperty = QStringLiteral("nickname");
+const QString VCard::TitleProperty = QStringLiteral("title");
+const QString VCard::AllImppProperty = QStringLiteral("all-impp");
+
+class VCardData : public QSharedData
+{
+public:
+    QString version;
+    QVector<VCard::Property> properties;
+    QByteArray text;
+};
+
+namespace {
+constexpr int NoPreference = 101; // one past the lowest rank PREF allows
+
+/** The trimmed, non-empty values of @p properties, the preferred one first in @p preferred. */
+QStringList valuesOf(const QVector<VCard::Property> &properties, QString *preferred,
+                     QString (*clean)(const VCard::Property &))
+{
+    QStringList values;
+    int bestRank = NoPreference + 1;
+    for (const VCard::Property &property : properties) {
+        const QString value = clean(property);
+        if (value.isEmpty()) {
+            continue;
+        }
+        values.append(value);
+        const int rank = property.preferenceRank();
+        if (rank < bestRank) {
+            bestRank = rank;
+            *preferred = value;
+        }
+    }
+    return values;
+}
+
+QString trimmedValue(const VCard::Property &property)
+{
+    return property.value.trimmed();
+}
+
+QString phoneNumber(const VCard::Property &property)
+{
+    const QString value = property.value.trimmed();
+    // 4.0 cards may give the number as a "tel:" URI.
+    if (value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) {
+        return QUrl::fromPercentEncoding(value.midRef(4).toUtf8());
+    }
+    return value;
+}
+
+QString nameFromComponents(const QStringList &components)
+{
+    // N is family;given;additional;prefixes;suffixes — shown in the usual reading order.
+    static const int order[] = {3, 1, 2, 0, 4};
+    QStringList parts;
+    for (const int index : order) {
+        if (index < components.size()) {
+            const QString part = components.at(index).trimmed();
+            if (!part.isEmpty()) {
+                parts.append(part);
+            }
+        }
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QVariant picture(const VCard::Property &photo)
+{
+    QByteArray bytes;
+    bool ok = false;
+    if (photo.isBase64()) {
+        bytes = VCardSyntax::decodeBase64(photo.rawValue, &ok);
+    } else {
+        bytes = VCardSyntax::decodeDataUri(photo.value.trimmed(), &ok);
+    }
+    if (ok) {
+        const QImage image = QImage::fromData(bytes);
+        return image.isNull() ? QVariant() : QVariant(image);
+    }
+    const QUrl url(photo.value.trimmed());
+    return url.isValid() && !url.scheme().isEmpty() ? QVariant(url) : QVariant();
+}
+
+void insertText(QVariantMap *map, const QString &key, const QString &value)
+{
+    if (!value.isEmpty()) {
+        map->insert(key, value);
+    }
+}
+
+QString firstValue(const VCard &card, const QByteArray &name)
+{
+    const auto properties = card.properties(name);
+    for (const VCard::Property &property : properties) {
+        const QString value = property.value.trimmed();
+        if (!value.isEmpty()) {
+            return value;
+        }
+    }
+    return QString();
+}
+}
+
+bool VCard::Property::hasParameter(const QByteArray &parameterName, const QString &parameterValue) const
+{
+    for (auto it = parameters.constFind(parameterName); it != parameters.constEnd() && it.key() == parameterName; ++it) {
+        if (it.value().compare(parameterValue, Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int VCard::Property::preferenceRank() const
+{
+    int rank = NoPreference;
+    const auto prefs = parameters.values(VCardSyntax::PrefParameter);
+    for (const QString &pref : prefs) {
+        bool ok = false;
+        const int value = pref.toInt(&ok);
+        // 2.1 and 3.0 writers give PREF without a number.
+        rank = std::min(rank, ok ? value : 1);
+    }
+    if (hasParameter(VCardSyntax::TypeParameter, QStringLiteral("pref"))) {
+        rank = std::min(rank, 1);
+    }
+    return rank;
+}
+
+bool VCard::Property::isBase64() const
+{
+    return hasParameter(VCardSyntax::EncodingParameter, QStringLiteral("b"))
+        || hasParameter(VCardSyntax::EncodingParameter, QStringLiteral("BASE64"));
+}
+
+QStringList VCard::Property::components(QChar separator) const
+{
+    if (!text) {
+        return value.split(separator);
+    }
+    const QString escaped = VCardSyntax::decodeText(rawValue, parameters.value(VCardSyntax::CharsetParameter).toLatin1());
+    return VCardSyntax::splitUnescaped(escaped, separator);
+}
+
+VCard::VCard()
+    : d(new VCardData)
+{
+}
+
+VCard::VCard(const QString &version, const QVector<Property> &properties, const QByteArray &text)
+    : d(new VCardData)
+{
+    d->version = version;
+    d->properties = properties;
+    d->text = text;
+}
+
+VCard::VCard(const VCard &other) = default;
+
+VCard &VCard::operator=(const VCard &other) = default;
+
+VCard::~VCard() = default;
+
+QString VCard::version() const
+{
+    return d->version;
+}
+
+const QVector<VCard::Property> &VCard::properties() const
+{
+    return d->properties;
+}
+
+QVector<VCard::Property> VCard::properties(const QByteArray &name) const
+{
+    QVector<Property> result;
+    for (const Property &property : d->properties) {
+        if (property.name == name) {
+            result.append(property);
+        }
+    }
+    return result;
+}
+
+QString VCard::uid() const
+{
+    return firstValue(*this, VCardSyntax::Uid);
+}
+
+QByteArray VCard::text() const
+{
+    return d->text;
+}
+
+QVariantMap VCard::contactProperties() const
+{
+    QVariantMap map;
+
+    QString preferredEmail;
+    const QStringList emails = valuesOf(properties(VCardSyntax::Email), &preferredEmail, trimmedValue);
+    if (!emails.isEmpty()) {
+        map.insert(AbstractContact::EmailProperty, preferredEmail);
+        map.insert(AbstractContact::AllEmailsProperty, emails);
+    }
+
+    QString preferredPhone;
+    const QStringList phones = valuesOf(properties(VCardSyntax::Tel), &preferredPhone, phoneNumber);
+    if (!phones.isEmpty()) {
+        map.insert(AbstractContact::PhoneNumberProperty, preferredPhone);
+        map.insert(AbstractContact::AllPhoneNumbersProperty, phones);
+    }
+
+    QString organization;
+    const auto orgs = properties(VCardSyntax::Org);
+    if (!orgs.isEmpty()) {
+        organization = orgs.first().components(QLatin1Char(';')).value(0).trimmed();
+    }
+    insertText(&map, OrganizationProperty, organization);
+
+    QString name = firstValue(*this, VCardSyntax::Fn);
+    if (name.isEmpty()) {
+        const auto names = properties(VCardSyntax::N);
+        if (!names.isEmpty()) {
+            name = nameFromComponents(names.first().components(QLatin1Char(';')));
+        }
+    }
+    if (name.isEmpty()) {
+        name = organization.isEmpty() ? preferredEmail : organization;
+    }
+    insertText(&map, AbstractContact::NameProperty, name);
+
+    QStringList groups;
+    const auto categories = properties(VCardSyntax::Categories);
+    for (const Property &property : categories) {
+        const QStringList names = property.components(QLatin1Char(','));
+        for (const QString &group : names) {
+            const QString trimmed = group.trimmed();
+            if (!trimmed.isEmpty() && !groups.contains(trimmed)) {
+                groups.append(trimmed);
+            }
+        }
+    }
+    if (!groups.isEmpty()) {
+        map.insert(AbstractContact::GroupsProperty, groups);
+    }
+
+    const auto photos = properties(VCardSyntax::Photo);
+    for (const Property &photo : photos) {
+        const QVariant image = picture(photo);
+        if (image.isValid()) {
+            map.insert(AbstractContact::PictureProperty, image);
+            break;
+        }
+    }
+
+    QString preferredImpp;
+    const QStringList impps = valuesOf(properties(VCardSyntax::Impp), &preferredImpp, trimmedValue);
+    if (!impps.isEmpty()) {
+        map.insert(AllImppProperty, impps);
+    }
+
+    insertText(&map, UidProperty, uid());
+    insertText(&map, NoteProperty, firstValue(*this, VCardSyntax::Note));
+    insertText(&map, BirthdayProperty, firstValue(*this, VCardSyntax::Bday));
+    insertText(&map, NicknameProperty, firstValue(*this, VCardSyntax::Nickname));
+    insertText(&map, TitleProperty, firstValue(*this, VCardSyntax::Title));
+    if (!d->text.isEmpty()) {
+        map.insert(AbstractContact::VCardProperty, QString::fromUtf8(d->text));
+    }
+    return map;
+}

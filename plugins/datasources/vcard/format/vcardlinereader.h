@@ -1,0 +1,35 @@
+#ifndef VCARDLINEREADER_H
+#define VCARDLINEREADER_H
+
+#include <QByteArray>
+
+/** Splits vCard bytes into logical lines: CRLF or LF, folding and 2.1 quoted-printable soft breaks joined. */
+class VCardLineReader
+{
+public:
+    struct Line {
+        QByteArray text;      ///< the unfolded line, without line break
+        int number = 0;       ///< number of its first physical line, from 1
+        int start = 0;        ///< offset of its first byte in the data
+        int end = 0;          ///< offset just past its last line break
+        bool tooLong = false; ///< longer than the limit; text is then empty
+    };
+
+    /** Reads @p data (which must outlive the reader), skipping a UTF-8 byte order mark. */
+    VCardLineReader(const QByteArray &data, int maxLineLength);
+
+    /** The next logical line into @p line; false at the end of the data. */
+    bool next(Line *line);
+
+private:
+    void append(const char *text, int length);
+
+    const QByteArray &m_data;
+    const int m_maxLineLength;
+    int m_position = 0;
+    int m_lineNumber = 0;
+    bool m_havePending = false;
+    Line m_pending;
+};
+
+#endif

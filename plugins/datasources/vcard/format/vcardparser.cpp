@@ -1,0 +1,379 @@
+#include "vcardparser.h"
+
+#include "vcardlinereader.h"
+#include "vcardsyntax.h"
+
+namespace {
+const QString MissingEndProblem = QStringLiteral("card %1: missing END:VCARD");
+const QString NotAPropertyProblem = QStringLiteral("card %1, line %2: not a property line");
+const QString PropertyProblem = QStringLiteral("card %1: %2");
+const QString LineTooLongProblem = QStringLiteral("card %1, line %2: line longer than %3 bytes skipped");
+const QString InvalidBase64Problem = QStringLiteral("%1 holds invalid Base64 data");
+const QString UnknownEncodingProblem = QStringLiteral("%1 has unknown encoding \"%2\"");
+const QString UnknownCharsetProblem = QStringLiteral("%1 has unknown charset \"%2\", read as UTF-8");
+const QString OutsideCardProblem = QStringLiteral("%1 lines outside BEGIN:VCARD/END:VCARD ignored");
+const QString NoCardProblem = QStringLiteral("no vCard found");
+const QString MoreProblems = QStringLiteral("%1 more problems");
+
+
+/** Collects problems up to the limit and counts the rest. */
+class Problems
+{
+public:
+    explicit Problems(QStringList *list)
+        : m_list(list)
+    {
+    }
+    void add(const QString &problem)
+    {
+        if (!m_list) {
+            return;
+        }
+        if (m_listed < VCardParser::MaxProblems) {
+            m_list->append(problem);
+            ++m_listed;
+        } else {
+            ++m_unlisted;
+        }
+    }
+    void finish() const
+    {
+        if (m_list && m_unlisted > 0) {
+            m_list->append(MoreProblems.arg(m_unlisted));
+        }
+    }
+
+private:
+    QStringList *m_list;
+    int m_listed = 0;
+    int m_unlisted = 0;
+};
+
+bool isNameChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+/** Whether @p line, trimmed of trailing blanks, is @p keyword in any case. */
+bool isKeywordLine(const QByteArray &line, const QByteArray &keyword)
+{
+    int size = line.size();
+    while (size > 0 && isBlank(line.at(size - 1))) {
+        --size;
+    }
+    return size == keyword.size() && qstrnicmp(line.constData(), keyword.constData(), size) == 0;
+}
+
+/** The offset of the first ':' outside double quotes in @p line, or -1. */
+int valueSeparator(const QByteArray &line)
+{
+    bool quoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        const char c = line.at(i);
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ':' && !quoted) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+/** RFC 6868 parameter escapes: ^n newline, ^^ caret, ^' double quote. */
+QString decodeParameterValue(const QByteArray &value)
+{
+    QString text = VCardSyntax::decodeText(value, QByteArray());
+    if (!text.contains(QLatin1Char('^'))) {
+        return text;
+    }
+    QString result;
+    result.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('^') && i + 1 < text.size()) {
+            const QChar next = text.at(i + 1);
+            if (next == QLatin1Char('n') || next == QLatin1Char('N')) {
+                result.append(QLatin1Char('\n'));
+                ++i;
+                continue;
+            }
+            if (next == QLatin1Char('^')) {
+                result.append(QLatin1Char('^'));
+                ++i;
+                continue;
+            }
+            if (next == QLatin1Char('\'')) {
+                result.append(QLatin1Char('"'));
+                ++i;
+                continue;
+            }
+        }
+        result.append(c);
+    }
+    return result;
+}
+
+/** The parameter a bare 2.1 parameter value belongs to. */
+QByteArray bareParameterName(const QByteArray &upperValue)
+{
+    static const QByteArray encodings[] = {QByteArrayLiteral("QUOTED-PRINTABLE"), QByteArrayLiteral("BASE64"),
+                                           QByteArrayLiteral("8BIT"), QByteArrayLiteral("7BIT")};
+    static const QByteArray valueTypes[] = {QByteArrayLiteral("INLINE"), QByteArrayLiteral("URL"),
+                                            QByteArrayLiteral("CONTENT-ID"), QByteArrayLiteral("CID")};
+    for (const QByteArray &encoding : encodings) {
+        if (upperValue == encoding) {
+            return VCardSyntax::EncodingParameter;
+        }
+    }
+    for (const QByteArray &valueType : valueTypes) {
+        if (upperValue == valueType) {
+            return VCardSyntax::ValueParameter;
+        }
+    }
+    return VCardSyntax::TypeParameter;
+}
+
+/** Splits @p parameter ("NAME=a,\"b,c\"" or a bare 2.1 value) into @p property's parameters. */
+void addParameter(const QByteArray &parameter, VCard::Property *property)
+{
+    if (parameter.isEmpty()) {
+        return;
+    }
+    const int equals = parameter.indexOf('=');
+    if (equals < 0) {
+        const QByteArray value = parameter.trimmed();
+        property->parameters.insert(bareParameterName(value.toUpper()), decodeParameterValue(value));
+        return;
+    }
+    const QByteArray name = parameter.left(equals).trimmed().toUpper();
+    const QByteArray values = parameter.mid(equals + 1);
+    bool quoted = false;
+    int start = 0;
+    for (int i = 0; i <= values.size(); ++i) {
+        if (i < values.size() && values.at(i) == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (i == values.size() || (values.at(i) == ',' && !quoted)) {
+            QByteArray value = values.mid(start, i - start);
+            value.replace('"', QByteArray());
+            property->parameters.insert(name, decodeParameterValue(value));
+            start = i + 1;
+        }
+    }
+}
+
+/** Properties whose values are not text unless VALUE says otherwise: no text escapes apply. */
+bool isTextByDefault(const QByteArray &name, const QString &version)
+{
+    static const QByteArray nonText[] = {
+        QByteArrayLiteral("PHOTO"),  QByteArrayLiteral("LOGO"),       QByteArrayLiteral("SOUND"),
+        QByteArrayLiteral("KEY"),    QByteArrayLiteral("URL"),        QByteArrayLiteral("BDAY"),
+        QByteArrayLiteral("ANNIVERSARY"), QByteArrayLiteral("REV"),   QByteArrayLiteral("GEO"),
+        QByteArrayLiteral("SOURCE"), QByteArrayLiteral("FBURL"),      QByteArrayLiteral("CALURI"),
+        QByteArrayLiteral("CALADRURI"), QByteArrayLiteral("MEMBER"),  QByteArrayLiteral("IMPP"),
+        QByteArrayLiteral("RELATED"), QByteArrayLiteral("CLIENTPIDMAP"), QByteArrayLiteral("VERSION")};
+    for (const QByteArray &candidate : nonText) {
+        if (name == candidate) {
+            return false;
+        }
+    }
+    // UID is a URI in 4.0 and text before.
+    return !(name == VCardSyntax::Uid && version == QLatin1String("4.0"));
+}
+
+class CardReader
+{
+public:
+    CardReader(const QByteArray &data, Problems *problems)
+        : m_data(data)
+        , m_problems(problems)
+    {
+    }
+
+    QVector<VCard> read();
+
+private:
+    void logicalLine(const VCardLineReader::Line &line);
+
+    const QByteArray &m_data;
+    Problems *m_problems;
+    QVector<VCard> m_cards;
+    bool m_inCard = false;
+    int m_cardNumber = 0;
+    int m_cardStart = 0;
+    int m_outsideLines = 0;
+    QString m_version;
+    QVector<VCard::Property> m_properties;
+};
+
+QVector<VCard> CardReader::read()
+{
+    VCardLineReader lines(m_data, VCardParser::MaxLineLength);
+    VCardLineReader::Line line;
+    while (lines.next(&line)) {
+        logicalLine(line);
+    }
+    if (m_inCard) {
+        m_problems->add(MissingEndProblem.arg(m_cardNumber));
+    }
+    if (m_cardNumber == 0 && !m_data.isEmpty()) {
+        m_problems->add(NoCardProblem);
+    } else if (m_outsideLines > 0) {
+        m_problems->add(OutsideCardProblem.arg(m_outsideLines));
+    }
+    return m_cards;
+}
+
+void CardReader::logicalLine(const VCardLineReader::Line &line)
+{
+    if (line.tooLong) {
+        if (m_inCard) {
+            m_problems->add(LineTooLongProblem.arg(m_cardNumber).arg(line.number).arg(VCardParser::MaxLineLength));
+        } else {
+            ++m_outsideLines;
+        }
+        return;
+    }
+    if (line.text.trimmed().isEmpty()) {
+        return; // 2.1 writers end Base64 values with an empty line
+    }
+    if (isKeywordLine(line.text, VCardSyntax::BeginCard)) {
+        if (m_inCard) {
+            m_problems->add(MissingEndProblem.arg(m_cardNumber));
+        }
+        m_inCard = true;
+        ++m_cardNumber;
+        m_cardStart = line.start;
+        m_version.clear();
+        m_properties.clear();
+        return;
+    }
+    if (!m_inCard) {
+        ++m_outsideLines;
+        return;
+    }
+    if (isKeywordLine(line.text, VCardSyntax::EndCard)) {
+        m_cards.append(VCard(m_version, m_properties, m_data.mid(m_cardStart, line.end - m_cardStart)));
+        m_inCard = false;
+        return;
+    }
+    VCard::Property property;
+    QString problem;
+    if (VCardParser::parseProperty(line.text, m_version, &property, &problem)) {
+        if (property.name == VCardSyntax::Version) {
+            m_version = property.value.trimmed();
+        }
+        m_properties.append(property);
+    }
+    if (problem.isEmpty()) {
+        return;
+    }
+    if (problem == NotAPropertyProblem) {
+        m_problems->add(NotAPropertyProblem.arg(m_cardNumber).arg(line.number));
+    } else {
+        m_problems->add(PropertyProblem.arg(m_cardNumber).arg(problem));
+    }
+}
+}
+
+bool VCardParser::parseProperty(const QByteArray &line, const QString &version, VCard::Property *result, QString *problem)
+{
+    const int colon = valueSeparator(line);
+    int nameEnd = 0;
+    while (nameEnd < line.size() && (isNameChar(line.at(nameEnd)) || line.at(nameEnd) == '.')) {
+        ++nameEnd;
+    }
+    const int dot = line.lastIndexOf('.', nameEnd - 1);
+    if (colon < 0 || nameEnd == 0 || dot == nameEnd - 1
+        || (nameEnd < line.size() && line.at(nameEnd) != ';' && line.at(nameEnd) != ':')) {
+        *problem = NotAPropertyProblem;
+        return false;
+    }
+
+    VCard::Property property;
+    if (dot >= 0) {
+        property.group = line.left(dot);
+    }
+    property.name = line.mid(dot + 1, nameEnd - dot - 1).toUpper();
+
+    // Parameters: ';'-separated, with ';' and ':' allowed inside double quotes.
+    bool quoted = false;
+    int parameterStart = nameEnd + 1;
+    for (int i = nameEnd + 1; i <= colon; ++i) {
+        const char c = line.at(i);
+        if (c == '"') {
+            quoted = !quoted;
+        } else if ((c == ';' && !quoted) || i == colon) {
+            addParameter(line.mid(parameterStart, i - parameterStart), &property);
+            parameterStart = i + 1;
+        }
+    }
+    const QString propertyName = QString::fromLatin1(property.name);
+
+    const QByteArray value = line.mid(colon + 1);
+    const QString encoding = property.parameters.value(VCardSyntax::EncodingParameter);
+    const bool quotedPrintable = encoding.compare(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive) == 0;
+    if (quotedPrintable) {
+        property.rawValue = VCardSyntax::decodeQuotedPrintable(value);
+    } else if (encoding.isEmpty() || property.isBase64()
+               || encoding.compare(QLatin1String("8BIT"), Qt::CaseInsensitive) == 0
+               || encoding.compare(QLatin1String("7BIT"), Qt::CaseInsensitive) == 0) {
+        property.rawValue = value;
+    } else {
+        *problem = UnknownEncodingProblem.arg(propertyName, encoding);
+        return false;
+    }
+
+    if (property.isBase64()) {
+        if (!VCardSyntax::isValidBase64(property.rawValue)) {
+            *problem = InvalidBase64Problem.arg(propertyName);
+            return false;
+        }
+        // Binary data has no text form; rawValue holds the Base64.
+        property.text = false;
+        *result = property;
+        return true;
+    }
+
+    const QByteArray charset = property.parameters.value(VCardSyntax::CharsetParameter).toLatin1();
+    bool knownCharset = true;
+    const QString decoded = VCardSyntax::decodeText(property.rawValue, charset, &knownCharset);
+    if (!knownCharset) {
+        *problem = UnknownCharsetProblem.arg(propertyName, QString::fromLatin1(charset));
+    }
+
+    const QString valueType = property.parameters.value(VCardSyntax::ValueParameter);
+    property.text = valueType.isEmpty() ? isTextByDefault(property.name, version)
+                                        : valueType.compare(QLatin1String("text"), Qt::CaseInsensitive) == 0;
+    property.value = property.text ? VCardSyntax::unescapeText(decoded) : decoded;
+    if (property.text && quotedPrintable) {
+        // Quoted-printable line breaks are CRLF ("=0D=0A"); text values use "\n" as the escapes do.
+        property.value.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    }
+
+    if (!property.text && property.value.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
+        bool ok = false;
+        VCardSyntax::decodeDataUri(property.value.trimmed(), &ok);
+        if (!ok) {
+            *problem = InvalidBase64Problem.arg(propertyName);
+            return false;
+        }
+    }
+    *result = property;
+    return true;
+}
+
+QVector<VCard> VCardParser::parse(const QByteArray &data, QStringList *problems)
+{
+    Problems collected(problems);
+    CardReader reader(data, &collected);
+    QVector<VCard> cards = reader.read();
+    collected.finish();
+    return cards;
+}

@@ -1,0 +1,38 @@
+#ifndef VCARDPARSER_H
+#define VCARDPARSER_H
+
+#include "vcard.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <QVector>
+
+/** Reads vCard 2.1, 3.0 and 4.0 from bytes. */
+class VCardParser
+{
+public:
+    VCardParser() = delete;
+
+    /** Longest logical line read; longer ones are skipped as unsound. */
+    static constexpr int MaxLineLength = 16 * 1024 * 1024;
+    /** Problems listed per call; further ones are counted in one closing line. */
+    static constexpr int MaxProblems = 20;
+
+    /**
+     * Every sound card of @p data (several per file allowed). Problems, one line each
+     * (e.g. "card 3: missing END:VCARD"), are appended to @p problems. A card without
+     * END:VCARD is dropped; an unsound property is dropped and the rest of its card kept.
+     * Runs in time linear in the size of @p data on any input.
+     */
+    static QVector<VCard> parse(const QByteArray &data, QStringList *problems = nullptr);
+
+    /**
+     * One unfolded property @p line of a card of @p version into @p property. False, with
+     * @p problem set, when the line is unsound; @p problem may also be set on success
+     * (e.g. an unknown charset read as UTF-8).
+     */
+    static bool parseProperty(const QByteArray &line, const QString &version, VCard::Property *property,
+                              QString *problem);
+};
+
+#endif

@@ -1,0 +1,277 @@
+#include "vcardsyntax.h"
+
+#include <QTextCodec>
+
+#include <array>
+
+const QByteArray VCardSyntax::BeginCard = QByteArrayLiteral("BEGIN:VCARD");
+const QByteArray VCardSyntax::EndCard = QByteArrayLiteral("END:VCARD");
+const QByteArray VCardSyntax::Version = QByteArrayLiteral("VERSION");
+const QByteArray VCardSyntax::Fn = QByteArrayLiteral("FN");
+const QByteArray VCardSyntax::N = QByteArrayLiteral("N");
+const QByteArray VCardSyntax::Org = QByteArrayLiteral("ORG");
+const QByteArray VCardSyntax::Email = QByteArrayLiteral("EMAIL");
+const QByteArray VCardSyntax::Tel = QByteArrayLiteral("TEL");
+const QByteArray VCardSyntax::Photo = QByteArrayLiteral("PHOTO");
+const QByteArray VCardSyntax::Categories = QByteArrayLiteral("CATEGORIES");
+const QByteArray VCardSyntax::Uid = QByteArrayLiteral("UID");
+const QByteArray VCardSyntax::Note = QByteArrayLiteral("NOTE");
+const QByteArray VCardSyntax::Bday = QByteArrayLiteral("BDAY");
+const QByteArray VCardSyntax::Nickname = QByteArrayLiteral("NICKNAME");
+const QByteArray VCardSyntax::Title = QByteArrayLiteral("TITLE");
+const QByteArray VCardSyntax::Impp = QByteArrayLiteral("IMPP");
+const QByteArray VCardSyntax::TypeParameter = QByteArrayLiteral("TYPE");
+const QByteArray VCardSyntax::PrefParameter = QByteArrayLiteral("PREF");
+const QByteArray VCardSyntax::EncodingParameter = QByteArrayLiteral("ENCODING");
+const QByteArray VCardSyntax::CharsetParameter = QByteArrayLiteral("CHARSET");
+const QByteArray VCardSyntax::ValueParameter = QByteArrayLiteral("VALUE");
+
+namespace {
+constexpr int MaxFoldedLine = 75;
+constexpr int MaxQuotedPrintableLine = 73; // leaves room for "=XX" and the soft break "="
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+bool isAscii(const QByteArray &bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+}
+
+QString VCardSyntax::unescapeText(const QString &text)
+{
+    if (!text.contains(QLatin1Char('\\'))) {
+        return text;
+    }
+    QString result;
+    result.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == text.size()) {
+            result.append(c);
+            continue;
+        }
+        const QChar next = text.at(++i);
+        if (next == QLatin1Char('n') || next == QLatin1Char('N')) {
+            result.append(QLatin1Char('\n'));
+        } else {
+            // "\,", "\;", "\\" and, leniently, any other escaped character stand for themselves.
+            result.append(next);
+        }
+    }
+    return result;
+}
+
+QString VCardSyntax::escapeText(const QString &text)
+{
+    QString result;
+    result.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char(',') || c == QLatin1Char(';')) {
+            result.append(QLatin1Char('\\'));
+            result.append(c);
+        } else if (c == QLatin1Char('\n')) {
+            result.append(QLatin1String("\\n"));
+        } else if (c != QLatin1Char('\r')) {
+            result.append(c);
+        }
+    }
+    return result;
+}
+
+QStringList VCardSyntax::splitUnescaped(const QString &text, QChar separator)
+{
+    QStringList parts;
+    int start = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\\')) {
+            ++i;
+        } else if (c == separator) {
+            parts.append(unescapeText(text.mid(start, i - start)));
+            start = i + 1;
+        }
+    }
+    parts.append(unescapeText(text.mid(start)));
+    return parts;
+}
+
+QByteArray VCardSyntax::decodeQuotedPrintable(const QByteArray &encoded)
+{
+    QByteArray result(encoded.size(), Qt::Uninitialized);
+    char *out = result.data();
+    int length = 0;
+    const int size = encoded.size();
+    for (int i = 0; i < size; ++i) {
+        const char c = encoded.at(i);
+        if (c == '=' && i + 2 < size) {
+            const int high = hexValue(encoded.at(i + 1));
+            const int low = hexValue(encoded.at(i + 2));
+            if (high >= 0 && low >= 0) {
+                out[length++] = char(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        // A stray "=" not followed by two hex digits is kept as written.
+        out[length++] = c;
+    }
+    result.truncate(length);
+    return result;
+}
+
+QByteArray VCardSyntax::encodeQuotedPrintable(const QByteArray &data, const QByteArray &lineBreak)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray result;
+    int lineLength = 0;
+    for (const char c : data) {
+        const auto byte = static_cast<unsigned char>(c);
+        char piece[3];
+        int pieceLength = 1;
+        if (byte >= 33 && byte <= 126 && byte != '=') {
+            piece[0] = c;
+        } else {
+            piece[0] = '=';
+            piece[1] = hex[byte >> 4];
+            piece[2] = hex[byte & 0xf];
+            pieceLength = 3;
+        }
+        if (lineLength + pieceLength > MaxQuotedPrintableLine) {
+            result.append('=');
+            result.append(lineBreak);
+            lineLength = 0;
+        }
+        result.append(piece, pieceLength);
+        lineLength += pieceLength;
+    }
+    return result;
+}
+
+QString VCardSyntax::decodeText(const QByteArray &bytes, const QByteArray &charset, bool *known)
+{
+    if (known) {
+        *known = true;
+    }
+    if (!charset.isEmpty() && charset.compare("UTF-8", Qt::CaseInsensitive) != 0) {
+        QTextCodec *const codec = QTextCodec::codecForName(charset);
+        if (!codec && known) {
+            *known = false;
+        }
+        if (codec && !isAscii(bytes)) {
+            return codec->toUnicode(bytes);
+        }
+    }
+    if (isAscii(bytes)) {
+        return QString::fromLatin1(bytes);
+    }
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    static QTextCodec *const utf8 = QTextCodec::codecForName("UTF-8");
+    const QString text = utf8->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars == 0 && state.remainingChars == 0) {
+        return text;
+    }
+    // Old 8-bit exports without a charset: read them as Latin-1 rather than lose characters.
+    return QString::fromLatin1(bytes);
+}
+
+bool VCardSyntax::isValidBase64(const QByteArray &encoded)
+{
+    static const auto alphabet = [] {
+        std::array<bool, 256> table{};
+        for (const char c : QByteArrayLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")) {
+            table[static_cast<unsigned char>(c)] = true;
+        }
+        return table;
+    }();
+    int symbols = 0;
+    int padding = 0;
+    for (const char c : encoded) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            continue;
+        }
+        if (c == '=') {
+            ++padding;
+        } else if (padding > 0 || !alphabet[static_cast<unsigned char>(c)]) {
+            return false; // data after padding, or not a Base64 character
+        }
+        ++symbols;
+    }
+    // Padding may be left out, but then no group may hold a single character.
+    return padding > 2 ? false : padding > 0 ? symbols % 4 == 0 : symbols % 4 != 1;
+}
+
+QByteArray VCardSyntax::decodeBase64(const QByteArray &encoded, bool *ok)
+{
+    QByteArray compact = encoded;
+    char *out = compact.data();
+    int length = 0;
+    for (const char c : encoded) {
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+            out[length++] = c;
+        }
+    }
+    compact.truncate(length);
+    const auto result = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+    *ok = result.decodingStatus == QByteArray::Base64DecodingStatus::Ok;
+    return result.decoded;
+}
+
+QByteArray VCardSyntax::decodeDataUri(const QString &uri, bool *ok)
+{
+    *ok = false;
+    if (!uri.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
+        return QByteArray();
+    }
+    const int comma = uri.indexOf(QLatin1Char(','));
+    if (comma < 0) {
+        return QByteArray();
+    }
+    const QStringRef header = uri.midRef(5, comma - 5);
+    const QByteArray payload = uri.midRef(comma + 1).toLatin1();
+    if (header.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)) {
+        return decodeBase64(payload, ok);
+    }
+    *ok = true;
+    return QByteArray::fromPercentEncoding(payload);
+}
+
+QByteArray VCardSyntax::fold(const QByteArray &line, const QByteArray &lineBreak)
+{
+    QByteArray result;
+    result.reserve(line.size() + line.size() / MaxFoldedLine * 3 + lineBreak.size());
+    int start = 0;
+    int limit = MaxFoldedLine;
+    while (line.size() - start > limit) {
+        int cut = start + limit;
+        // Step back over UTF-8 continuation bytes so no character is split.
+        while (cut > start + 1 && (static_cast<unsigned char>(line.at(cut)) & 0xC0) == 0x80) {
+            --cut;
+        }
+        result.append(line.constData() + start, cut - start);
+        result.append(lineBreak);
+        result.append(' ');
+        start = cut;
+        limit = MaxFoldedLine - 1; // the leading blank counts
+    }
+    result.append(line.constData() + start, line.size() - start);
+    result.append(lineBreak);
+    return result;
+}

@@ -1,0 +1,64 @@
+#ifndef VCARDSYNTAX_H
+#define VCARDSYNTAX_H
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+/** The character-level rules of the vCard format shared by the parser, the card and the writer. */
+class VCardSyntax
+{
+public:
+    VCardSyntax() = delete;
+
+    /** @p text with the text escapes (\\n, \\, \\; \\\\) resolved. */
+    static QString unescapeText(const QString &text);
+    /** @p text with backslash, comma, semicolon and line breaks escaped for a 3.0/4.0 text value. */
+    static QString escapeText(const QString &text);
+    /** @p text split at every @p separator not preceded by a backslash; each part unescaped. */
+    static QStringList splitUnescaped(const QString &text, QChar separator);
+
+    /** Quoted-printable bytes decoded; soft line breaks must already be joined. */
+    static QByteArray decodeQuotedPrintable(const QByteArray &encoded);
+    /** @p data as quoted-printable, with soft line breaks keeping lines under 76 octets. */
+    static QByteArray encodeQuotedPrintable(const QByteArray &data, const QByteArray &lineBreak);
+
+    /** @p bytes as text in @p charset (empty: UTF-8, else Latin-1 when not valid UTF-8); @p known false for a charset Qt lacks. */
+    static QString decodeText(const QByteArray &bytes, const QByteArray &charset, bool *known = nullptr);
+
+    /** Whether @p encoded (blanks allowed) is valid Base64, checked without decoding it. */
+    static bool isValidBase64(const QByteArray &encoded);
+    /** Base64 @p encoded (blanks allowed) decoded; @p ok false when it is not valid Base64. */
+    static QByteArray decodeBase64(const QByteArray &encoded, bool *ok);
+
+    /** The bytes of a "data:" URI @p uri; @p ok false when it is not one or its payload is not valid. */
+    static QByteArray decodeDataUri(const QString &uri, bool *ok);
+
+    /** @p line (without line break) folded into lines of at most 75 octets, never inside a UTF-8 sequence. */
+    static QByteArray fold(const QByteArray &line, const QByteArray &lineBreak);
+
+    // Property and parameter names, upper case as the parser stores them.
+    static const QByteArray BeginCard; ///< "BEGIN:VCARD"
+    static const QByteArray EndCard; ///< "END:VCARD"
+    static const QByteArray Version; ///< "VERSION"
+    static const QByteArray Fn; ///< "FN"
+    static const QByteArray N; ///< "N"
+    static const QByteArray Org; ///< "ORG"
+    static const QByteArray Email; ///< "EMAIL"
+    static const QByteArray Tel; ///< "TEL"
+    static const QByteArray Photo; ///< "PHOTO"
+    static const QByteArray Categories; ///< "CATEGORIES"
+    static const QByteArray Uid; ///< "UID"
+    static const QByteArray Note; ///< "NOTE"
+    static const QByteArray Bday; ///< "BDAY"
+    static const QByteArray Nickname; ///< "NICKNAME"
+    static const QByteArray Title; ///< "TITLE"
+    static const QByteArray Impp; ///< "IMPP"
+    static const QByteArray TypeParameter; ///< "TYPE"
+    static const QByteArray PrefParameter; ///< "PREF"
+    static const QByteArray EncodingParameter; ///< "ENCODING"
+    static const QByteArray CharsetParameter; ///< "CHARSET"
+    static const QByteArray ValueParameter; ///< "VALUE"
+};
+
+#endif

@@ -1,0 +1,32 @@
+#ifndef VCARDDATASOURCE_H
+#define VCARDDATASOURCE_H
+
+#include <basepersonsdatasourcev2.h>
+
+class VCardStore;
+
+/**
+ * The data source of vCard files: a vdir (folders of collections holding one .vcf file
+ * per contact) or exported .vcf files of many cards. Its contacts are editable; see
+ * VCardUri for their URIs and VCardFolders for where it reads.
+ */
+class VCardDataSource : public Orvel::BasePersonsDataSourceV2
+{
+    Q_OBJECT
+public:
+    VCardDataSource(QObject *parent, const QVariantList &args);
+    ~VCardDataSource() override;
+
+    /** "vcard" */
+    QString dataSourceId() const override;
+    bool addContact(const QVariantMap &properties) override;
+    bool deleteContact(const QString &uri) override;
+
+protected:
+    Orvel::AllContactsMonitor *createAllContactsMonitor() override;
+
+private:
+    VCardStore *const m_store;
+};
+
+#endif

@@ -1,0 +1,8 @@
+// The plugin entry point of the vCard data source.
+#include "vcarddatasource.h"
+
+#include <vpluginfactory.h>
+
+V_PLUGIN_CLASS_WITH_JSON(VCardDataSource, "vcarddatasource.json")
+
+#include "vcarddatasourceplugin.moc"

@@ -1,0 +1,3 @@
+#include "vcardlogging.h"
+
+Q_LOGGING_CATEGORY(LUMO_PEOPLE_VCARD, "lumo.people.vcard", QtInfoMsg)

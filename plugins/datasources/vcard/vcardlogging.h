@@ -1,0 +1,9 @@
+#ifndef VCARDLOGGING_H
+#define VCARDLOGGING_H
+
+#include <QLoggingCategory>
+
+// The logging category of the vCard data source.
+Q_DECLARE_LOGGING_CATEGORY(LUMO_PEOPLE_VCARD)
+
+#endif

@@ -1,0 +1,67 @@
+#include "vcardtestfiles.h"
+
+#include <basepersonsdatasourcev2.h>
+#include <persondata.h>
+#include <personmanager.h>
+#include <personpluginmanager.h>
+#include <personsmodel.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Orvel;
+
+// The vCard source loaded as an installed plugin, feeding the persons model.
+class VCardPluginTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void theModelShowsTheFilesContacts();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void VCardPluginTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+    qputenv("LUMOPEOPLE_VCARD_PATH", m_dir.filePath(QStringLiteral("contacts")).toUtf8());
+    QVERIFY(VCardTestFiles::write(m_dir.filePath(QStringLiteral("contacts/ann.vcf")), VCardTestFiles::card(QStringLiteral("Ann"))));
+    QVERIFY(VCardTestFiles::write(m_dir.filePath(QStringLiteral("contacts/friends/bob.vcf")), VCardTestFiles::card(QStringLiteral("Bob"))));
+    PersonManager::instance(m_dir.filePath(QStringLiteral("persondb")));
+}
+
+void VCardPluginTest::theModelShowsTheFilesContacts()
+{
+    PersonsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy initialized(&model, &PersonsModel::modelInitialized);
+    QVERIFY(initialized.wait(10000));
+    QCOMPARE(initialized.first().first().toBool(), true);
+
+    auto *const source = qobject_cast<BasePersonsDataSourceV2 *>(PersonPluginManager::dataSource(QStringLiteral("vcard")));
+    QVERIFY(source);
+    QCOMPARE(model.rowCount(), 2);
+    QStringList names{model.index(0, 0).data().toString(), model.index(1, 0).data().toString()};
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob")}));
+
+    const QString annUri = QStringLiteral("vcard:") + QString::fromLatin1(QUrl::toPercentEncoding(m_dir.filePath(QStringLiteral("contacts/ann.vcf")), "/"));
+    const PersonData ann(annUri);
+    QCOMPARE(ann.name(), QStringLiteral("Ann"));
+    QVERIFY(ann.isEditable());
+
+    QVERIFY(PersonPluginManager::addContact({{QStringLiteral("name"), QStringLiteral("Cy")}}));
+    QTRY_COMPARE(model.rowCount(), 3);
+    QVERIFY(PersonPluginManager::deleteContact(annUri));
+    QTRY_COMPARE(model.rowCount(), 2);
+}
+
+QTEST_MAIN(VCardPluginTest)
+
+#include "tst_vcardplugin.moc"

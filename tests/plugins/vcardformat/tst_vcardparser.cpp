@@ -1,0 +1,346 @@
+#include <vcardparser.h>
+
+#include <abstractcontact.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
+#include <QUrl>
+
+using Orvel::AbstractContact;
+
+namespace {
+QByteArray card(const QByteArray &body, const QByteArray &version = "3.0")
+{
+    return "BEGIN:VCARD\r\nVERSION:" + version + "\r\n" + body + "END:VCARD\r\n";
+}
+
+VCard::Property onlyProperty(const VCard &vcard, const QByteArray &name)
+{
+    const auto found = vcard.properties(name);
+    return found.size() == 1 ? found.first() : VCard::Property();
+}
+
+QByteArray pngBase64(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png.toBase64();
+}
+}
+
+/** The grammar of vCard 2.1, 3.0 and 4.0, the contact properties drawn from it, and unsound input. */
+class VCardParserTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void decodesValues_data();
+    void decodesValues();
+    void decodesParameters_data();
+    void decodesParameters();
+    void keepsGroupsAndCardText();
+    void contactProperties_data();
+    void contactProperties();
+    void decodesPictures_data();
+    void decodesPictures();
+    void badInput_data();
+    void badInput();
+    void listsAtMostTwentyProblems();
+};
+
+void VCardParserTest::decodesValues_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("folded line, CRLF") << card("FN:Jo\r\n hn Doe\r\n") << QByteArray("FN") << "John Doe";
+    QTest::newRow("folded with a tab, bare LF")
+        << QByteArray("BEGIN:VCARD\nVERSION:3.0\nFN:Jo\n\thn\nEND:VCARD\n") << QByteArray("FN") << "John";
+    QTest::newRow("folding before decoding splits an escape")
+        << card("NOTE:a\\\r\n ,b\r\n") << QByteArray("NOTE") << "a,b";
+    QTest::newRow("2.1 quoted-printable soft break")
+        << card("NOTE;ENCODING=QUOTED-PRINTABLE:one=0D=0A=\r\ntwo\r\n", "2.1") << QByteArray("NOTE")
+        << "one\ntwo";
+    QTest::newRow("soft break keeps the next line's leading blank")
+        << card("NOTE;ENCODING=QUOTED-PRINTABLE:one=\r\n two\r\n", "2.1") << QByteArray("NOTE") << "one two";
+    QTest::newRow("line ending in = without quoted-printable is not continued")
+        << card("NOTE:a=\r\nFN:x\r\n") << QByteArray("NOTE") << "a=";
+    QTest::newRow("2.1 bare QUOTED-PRINTABLE, UTF-8 bytes")
+        << card("FN;QUOTED-PRINTABLE:Caf=C3=A9\r\n", "2.1") << QByteArray("FN") << QString::fromUtf8("Café");
+    QTest::newRow("2.1 CHARSET with quoted-printable")
+        << card("FN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:Ren=E9\r\n", "2.1") << QByteArray("FN")
+        << QString::fromUtf8("René");
+    QTest::newRow("8-bit CHARSET") << card("FN;CHARSET=windows-1252:\x80 5\r\n", "2.1") << QByteArray("FN")
+                                   << QString::fromUtf8("€ 5");
+    QTest::newRow("8-bit without charset and not UTF-8 read as Latin-1")
+        << card("FN:Ren\xe9\r\n", "2.1") << QByteArray("FN") << QString::fromUtf8("René");
+    QTest::newRow("case-insensitive names") << QByteArray("begin:vcard\r\nversion:4.0\r\nfn:x\r\nend:vcard\r\n")
+                                            << QByteArray("FN") << "x";
+    QTest::newRow("text escapes on a text value")
+        << card("NOTE:a\\, b\\; c\\nd\\Ne\\\\f\r\n") << QByteArray("NOTE") << "a, b; c\nd\ne\\f";
+    QTest::newRow("no text escapes on a URI value")
+        << card("URL:http\\://example.org/a\\,b\r\n") << QByteArray("URL") << "http\\://example.org/a\\,b";
+    QTest::newRow("VALUE=text makes a URI property text")
+        << card("URL;VALUE=text:a\\,b\r\n") << QByteArray("URL") << "a,b";
+    QTest::newRow("UID is a URI in 4.0") << card("UID:urn:a\\,b\r\n", "4.0") << QByteArray("UID") << "urn:a\\,b";
+    QTest::newRow("UID is text in 3.0") << card("UID:a\\,b\r\n") << QByteArray("UID") << "a,b";
+    QTest::newRow("UTF-8 byte order mark") << "\xEF\xBB\xBF" + card("FN:Bom\r\n") << QByteArray("FN") << "Bom";
+    QTest::newRow("quoted colon in a parameter") << card("X-A;X-P=\"a:b\":value\r\n") << QByteArray("X-A")
+                                                 << "value";
+}
+
+void VCardParserTest::decodesValues()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, name);
+    QFETCH(QString, value);
+
+    QStringList problems;
+    const QVector<VCard> cards = VCardParser::parse(data, &problems);
+    QCOMPARE(problems, QStringList());
+    QCOMPARE(cards.size(), 1);
+    QCOMPARE(onlyProperty(cards.first(), name).value, value);
+}
+
+void VCardParserTest::decodesParameters_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("parameter");
+    QTest::addColumn<QStringList>("values");
+
+    QTest::newRow("comma list") << QByteArray("TEL;TYPE=home,work:1") << QByteArray("TYPE")
+                                << QStringList{"home", "work"};
+    QTest::newRow("repeated, any case") << QByteArray("TEL;type=HOME;Type=work:1") << QByteArray("TYPE")
+                                        << QStringList{"HOME", "work"};
+    QTest::newRow("2.1 bare parameters are types") << QByteArray("TEL;HOME;VOICE:1") << QByteArray("TYPE")
+                                                   << QStringList{"HOME", "VOICE"};
+    QTest::newRow("2.1 bare encoding") << QByteArray("NOTE;BASE64:YQ==") << QByteArray("ENCODING")
+                                       << QStringList{"BASE64"};
+    QTest::newRow("quoted value keeps ; : and ,") << QByteArray("X-A;LABEL=\"a;b:c,d\":v") << QByteArray("LABEL")
+                                                  << QStringList{"a;b:c,d"};
+    QTest::newRow("quoted and plain in one list") << QByteArray("X-A;X-P=\"a,b\",c:v") << QByteArray("X-P")
+                                                  << QStringList{"a,b", "c"};
+    QTest::newRow("RFC 6868 escapes") << QByteArray("ADR;LABEL=\"^'Main^' St.^nTown ^^\":;;") << QByteArray("LABEL")
+                                      << QStringList{"\"Main\" St.\nTown ^"};
+}
+
+void VCardParserTest::decodesParameters()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, parameter);
+    QFETCH(QStringList, values);
+
+    QStringList problems;
+    const QVector<VCard> cards = VCardParser::parse(card(line + "\r\n"), &problems);
+    QCOMPARE(problems, QStringList());
+    QCOMPARE(cards.size(), 1);
+    const VCard::Property property = cards.first().properties().last();
+    QStringList found = property.parameters.values(parameter);
+    found.sort();
+    values.sort();
+    QCOMPARE(found, values);
+}
+
+void VCardParserTest::keepsGroupsAndCardText()
+{
+    const QByteArray first = "BEGIN:VCARD\r\nVERSION:2.1\r\nitem1.EMAIL;INTERNET:a@example.org\r\nEND:VCARD\r\n";
+    const QByteArray second = "BEGIN:VCARD\nVERSION:4.0\nUID:u-2\nFN:B\nEND:VCARD\n";
+    const QByteArray third = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:C\r\nEND:VCARD";
+    QStringList problems;
+    const QVector<VCard> cards = VCardParser::parse(first + "\r\n" + second + third, &problems);
+    QCOMPARE(problems, QStringList());
+    QCOMPARE(cards.size(), 3);
+
+    QCOMPARE(cards.at(0).text(), first);
+    QCOMPARE(cards.at(1).text(), second);
+    QCOMPARE(cards.at(2).text(), third);
+    QCOMPARE(cards.at(0).version(), QStringLiteral("2.1"));
+    QCOMPARE(cards.at(1).version(), QStringLiteral("4.0"));
+    QCOMPARE(cards.at(0).uid(), QString());
+    QCOMPARE(cards.at(1).uid(), QStringLiteral("u-2"));
+
+    const VCard::Property email = onlyProperty(cards.at(0), "EMAIL");
+    QCOMPARE(email.group, QByteArray("item1"));
+    QCOMPARE(email.value, QStringLiteral("a@example.org"));
+}
+
+void VCardParserTest::contactProperties_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QVariantMap>("expected");
+
+    const auto map = [](std::initializer_list<std::pair<QString, QVariant>> pairs) {
+        QVariantMap result;
+        for (const auto &pair : pairs) {
+            result.insert(pair.first, pair.second);
+        }
+        return result;
+    };
+    const QString name = AbstractContact::NameProperty;
+    const QString email = AbstractContact::EmailProperty;
+    const QString emails = AbstractContact::AllEmailsProperty;
+    const QString phone = AbstractContact::PhoneNumberProperty;
+    const QString phones = AbstractContact::AllPhoneNumbersProperty;
+    const QString groups = AbstractContact::GroupsProperty;
+
+    QTest::newRow("name from N when FN is empty")
+        << card("FN:\r\nN:Public;John;Quinlan;Dr.;Jr.\r\n")
+        << map({{name, "Dr. John Quinlan Public Jr."}});
+    QTest::newRow("name from N with escaped separators")
+        << card("N:Doe\\;Smith;Ann;;;\r\n") << map({{name, "Ann Doe;Smith"}});
+    QTest::newRow("name from ORG") << card("ORG:Acme\\, Inc.;Sales\r\n")
+                                   << map({{name, "Acme, Inc."}, {VCard::OrganizationProperty, "Acme, Inc."}});
+    QTest::newRow("name from the preferred e-mail")
+        << card("EMAIL:a@x.org\r\nEMAIL;TYPE=pref:b@x.org\r\n")
+        << map({{name, "b@x.org"}, {email, "b@x.org"}, {emails, QStringList{"a@x.org", "b@x.org"}}});
+    QTest::newRow("4.0 PREF ranks") << card("FN:A\r\nEMAIL;PREF=50:a@x.org\r\nEMAIL;PREF=2:b@x.org\r\n", "4.0")
+        << map({{name, "A"}, {email, "b@x.org"}, {emails, QStringList{"a@x.org", "b@x.org"}}});
+    QTest::newRow("2.1 bare PREF, first without") << card("FN:A\r\nTEL:1\r\nTEL;CELL;PREF:2\r\nTEL:3\r\n", "2.1")
+        << map({{name, "A"}, {phone, "2"}, {phones, QStringList{"1", "2", "3"}}});
+    QTest::newRow("first when none is preferred, tel: URI")
+        << card("FN:A\r\nTEL;VALUE=uri:tel:+1-555-0100\r\nTEL:+1-555-0199\r\n", "4.0")
+        << map({{name, "A"}, {phone, "+1-555-0100"}, {phones, QStringList{"+1-555-0100", "+1-555-0199"}}});
+    QTest::newRow("groups from every CATEGORIES, trimmed, once")
+        << card("FN:A\r\nCATEGORIES:Friends, Work\r\ncategories:Work,Chess\\, club\r\n")
+        << map({{name, "A"}, {groups, QStringList{"Friends", "Work", "Chess, club"}}});
+    QTest::newRow("IMPP, note, birthday, uid and the rest")
+        << card("FN:A\r\nIMPP:xmpp:a@x.org\r\nNOTE:n\\nm\r\nBDAY:1980-03-22\r\nUID:u1\r\nNICKNAME:Al\r\nTITLE:Boss\r\n")
+        << map({{name, "A"}, {VCard::AllImppProperty, QStringList{"xmpp:a@x.org"}}, {VCard::NoteProperty, "n\nm"},
+                {VCard::BirthdayProperty, "1980-03-22"}, {VCard::UidProperty, "u1"}, {VCard::NicknameProperty, "Al"},
+                {VCard::TitleProperty, "Boss"}});
+}
+
+void VCardParserTest::contactProperties()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QVariantMap, expected);
+
+    const QVector<VCard> cards = VCardParser::parse(data);
+    QCOMPARE(cards.size(), 1);
+    QVariantMap properties = cards.first().contactProperties();
+    QCOMPARE(properties.take(AbstractContact::VCardProperty).toString().toUtf8(), data);
+    QCOMPARE(properties, expected);
+}
+
+void VCardParserTest::decodesPictures_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QVariant>("picture");
+
+    const QByteArray png = pngBase64(QSize(4, 3));
+    QTest::newRow("2.1 BASE64, folded, blank line after")
+        << card("PHOTO;ENCODING=BASE64;TYPE=PNG:\r\n " + png.left(20) + "\r\n " + png.mid(20) + "\r\n\r\n", "2.1")
+        << QVariant(QSize(4, 3));
+    QTest::newRow("3.0 ENCODING=b") << card("PHOTO;ENCODING=b;TYPE=png:" + png + "\r\n") << QVariant(QSize(4, 3));
+    QTest::newRow("4.0 data URI") << card("PHOTO:data:image/png;base64," + png + "\r\n", "4.0")
+                                  << QVariant(QSize(4, 3));
+    QTest::newRow("URI photo") << card("PHOTO;VALUE=uri:http://example.org/a.png\r\n")
+                               << QVariant(QUrl(QStringLiteral("http://example.org/a.png")));
+    QTest::newRow("Base64 that is no image gives no picture")
+        << card("PHOTO;ENCODING=b:" + QByteArray("not an image").toBase64() + "\r\n") << QVariant();
+}
+
+void VCardParserTest::decodesPictures()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QVariant, picture);
+
+    QStringList problems;
+    const QVector<VCard> cards = VCardParser::parse(data, &problems);
+    QCOMPARE(problems, QStringList());
+    QCOMPARE(cards.size(), 1);
+    const QVariant found = cards.first().contactProperties().value(AbstractContact::PictureProperty);
+    if (picture.userType() == QMetaType::QSize) {
+        QCOMPARE(found.userType(), int(QMetaType::QImage));
+        QCOMPARE(found.value<QImage>().size(), picture.toSize());
+    } else {
+        QCOMPARE(found, picture);
+    }
+}
+
+void VCardParserTest::badInput_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("problem");
+
+    const QByteArray good = card("FN:Good\r\n");
+    QByteArray garbage;
+    quint32 seed = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        garbage.append(char(seed >> 24));
+    }
+    const QByteArray hugeLine(50 * 1024 * 1024, 'x');
+
+    QTest::newRow("empty") << QByteArray() << QStringList() << QString();
+    QTest::newRow("truncated") << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Trun") << QStringList()
+                               << "card 1: missing END:VCARD";
+    QTest::newRow("missing END before the next card")
+        << "BEGIN:VCARD\r\nFN:Lost\r\n" + good << QStringList{"Good"} << "card 1: missing END:VCARD";
+    QTest::newRow("binary garbage") << garbage << QStringList() << "no vCard found";
+    QTest::newRow("binary garbage between cards") << good + garbage + "\r\n" + good << QStringList{"Good", "Good"}
+                                                  << " lines outside BEGIN:VCARD/END:VCARD ignored";
+    QTest::newRow("binary garbage inside a card")
+        << card("FN:Good\r\n\x01\x02\x7f\r\n") << QStringList{"Good"} << "card 1, line 4: not a property line";
+    QTest::newRow("50 MB line inside a card") << card("FN:Good\r\nNOTE:" + hugeLine + "\r\n") << QStringList{"Good"}
+                                              << "card 1, line 4: line longer than 16777216 bytes skipped";
+    QTest::newRow("50 MB line without a line break") << hugeLine << QStringList() << "no vCard found";
+    QTest::newRow("invalid Base64 photo")
+        << card("FN:Good\r\nPHOTO;ENCODING=b;TYPE=JPEG:/9j/4A*A\r\n") << QStringList{"Good"}
+        << "card 1: PHOTO holds invalid Base64 data";
+    QTest::newRow("invalid Base64 data URI")
+        << card("FN:Good\r\nPHOTO:data:image/png;base64,%%%\r\n", "4.0") << QStringList{"Good"}
+        << "card 1: PHOTO holds invalid Base64 data";
+    QTest::newRow("unknown encoding") << card("FN:Good\r\nNOTE;ENCODING=X-ROT13:nop\r\n") << QStringList{"Good"}
+                                      << "card 1: NOTE has unknown encoding \"X-ROT13\"";
+    QTest::newRow("unknown charset") << card("FN;CHARSET=X-MARTIAN:Good\r\n", "2.1") << QStringList{"Good"}
+                                     << "card 1: FN has unknown charset \"X-MARTIAN\", read as UTF-8";
+}
+
+void VCardParserTest::badInput()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QStringList, names);
+    QFETCH(QString, problem);
+
+    QStringList problems;
+    const QVector<VCard> cards = VCardParser::parse(data, &problems);
+    QStringList found;
+    for (const VCard &vcard : cards) {
+        found.append(vcard.contactProperties().value(AbstractContact::NameProperty).toString());
+        QVERIFY(!vcard.contactProperties().contains(AbstractContact::PictureProperty));
+        QVERIFY(vcard.properties("NOTE").isEmpty());
+    }
+    QCOMPARE(found, names);
+    if (problem.isEmpty()) {
+        QCOMPARE(problems, QStringList());
+    } else {
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.first().endsWith(problem), qPrintable(problems.first()));
+    }
+}
+
+void VCardParserTest::listsAtMostTwentyProblems()
+{
+    QByteArray body = "FN:Good\r\n";
+    for (int i = 0; i < 50; ++i) {
+        body += "no colon here\r\n";
+    }
+    QStringList problems;
+    const QVector<VCard> cards = VCardParser::parse(card(body), &problems);
+    QCOMPARE(cards.size(), 1);
+    QCOMPARE(problems.size(), VCardParser::MaxProblems + 1);
+    QCOMPARE(problems.first(), QStringLiteral("card 1, line 4: not a property line"));
+    QCOMPARE(problems.last(), QStringLiteral("30 more problems"));
+}
+
+QTEST_GUILESS_MAIN(VCardParserTest)
+
+#include "tst_vcardparser.moc"

@@ -1,0 +1,22 @@
+#ifndef LUMOPEOPLE_TOOLERROR_H
+#define LUMOPEOPLE_TOOLERROR_H
+
+#include <QString>
+
+/** The exit status of the tool. */
+enum class ExitStatus {
+    Success = 0, ///< the command did what was asked
+    Refused = 1, ///< the library or a data source refused the operation
+    BadUsage = 2, ///< the command line was wrong
+};
+
+/** Writes "lumopeople: " and @p message as one line to standard error; returns @p status as an exit code. */
+int reportError(ExitStatus status, const QString &message);
+
+/** Writes "lumopeople: warning: " and @p message as one line to standard error. */
+void reportWarning(const QString &message);
+
+/** Writes @p text to standard output, encoded as UTF-8. */
+void writeOutput(const QString &text);
+
+#endif
