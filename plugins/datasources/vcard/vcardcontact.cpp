@@ -2,9 +2,11 @@
 
 #include "vcardstore.h"
 
-VCardContact::VCardContact(const QString &uri, const QVariantMap &properties, VCardStore *store)
+VCardContact::VCardContact(const QString &uri, const QVariantMap &properties, const QVector<VCard::Property> &photos,
+                           VCardStore *store)
     : m_uri(uri)
     , m_properties(properties)
+    , m_photos(photos)
     , m_store(store)
 {
 }
@@ -13,6 +15,12 @@ VCardContact::~VCardContact() = default;
 
 QVariant VCardContact::customProperty(const QString &key) const
 {
+    if (key == Orvel::AbstractContact::PictureProperty) {
+        std::call_once(m_pictureDecoded, [this] {
+            m_picture = VCard::picture(m_photos);
+        });
+        return m_picture;
+    }
     return m_properties.value(key);
 }
 

@@ -1,21 +1,29 @@
 #ifndef VCARDCONTACT_H
 #define VCARDCONTACT_H
 
+#include "format/vcard.h"
+
 #include <abstracteditablecontact.h>
 
 #include <QPointer>
 #include <QVariantMap>
+#include <QVector>
+
+#include <mutex>
 
 class VCardStore;
 
 /**
  * One card of a vCard file, as read at one moment. A changed card becomes a new contact
- * object; changing a property writes it back to the file.
+ * object; changing a property writes it back to the file. The picture is decoded when it
+ * is first asked for: decoding every photo of an address book would dominate reading it.
  */
 class VCardContact : public Orvel::AbstractEditableContact
 {
 public:
-    VCardContact(const QString &uri, const QVariantMap &properties, VCardStore *store);
+    /** @p properties without the picture, which is decoded from @p photos on request. */
+    VCardContact(const QString &uri, const QVariantMap &properties, const QVector<VCard::Property> &photos,
+                 VCardStore *store);
     ~VCardContact() override;
 
     QVariant customProperty(const QString &key) const override;
@@ -25,6 +33,9 @@ public:
 private:
     QString const m_uri;
     QVariantMap const m_properties;
+    QVector<VCard::Property> const m_photos;
+    mutable std::once_flag m_pictureDecoded;
+    mutable QVariant m_picture;
     QPointer<VCardStore> const m_store;
 };
 

@@ -77,11 +77,18 @@ QMap<QString, Orvel::AbstractContact::Ptr> VCardStore::contacts() const
 
 void VCardStore::initialScan()
 {
+    const VCardFolders::Listing listing = m_folders.list();
     Changes ignored;
-    scan(&ignored);
+    scan(listing, &ignored);
     m_loaded = true;
     qCDebug(LUMO_PEOPLE_VCARD) << "Read" << m_contacts.size() << "contacts from" << m_files.size() << "files in" << m_folders.entries();
     Q_EMIT loaded(true);
+    // Watching every file costs about as much as reading it, so the watches follow the
+    // listing. The rescan after them announces what changed before they were in place.
+    QTimer::singleShot(0, this, [this, listing] {
+        updateWatches(listing);
+        rescan();
+    });
 }
 
 void VCardStore::scheduleRescan()
@@ -100,8 +107,11 @@ void VCardStore::scheduleRescan()
 
 void VCardStore::rescan()
 {
+    const VCardFolders::Listing listing = m_folders.list();
+    // Watched before being read, so that a change after the read fires.
+    updateWatches(listing);
     Changes changes;
-    scan(&changes);
+    scan(listing, &changes);
     qCDebug(LUMO_PEOPLE_VCARD) << "Rescanned" << m_files.size() << "files:" << changes.added.size() << "added,"
                                << changes.changed.size() << "changed," << changes.removed.size() << "removed";
     for (const QString &uri : qAsConst(changes.removed)) {
@@ -115,9 +125,8 @@ void VCardStore::rescan()
     }
 }
 
-void VCardStore::scan(Changes *changes)
+void VCardStore::scan(const VCardFolders::Listing &listing, Changes *changes)
 {
-    const VCardFolders::Listing listing = m_folders.list();
     for (const QString &folder : listing.unreadable) {
         warnOnce(folder, signatureOf(folder), QStringLiteral("cannot be listed"));
     }
@@ -148,7 +157,6 @@ void VCardStore::scan(Changes *changes)
         }
         it = m_files.erase(it);
     }
-    updateWatches(listing);
 }
 
 void VCardStore::readFile(const QString &path, const Signature &signature, File *previous, Changes *changes)
@@ -180,7 +188,9 @@ void VCardStore::readFile(const QString &path, const Signature &signature, File 
         if (old && old->text == card.text) {
             card.contact = old->contact;
         } else {
-            card.contact = Orvel::AbstractContact::Ptr(new VCardContact(card.uri, cards.at(i).contactProperties(), this));
+            const VCard &parsed = cards.at(i);
+            card.contact = Orvel::AbstractContact::Ptr(
+                new VCardContact(card.uri, parsed.contactPropertiesWithoutPicture(), parsed.photos(), this));
             m_contacts.insert(card.uri, card.contact);
             (old ? changes->changed : changes->added).append(card);
         }

@@ -19,8 +19,8 @@ class VCard;
  * The contacts of the vCard data source, read from the configured folders and kept
  * up to date.
  *
- * The first listing is read on the event loop pass after start(). Afterwards a watcher
- * on the folders and files triggers rescans; a burst of changes costs one rescan, which
+ * The first listing is read on the event loop pass after start(). Afterwards watchers
+ * on the folders and files trigger rescans; a burst of changes costs one rescan, which
  * compares every changed file's cards with what was read before and announces the
  * differences. Edits are written atomically and only into files inside the folders.
  */
@@ -91,8 +91,8 @@ private:
     void initialScan();
     void scheduleRescan();
     void rescan();
-    /** Reads every changed file and records the differences in @p changes. */
-    void scan(Changes *changes);
+    /** Reads every changed file of @p listing and records the differences in @p changes. */
+    void scan(const VCardFolders::Listing &listing, Changes *changes);
     void readFile(const QString &path, const Signature &signature, File *previous, Changes *changes);
     void updateWatches(const VCardFolders::Listing &listing);
     /** Watches @p files with @p watcher; the files that cannot be watched. */

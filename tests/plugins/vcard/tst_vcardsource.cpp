@@ -4,8 +4,10 @@
 
 #include <abstracteditablecontact.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -87,6 +89,7 @@ private Q_SLOTS:
     void pathsOutsideTheFoldersAreRefused();
     void editingALinkSwappedOutsideIsRefused();
     void badFilesAreSkippedWithOneWarning();
+    void contactsAnswerTheirPictures();
 
 private:
     /** A source over LUMOPEOPLE_VCARD_PATH, its initial fetch done. */
@@ -468,6 +471,41 @@ void VCardSourceTest::badFilesAreSkippedWithOneWarning()
         QFile::setPermissions(it.key(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(VCardTestFiles::read(it.key()), it.value());
     }
+}
+
+void VCardSourceTest::contactsAnswerTheirPictures()
+{
+    QImage image(5, 7, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(image.save(&buffer, "PNG"));
+    const QByteArray head = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\n";
+    const QByteArray tail = "END:VCARD\r\n";
+    const QByteArray noImage = "PHOTO;ENCODING=b:" + QByteArray("not an image").toBase64() + "\r\n";
+    const QString inlinePhoto = path(QStringLiteral("inline.vcf"));
+    const QString uriPhoto = path(QStringLiteral("uri.vcf"));
+    const QString noPicture = path(QStringLiteral("none.vcf"));
+    // The first photo that decodes is the picture.
+    QVERIFY(VCardTestFiles::write(inlinePhoto, head + noImage + "PHOTO;ENCODING=b;TYPE=PNG:" + png.toBase64() + "\r\n" + tail));
+    QVERIFY(VCardTestFiles::write(uriPhoto, head + "PHOTO;VALUE=uri:http://example.org/a.png\r\n" + tail));
+    QVERIFY(VCardTestFiles::write(noPicture, head + noImage + tail));
+    startSource();
+    const auto contacts = m_monitor->contacts();
+    QCOMPARE(contacts.size(), 3);
+
+    const AbstractContact::Ptr withImage = contacts.value(VCardUri::forFile(inlinePhoto));
+    QVERIFY(withImage);
+    for (int request = 0; request < 2; ++request) {
+        const QVariant picture = withImage->customProperty(AbstractContact::PictureProperty);
+        QCOMPARE(picture.userType(), int(QMetaType::QImage));
+        QCOMPARE(picture.value<QImage>().convertToFormat(QImage::Format_RGB32), image);
+    }
+    QCOMPARE(withImage->customProperty(AbstractContact::NameProperty).toString(), QStringLiteral("Ann"));
+    QCOMPARE(contacts.value(VCardUri::forFile(uriPhoto))->customProperty(AbstractContact::PictureProperty),
+             QVariant(QUrl(QStringLiteral("http://example.org/a.png"))));
+    QVERIFY(!contacts.value(VCardUri::forFile(noPicture))->customProperty(AbstractContact::PictureProperty).isValid());
 }
 
 QTEST_GUILESS_MAIN(VCardSourceTest)

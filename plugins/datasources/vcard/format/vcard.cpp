@@ -7,6 +7,10 @@
 #include <QImage>
 #include <QSharedData>
 #include <QUrl>
+#include <QVarLengthArray>
+
+#include <array>
+#include <cstring>
 
 using Orvel::AbstractContact;
 
@@ -29,19 +33,40 @@ public:
 namespace {
 constexpr int NoPreference = 101; // one past the lowest rank PREF allows
 
+using PropertyList = QVarLengthArray<const VCard::Property *, 4>;
+
+/** The properties contactPropertiesWithoutPicture() reads, indexes into FieldNames. */
+enum Field {
+    EmailField,
+    TelField,
+    OrgField,
+    FnField,
+    NField,
+    CategoriesField,
+    ImppField,
+    UidField,
+    NoteField,
+    BdayField,
+    NicknameField,
+    TitleField,
+    FieldCount
+};
+const QByteArray *const FieldNames[FieldCount] = {
+    &VCardSyntax::Email, &VCardSyntax::Tel,  &VCardSyntax::Org,  &VCardSyntax::Fn,       &VCardSyntax::N,     &VCardSyntax::Categories,
+    &VCardSyntax::Impp,  &VCardSyntax::Uid,  &VCardSyntax::Note, &VCardSyntax::Bday,     &VCardSyntax::Nickname, &VCardSyntax::Title};
+
 /** The trimmed, non-empty values of @p properties, the preferred one first in @p preferred. */
-QStringList valuesOf(const QVector<VCard::Property> &properties, QString *preferred,
-                     QString (*clean)(const VCard::Property &))
+QStringList valuesOf(const PropertyList &properties, QString *preferred, QString (*clean)(const VCard::Property &))
 {
     QStringList values;
     int bestRank = NoPreference + 1;
-    for (const VCard::Property &property : properties) {
-        const QString value = clean(property);
+    for (const VCard::Property *property : properties) {
+        const QString value = clean(*property);
         if (value.isEmpty()) {
             continue;
         }
         values.append(value);
-        const int rank = property.preferenceRank();
+        const int rank = property->preferenceRank();
         if (rank < bestRank) {
             bestRank = rank;
             *preferred = value;
@@ -81,7 +106,7 @@ QString nameFromComponents(const QStringList &components)
     return parts.join(QLatin1Char(' '));
 }
 
-QVariant picture(const VCard::Property &photo)
+QVariant pictureOf(const VCard::Property &photo)
 {
     QByteArray bytes;
     bool ok = false;
@@ -105,11 +130,10 @@ void insertText(QVariantMap *map, const QString &key, const QString &value)
     }
 }
 
-QString firstValue(const VCard &card, const QByteArray &name)
+QString firstValue(const PropertyList &properties)
 {
-    const auto properties = card.properties(name);
-    for (const VCard::Property &property : properties) {
-        const QString value = property.value.trimmed();
+    for (const VCard::Property *property : properties) {
+        const QString value = property->value.trimmed();
         if (!value.isEmpty()) {
             return value;
         }
@@ -201,7 +225,15 @@ QVector<VCard::Property> VCard::properties(const QByteArray &name) const
 
 QString VCard::uid() const
 {
-    return firstValue(*this, VCardSyntax::Uid);
+    for (const Property &property : d->properties) {
+        if (property.name == VCardSyntax::Uid) {
+            const QString value = property.value.trimmed();
+            if (!value.isEmpty()) {
+                return value;
+            }
+        }
+    }
+    return QString();
 }
 
 QByteArray VCard::text() const
@@ -211,35 +243,52 @@ QByteArray VCard::text() const
 
 QVariantMap VCard::contactProperties() const
 {
+    QVariantMap map = contactPropertiesWithoutPicture();
+    const QVariant image = picture(photos());
+    if (image.isValid()) {
+        map.insert(AbstractContact::PictureProperty, image);
+    }
+    return map;
+}
+
+QVariantMap VCard::contactPropertiesWithoutPicture() const
+{
+    // One pass sorts the properties by the fields they feed.
+    std::array<PropertyList, FieldCount> fields;
+    for (const Property &property : d->properties) {
+        for (int field = 0; field < FieldCount; ++field) {
+            if (property.name == *FieldNames[field]) {
+                fields[field].append(&property);
+                break;
+            }
+        }
+    }
+
     QVariantMap map;
 
     QString preferredEmail;
-    const QStringList emails = valuesOf(properties(VCardSyntax::Email), &preferredEmail, trimmedValue);
+    const QStringList emails = valuesOf(fields[EmailField], &preferredEmail, trimmedValue);
     if (!emails.isEmpty()) {
         map.insert(AbstractContact::EmailProperty, preferredEmail);
         map.insert(AbstractContact::AllEmailsProperty, emails);
     }
 
     QString preferredPhone;
-    const QStringList phones = valuesOf(properties(VCardSyntax::Tel), &preferredPhone, phoneNumber);
+    const QStringList phones = valuesOf(fields[TelField], &preferredPhone, phoneNumber);
     if (!phones.isEmpty()) {
         map.insert(AbstractContact::PhoneNumberProperty, preferredPhone);
         map.insert(AbstractContact::AllPhoneNumbersProperty, phones);
     }
 
     QString organization;
-    const auto orgs = properties(VCardSyntax::Org);
-    if (!orgs.isEmpty()) {
-        organization = orgs.first().components(QLatin1Char(';')).value(0).trimmed();
+    if (!fields[OrgField].isEmpty()) {
+        organization = fields[OrgField].first()->components(QLatin1Char(';')).value(0).trimmed();
     }
     insertText(&map, OrganizationProperty, organization);
 
-    QString name = firstValue(*this, VCardSyntax::Fn);
-    if (name.isEmpty()) {
-        const auto names = properties(VCardSyntax::N);
-        if (!names.isEmpty()) {
-            name = nameFromComponents(names.first().components(QLatin1Char(';')));
-        }
+    QString name = firstValue(fields[FnField]);
+    if (name.isEmpty() && !fields[NField].isEmpty()) {
+        name = nameFromComponents(fields[NField].first()->components(QLatin1Char(';')));
     }
     if (name.isEmpty()) {
         name = organization.isEmpty() ? preferredEmail : organization;
@@ -247,9 +296,8 @@ QVariantMap VCard::contactProperties() const
     insertText(&map, AbstractContact::NameProperty, name);
 
     QStringList groups;
-    const auto categories = properties(VCardSyntax::Categories);
-    for (const Property &property : categories) {
-        const QStringList names = property.components(QLatin1Char(','));
+    for (const Property *property : qAsConst(fields[CategoriesField])) {
+        const QStringList names = property->components(QLatin1Char(','));
         for (const QString &group : names) {
             const QString trimmed = group.trimmed();
             if (!trimmed.isEmpty() && !groups.contains(trimmed)) {
@@ -261,28 +309,39 @@ QVariantMap VCard::contactProperties() const
         map.insert(AbstractContact::GroupsProperty, groups);
     }
 
-    const auto photos = properties(VCardSyntax::Photo);
-    for (const Property &photo : photos) {
-        const QVariant image = picture(photo);
-        if (image.isValid()) {
-            map.insert(AbstractContact::PictureProperty, image);
-            break;
-        }
-    }
-
     QString preferredImpp;
-    const QStringList impps = valuesOf(properties(VCardSyntax::Impp), &preferredImpp, trimmedValue);
+    const QStringList impps = valuesOf(fields[ImppField], &preferredImpp, trimmedValue);
     if (!impps.isEmpty()) {
         map.insert(AllImppProperty, impps);
     }
 
-    insertText(&map, UidProperty, uid());
-    insertText(&map, NoteProperty, firstValue(*this, VCardSyntax::Note));
-    insertText(&map, BirthdayProperty, firstValue(*this, VCardSyntax::Bday));
-    insertText(&map, NicknameProperty, firstValue(*this, VCardSyntax::Nickname));
-    insertText(&map, TitleProperty, firstValue(*this, VCardSyntax::Title));
+    insertText(&map, UidProperty, firstValue(fields[UidField]));
+    insertText(&map, NoteProperty, firstValue(fields[NoteField]));
+    insertText(&map, BirthdayProperty, firstValue(fields[BdayField]));
+    insertText(&map, NicknameProperty, firstValue(fields[NicknameField]));
+    insertText(&map, TitleProperty, firstValue(fields[TitleField]));
     if (!d->text.isEmpty()) {
-        map.insert(AbstractContact::VCardProperty, QString::fromUtf8(d->text));
+        // As QString::fromUtf8(QByteArray) reads it, up to the first NUL, but without its
+        // byte-by-byte search, which costs more than the conversion.
+        const void *const nul = std::memchr(d->text.constData(), '\0', size_t(d->text.size()));
+        const int length = nul ? int(static_cast<const char *>(nul) - d->text.constData()) : d->text.size();
+        map.insert(AbstractContact::VCardProperty, QString::fromUtf8(d->text.constData(), length));
     }
     return map;
+}
+
+QVector<VCard::Property> VCard::photos() const
+{
+    return properties(VCardSyntax::Photo);
+}
+
+QVariant VCard::picture(const QVector<Property> &photos)
+{
+    for (const Property &photo : photos) {
+        const QVariant image = pictureOf(photo);
+        if (image.isValid()) {
+            return image;
+        }
+    }
+    return QVariant();
 }

@@ -51,6 +51,15 @@ public:
 
     /** The contact's properties by the contact property keys; keys are absent when the card has no such data. */
     QVariantMap contactProperties() const;
+    /**
+     * contactProperties() without the picture, which is costly to decode: pass photos()
+     * to picture() when it is asked for.
+     */
+    QVariantMap contactPropertiesWithoutPicture() const;
+    /** The PHOTO properties, in card order. */
+    QVector<Property> photos() const;
+    /** The first of @p photos that is an inline image (a QImage) or a URI (a QUrl); invalid when none is. */
+    static QVariant picture(const QVector<Property> &photos);
 
     static const QString UidProperty;          ///< "uid"
     static const QString OrganizationProperty; ///< "organization"

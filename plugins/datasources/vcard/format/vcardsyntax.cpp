@@ -194,28 +194,41 @@ QString VCardSyntax::decodeText(const QByteArray &bytes, const QByteArray &chars
 
 bool VCardSyntax::isValidBase64(const QByteArray &encoded)
 {
-    static const auto alphabet = [] {
-        std::array<bool, 256> table{};
+    // Photos make up most of an address book's bytes, so each byte costs one table look-up.
+    enum Kind : unsigned char { Invalid, Symbol, Blank, Padding };
+    static const auto kinds = [] {
+        std::array<Kind, 256> table{};
         for (const char c : QByteArrayLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")) {
-            table[static_cast<unsigned char>(c)] = true;
+            table[static_cast<unsigned char>(c)] = Symbol;
         }
+        for (const char c : {' ', '\t', '\r', '\n'}) {
+            table[static_cast<unsigned char>(c)] = Blank;
+        }
+        table['='] = Padding;
         return table;
     }();
+    const auto *c = reinterpret_cast<const unsigned char *>(encoded.constData());
+    const auto *const end = c + encoded.size();
     int symbols = 0;
-    int padding = 0;
-    for (const char c : encoded) {
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            continue;
+    for (; c != end; ++c) {
+        const Kind kind = kinds[*c];
+        if (kind == Symbol) {
+            ++symbols;
+        } else if (kind != Blank) {
+            break;
         }
-        if (c == '=') {
+    }
+    int padding = 0;
+    for (; c != end; ++c) {
+        const Kind kind = kinds[*c];
+        if (kind == Padding) {
             ++padding;
-        } else if (padding > 0 || !alphabet[static_cast<unsigned char>(c)]) {
+        } else if (kind != Blank) {
             return false; // data after padding, or not a Base64 character
         }
-        ++symbols;
     }
     // Padding may be left out, but then no group may hold a single character.
-    return padding > 2 ? false : padding > 0 ? symbols % 4 == 0 : symbols % 4 != 1;
+    return padding > 2 ? false : padding > 0 ? (symbols + padding) % 4 == 0 : symbols % 4 != 1;
 }
 
 QByteArray VCardSyntax::decodeBase64(const QByteArray &encoded, bool *ok)
