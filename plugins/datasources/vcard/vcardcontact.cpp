@@ -3,10 +3,11 @@
 #include "vcardstore.h"
 
 VCardContact::VCardContact(const QString &uri, const QVariantMap &properties, const QVector<VCard::Property> &photos,
-                           VCardStore *store)
+                           const QByteArray &text, VCardStore *store)
     : m_uri(uri)
     , m_properties(properties)
     , m_photos(photos)
+    , m_text(text)
     , m_store(store)
 {
 }
@@ -20,6 +21,12 @@ QVariant VCardContact::customProperty(const QString &key) const
             m_picture = VCard::picture(m_photos);
         });
         return m_picture;
+    }
+    if (key == Orvel::AbstractContact::VCardProperty) {
+        std::call_once(m_textConverted, [this] {
+            m_textProperty = VCard::textProperty(m_text);
+        });
+        return m_textProperty;
     }
     return m_properties.value(key);
 }

@@ -15,15 +15,19 @@ class VCardStore;
 
 /**
  * One card of a vCard file, as read at one moment. A changed card becomes a new contact
- * object; changing a property writes it back to the file. The picture is decoded when it
- * is first asked for: decoding every photo of an address book would dominate reading it.
+ * object; changing a property writes it back to the file. The picture and the card's text
+ * are converted when first asked for: converting them for every card would dominate reading
+ * an address book.
  */
 class VCardContact : public Orvel::AbstractEditableContact
 {
 public:
-    /** @p properties without the picture, which is decoded from @p photos on request. */
+    /**
+     * @p properties without the picture and the card's text, which are converted from
+     * @p photos and @p text on request.
+     */
     VCardContact(const QString &uri, const QVariantMap &properties, const QVector<VCard::Property> &photos,
-                 VCardStore *store);
+                 const QByteArray &text, VCardStore *store);
     ~VCardContact() override;
 
     QVariant customProperty(const QString &key) const override;
@@ -36,6 +40,9 @@ private:
     QVector<VCard::Property> const m_photos;
     mutable std::once_flag m_pictureDecoded;
     mutable QVariant m_picture;
+    QByteArray const m_text;
+    mutable std::once_flag m_textConverted;
+    mutable QVariant m_textProperty;
     QPointer<VCardStore> const m_store;
 };
 

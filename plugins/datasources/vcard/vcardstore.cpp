@@ -16,6 +16,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace
 {
 // A sync writing many files at once costs one rescan: each change restarts the wait, but
@@ -190,7 +193,7 @@ void VCardStore::readFile(const QString &path, const Signature &signature, File 
         } else {
             const VCard &parsed = cards.at(i);
             card.contact = Orvel::AbstractContact::Ptr(
-                new VCardContact(card.uri, parsed.contactPropertiesWithoutPicture(), parsed.photos(), this));
+                new VCardContact(card.uri, parsed.contactPropertiesWithoutPictureOrText(), parsed.photos(), card.text, this));
             m_contacts.insert(card.uri, card.contact);
             (old ? changes->changed : changes->added).append(card);
         }
@@ -292,6 +295,11 @@ VCardStore::Signature VCardStore::signatureOf(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
         return Signature();
     }
+    return signatureOf(status);
+}
+
+VCardStore::Signature VCardStore::signatureOf(const struct stat &status)
+{
     Signature signature;
     signature.size = status.st_size;
     signature.modified = nanoseconds(status.st_mtim);
@@ -305,11 +313,18 @@ VCardStore::Snapshot VCardStore::readSnapshot(const QString &path)
 {
     Snapshot snapshot;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Unbuffered: the file is read in one go, so a buffer would only add a copy.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         snapshot.error = QStringLiteral("cannot be read: ") + file.errorString();
         return snapshot;
     }
-    snapshot.signature = signatureOf(path);
+    // The open file is what will be read, whatever happens to its path meanwhile.
+    struct stat status;
+    if (::fstat(file.handle(), &status) != 0) {
+        snapshot.error = QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno));
+        return snapshot;
+    }
+    snapshot.signature = signatureOf(status);
     if (snapshot.signature.size > MaximumFileSize) {
         snapshot.error = QStringLiteral("is too large to be an address book (%1 bytes)").arg(snapshot.signature.size);
         return snapshot;

@@ -14,6 +14,7 @@
 #include <QVector>
 
 class VCard;
+struct stat;
 
 /**
  * The contacts of the vCard data source, read from the configured folders and kept
@@ -103,6 +104,7 @@ private:
     bool write(const QString &path, const QByteArray &data, const Signature &expected);
 
     static Signature signatureOf(const QString &path);
+    static Signature signatureOf(const struct stat &status);
     static Snapshot readSnapshot(const QString &path);
     static QStringList cardUris(const QString &path, const QVector<VCard> &cards);
 

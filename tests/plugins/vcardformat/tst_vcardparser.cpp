@@ -1,4 +1,5 @@
 #include <vcardparser.h>
+#include <vcardsyntax.h>
 
 #include <abstractcontact.h>
 
@@ -51,6 +52,8 @@ private Q_SLOTS:
     void badInput_data();
     void badInput();
     void listsAtMostTwentyProblems();
+    void checksBase64AtEveryPosition_data();
+    void checksBase64AtEveryPosition();
 };
 
 void VCardParserTest::decodesValues_data()
@@ -339,6 +342,34 @@ void VCardParserTest::listsAtMostTwentyProblems()
     QCOMPARE(problems.size(), VCardParser::MaxProblems + 1);
     QCOMPARE(problems.first(), QStringLiteral("card 1, line 4: not a property line"));
     QCOMPARE(problems.last(), QStringLiteral("30 more problems"));
+}
+
+void VCardParserTest::checksBase64AtEveryPosition_data()
+{
+    QTest::addColumn<QByteArray>("encoded");
+    QTest::addColumn<bool>("valid");
+    // 51 symbols and one padding: faults fall before, inside and after runs of eight.
+    const QByteArray encoded = QByteArray("Photos make up most of a vCard's bytes").toBase64();
+    QCOMPARE(encoded.size(), 52);
+    QTest::newRow("sound") << encoded << true;
+    for (int i = 0; i < encoded.size(); ++i) {
+        QByteArray withInvalid = encoded;
+        withInvalid[i] = '!';
+        QTest::addRow("invalid character at %d", i) << withInvalid << false;
+        QByteArray withBlank = encoded;
+        withBlank.insert(i, i % 2 ? ' ' : '\n');
+        QTest::addRow("blank at %d", i) << withBlank << true;
+    }
+}
+
+void VCardParserTest::checksBase64AtEveryPosition()
+{
+    QFETCH(QByteArray, encoded);
+    QFETCH(bool, valid);
+    QCOMPARE(VCardSyntax::isValidBase64(encoded), valid);
+    bool decoded = false;
+    VCardSyntax::decodeBase64(encoded, &decoded);
+    QCOMPARE(decoded, valid);
 }
 
 QTEST_GUILESS_MAIN(VCardParserTest)

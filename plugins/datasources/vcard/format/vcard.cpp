@@ -243,15 +243,19 @@ QByteArray VCard::text() const
 
 QVariantMap VCard::contactProperties() const
 {
-    QVariantMap map = contactPropertiesWithoutPicture();
+    QVariantMap map = contactPropertiesWithoutPictureOrText();
     const QVariant image = picture(photos());
     if (image.isValid()) {
         map.insert(AbstractContact::PictureProperty, image);
     }
+    const QVariant cardText = textProperty(d->text);
+    if (cardText.isValid()) {
+        map.insert(AbstractContact::VCardProperty, cardText);
+    }
     return map;
 }
 
-QVariantMap VCard::contactPropertiesWithoutPicture() const
+QVariantMap VCard::contactPropertiesWithoutPictureOrText() const
 {
     // One pass sorts the properties by the fields they feed.
     std::array<PropertyList, FieldCount> fields;
@@ -320,14 +324,19 @@ QVariantMap VCard::contactPropertiesWithoutPicture() const
     insertText(&map, BirthdayProperty, firstValue(fields[BdayField]));
     insertText(&map, NicknameProperty, firstValue(fields[NicknameField]));
     insertText(&map, TitleProperty, firstValue(fields[TitleField]));
-    if (!d->text.isEmpty()) {
-        // As QString::fromUtf8(QByteArray) reads it, up to the first NUL, but without its
-        // byte-by-byte search, which costs more than the conversion.
-        const void *const nul = std::memchr(d->text.constData(), '\0', size_t(d->text.size()));
-        const int length = nul ? int(static_cast<const char *>(nul) - d->text.constData()) : d->text.size();
-        map.insert(AbstractContact::VCardProperty, QString::fromUtf8(d->text.constData(), length));
-    }
     return map;
+}
+
+QVariant VCard::textProperty(const QByteArray &text)
+{
+    if (text.isEmpty()) {
+        return QVariant();
+    }
+    // As QString::fromUtf8(QByteArray) reads it, up to the first NUL, but without its
+    // byte-by-byte search, which costs more than the conversion.
+    const void *const nul = std::memchr(text.constData(), '\0', size_t(text.size()));
+    const int length = nul ? int(static_cast<const char *>(nul) - text.constData()) : text.size();
+    return QString::fromUtf8(text.constData(), length);
 }
 
 QVector<VCard::Property> VCard::photos() const

@@ -52,14 +52,16 @@ public:
     /** The contact's properties by the contact property keys; keys are absent when the card has no such data. */
     QVariantMap contactProperties() const;
     /**
-     * contactProperties() without the picture, which is costly to decode: pass photos()
-     * to picture() when it is asked for.
+     * contactProperties() without the picture and the card's text, which are costly to
+     * convert: pass photos() to picture() and text() to textProperty() when they are asked for.
      */
-    QVariantMap contactPropertiesWithoutPicture() const;
+    QVariantMap contactPropertiesWithoutPictureOrText() const;
     /** The PHOTO properties, in card order. */
     QVector<Property> photos() const;
     /** The first of @p photos that is an inline image (a QImage) or a URI (a QUrl); invalid when none is. */
     static QVariant picture(const QVector<Property> &photos);
+    /** The "vcard" property of a card of text @p text; invalid when @p text is empty. */
+    static QVariant textProperty(const QByteArray &text);
 
     static const QString UidProperty;          ///< "uid"
     static const QString OrganizationProperty; ///< "organization"
@@ -72,5 +74,8 @@ public:
 private:
     QSharedDataPointer<VCardData> d;
 };
+
+// Its members are all implicitly shared, so a growing card moves its properties in memory.
+Q_DECLARE_TYPEINFO(VCard::Property, Q_MOVABLE_TYPE);
 
 #endif

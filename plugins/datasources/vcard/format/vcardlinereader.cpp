@@ -45,6 +45,11 @@ void VCardLineReader::append(const char *text, int length)
         m_pending.text = QByteArray();
         return;
     }
+    if (m_pending.text.isEmpty() && length > 0) {
+        // Most lines are not folded: they are read in place, and only a continuation copies.
+        m_pending.text = QByteArray::fromRawData(text, length);
+        return;
+    }
     m_pending.text.append(text, length);
 }
 

@@ -8,14 +8,14 @@ class VCardLineReader
 {
 public:
     struct Line {
-        QByteArray text;      ///< the unfolded line, without line break
+        QByteArray text;      ///< the unfolded line, without line break; may refer into the data read
         int number = 0;       ///< number of its first physical line, from 1
         int start = 0;        ///< offset of its first byte in the data
         int end = 0;          ///< offset just past its last line break
         bool tooLong = false; ///< longer than the limit; text is then empty
     };
 
-    /** Reads @p data (which must outlive the reader), skipping a UTF-8 byte order mark. */
+    /** Reads @p data (which must outlive the reader and its lines), skipping a UTF-8 byte order mark. */
     VCardLineReader(const QByteArray &data, int maxLineLength);
 
     /** The next logical line into @p line; false at the end of the data. */

@@ -59,6 +59,15 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
+/**
+ * The @p length bytes of @p bytes from @p from, without copying them: valid while @p bytes
+ * is. Parsing slices every line several times, and only the slices kept need copies.
+ */
+QByteArray view(const QByteArray &bytes, int from, int length)
+{
+    return QByteArray::fromRawData(bytes.constData() + from, length);
+}
+
 /** Whether @p line, trimmed of trailing blanks, is @p keyword in any case. */
 bool isKeywordLine(const QByteArray &line, const QByteArray &keyword)
 {
@@ -151,7 +160,7 @@ void addParameter(const QByteArray &parameter, VCard::Property *property)
         return;
     }
     const QByteArray name = parameter.left(equals).trimmed().toUpper();
-    const QByteArray values = parameter.mid(equals + 1);
+    const QByteArray values = view(parameter, equals + 1, parameter.size() - equals - 1);
     bool quoted = false;
     int start = 0;
     for (int i = 0; i <= values.size(); ++i) {
@@ -160,8 +169,10 @@ void addParameter(const QByteArray &parameter, VCard::Property *property)
             continue;
         }
         if (i == values.size() || (values.at(i) == ',' && !quoted)) {
-            QByteArray value = values.mid(start, i - start);
-            value.replace('"', QByteArray());
+            QByteArray value = view(values, start, i - start);
+            if (value.contains('"')) {
+                value.replace('"', QByteArray());
+            }
             property->parameters.insert(name, decodeParameterValue(value));
             start = i + 1;
         }
@@ -251,7 +262,8 @@ void CardReader::logicalLine(const VCardLineReader::Line &line)
         ++m_cardNumber;
         m_cardStart = line.start;
         m_version.clear();
-        m_properties.clear();
+        // Not clear(): that would first copy the properties the last card shares.
+        m_properties = QVector<VCard::Property>();
         return;
     }
     if (!m_inCard) {
@@ -310,7 +322,7 @@ bool VCardParser::parseProperty(const QByteArray &line, const QString &version, 
         if (c == '"') {
             quoted = !quoted;
         } else if ((c == ';' && !quoted) || i == colon) {
-            addParameter(line.mid(parameterStart, i - parameterStart), &property);
+            addParameter(view(line, parameterStart, i - parameterStart), &property);
             parameterStart = i + 1;
         }
     }
@@ -319,9 +331,10 @@ bool VCardParser::parseProperty(const QByteArray &line, const QString &version, 
     const QByteArray value = line.mid(colon + 1);
     const QString encoding = property.parameters.value(VCardSyntax::EncodingParameter);
     const bool quotedPrintable = encoding.compare(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive) == 0;
+    const bool base64 = property.isBase64();
     if (quotedPrintable) {
         property.rawValue = VCardSyntax::decodeQuotedPrintable(value);
-    } else if (encoding.isEmpty() || property.isBase64()
+    } else if (encoding.isEmpty() || base64
                || encoding.compare(QLatin1String("8BIT"), Qt::CaseInsensitive) == 0
                || encoding.compare(QLatin1String("7BIT"), Qt::CaseInsensitive) == 0) {
         property.rawValue = value;
@@ -330,7 +343,7 @@ bool VCardParser::parseProperty(const QByteArray &line, const QString &version, 
         return false;
     }
 
-    if (property.isBase64()) {
+    if (base64) {
         if (!VCardSyntax::isValidBase64(property.rawValue)) {
             *problem = InvalidBase64Problem.arg(propertyName);
             return false;

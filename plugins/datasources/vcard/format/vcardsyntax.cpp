@@ -195,7 +195,8 @@ QString VCardSyntax::decodeText(const QByteArray &bytes, const QByteArray &chars
 bool VCardSyntax::isValidBase64(const QByteArray &encoded)
 {
     // Photos make up most of an address book's bytes, so each byte costs one table look-up.
-    enum Kind : unsigned char { Invalid, Symbol, Blank, Padding };
+    // Only Symbol has the high bit: an AND of kinds is Symbol exactly when each of them is.
+    enum Kind : unsigned char { Invalid = 0, Symbol = 0x80, Blank = 0x01, Padding = 0x02 };
     static const auto kinds = [] {
         std::array<Kind, 256> table{};
         for (const char c : QByteArrayLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")) {
@@ -209,15 +210,24 @@ bool VCardSyntax::isValidBase64(const QByteArray &encoded)
     }();
     const auto *c = reinterpret_cast<const unsigned char *>(encoded.constData());
     const auto *const end = c + encoded.size();
-    int symbols = 0;
+    const auto *const start = c;
+    int blanks = 0;
     for (; c != end; ++c) {
-        const Kind kind = kinds[*c];
-        if (kind == Symbol) {
-            ++symbols;
-        } else if (kind != Blank) {
+        // Unfolded values are long runs of symbols: eight at a time, with one test for all.
+        while (end - c >= 8
+               && (kinds[c[0]] & kinds[c[1]] & kinds[c[2]] & kinds[c[3]] & kinds[c[4]] & kinds[c[5]] & kinds[c[6]]
+                   & kinds[c[7]]) == Symbol) {
+            c += 8;
+        }
+        while (c != end && kinds[*c] == Symbol) {
+            ++c;
+        }
+        if (c == end || kinds[*c] != Blank) {
             break;
         }
+        ++blanks;
     }
+    const int symbols = int(c - start) - blanks;
     int padding = 0;
     for (; c != end; ++c) {
         const Kind kind = kinds[*c];
