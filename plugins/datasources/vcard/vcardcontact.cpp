@@ -2,12 +2,9 @@
 
 #include "vcardstore.h"
 
-VCardContact::VCardContact(const QString &uri, const QVariantMap &properties, const QVector<VCard::Property> &photos,
-                           const QByteArray &text, VCardStore *store)
+VCardContact::VCardContact(const QString &uri, const VCard &card, VCardStore *store)
     : m_uri(uri)
-    , m_properties(properties)
-    , m_photos(photos)
-    , m_text(text)
+    , m_card(card)
     , m_store(store)
 {
 }
@@ -18,16 +15,19 @@ QVariant VCardContact::customProperty(const QString &key) const
 {
     if (key == Orvel::AbstractContact::PictureProperty) {
         std::call_once(m_pictureDecoded, [this] {
-            m_picture = VCard::picture(m_photos);
+            m_picture = VCard::picture(m_card.photos());
         });
         return m_picture;
     }
     if (key == Orvel::AbstractContact::VCardProperty) {
         std::call_once(m_textConverted, [this] {
-            m_textProperty = VCard::textProperty(m_text);
+            m_textProperty = VCard::textProperty(m_card.text());
         });
         return m_textProperty;
     }
+    std::call_once(m_propertiesConverted, [this] {
+        m_properties = m_card.contactPropertiesWithoutPictureOrText();
+    });
     return m_properties.value(key);
 }
 

@@ -7,7 +7,6 @@
 
 #include <QPointer>
 #include <QVariantMap>
-#include <QVector>
 
 #include <mutex>
 
@@ -15,19 +14,14 @@ class VCardStore;
 
 /**
  * One card of a vCard file, as read at one moment. A changed card becomes a new contact
- * object; changing a property writes it back to the file. The picture and the card's text
- * are converted when first asked for: converting them for every card would dominate reading
- * an address book.
+ * object; changing a property writes it back to the file. Its properties are converted from
+ * the parsed card when first asked for, the costly picture and card text each on its own:
+ * converting them for every card would dominate reading an address book.
  */
 class VCardContact : public Orvel::AbstractEditableContact
 {
 public:
-    /**
-     * @p properties without the picture and the card's text, which are converted from
-     * @p photos and @p text on request.
-     */
-    VCardContact(const QString &uri, const QVariantMap &properties, const QVector<VCard::Property> &photos,
-                 const QByteArray &text, VCardStore *store);
+    VCardContact(const QString &uri, const VCard &card, VCardStore *store);
     ~VCardContact() override;
 
     QVariant customProperty(const QString &key) const override;
@@ -36,11 +30,11 @@ public:
 
 private:
     QString const m_uri;
-    QVariantMap const m_properties;
-    QVector<VCard::Property> const m_photos;
+    VCard const m_card;
+    mutable std::once_flag m_propertiesConverted;
+    mutable QVariantMap m_properties;
     mutable std::once_flag m_pictureDecoded;
     mutable QVariant m_picture;
-    QByteArray const m_text;
     mutable std::once_flag m_textConverted;
     mutable QVariant m_textProperty;
     QPointer<VCardStore> const m_store;

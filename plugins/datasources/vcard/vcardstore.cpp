@@ -191,9 +191,7 @@ void VCardStore::readFile(const QString &path, const Signature &signature, File 
         if (old && old->text == card.text) {
             card.contact = old->contact;
         } else {
-            const VCard &parsed = cards.at(i);
-            card.contact = Orvel::AbstractContact::Ptr(
-                new VCardContact(card.uri, parsed.contactPropertiesWithoutPictureOrText(), parsed.photos(), card.text, this));
+            card.contact = Orvel::AbstractContact::Ptr(new VCardContact(card.uri, cards.at(i), this));
             m_contacts.insert(card.uri, card.contact);
             (old ? changes->changed : changes->added).append(card);
         }

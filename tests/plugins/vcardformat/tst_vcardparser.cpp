@@ -44,6 +44,8 @@ private Q_SLOTS:
     void decodesValues();
     void decodesParameters_data();
     void decodesParameters();
+    void queriesParameters_data();
+    void queriesParameters();
     void keepsGroupsAndCardText();
     void contactProperties_data();
     void contactProperties();
@@ -148,6 +150,47 @@ void VCardParserTest::decodesParameters()
     found.sort();
     values.sort();
     QCOMPARE(found, values);
+}
+
+void VCardParserTest::queriesParameters_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("parameter");
+    QTest::addColumn<QString>("lastValue");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("has");
+
+    QTest::newRow("last written wins") << QByteArray("TEL;TYPE=home;TYPE=work:1") << QByteArray("TYPE")
+                                       << QStringLiteral("work") << QStringLiteral("HOME") << true;
+    QTest::newRow("name with blanks, any case") << QByteArray("TEL; type =cell:1") << QByteArray("TYPE")
+                                                << QStringLiteral("cell") << QStringLiteral("CELL") << true;
+    QTest::newRow("bare encoding is no type") << QByteArray("NOTE;quoted-printable;HOME:a") << QByteArray("TYPE")
+                                              << QStringLiteral("HOME") << QStringLiteral("quoted-printable")
+                                              << false;
+    QTest::newRow("escaped value compared decoded") << QByteArray("X-A;LABEL=\"^'x^'\":v") << QByteArray("LABEL")
+                                                    << QStringLiteral("\"x\"") << QStringLiteral("\"X\"") << true;
+    QTest::newRow("non-ASCII value") << QByteArray("X-A;LABEL=Z\xc3\xbcrich:v") << QByteArray("LABEL")
+                                     << QString::fromUtf8("Z\xc3\xbcrich") << QString::fromUtf8("Z\xc3\x9cRICH")
+                                     << true;
+    QTest::newRow("absent") << QByteArray("TEL;VALUE=uri:tel:1") << QByteArray("TYPE") << QString()
+                            << QString() << false;
+}
+
+void VCardParserTest::queriesParameters()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, parameter);
+    QFETCH(QString, lastValue);
+    QFETCH(QString, asked);
+    QFETCH(bool, has);
+
+    QStringList problems;
+    const QVector<VCard> cards = VCardParser::parse(card(line + "\r\n"), &problems);
+    QCOMPARE(problems, QStringList());
+    QCOMPARE(cards.size(), 1);
+    const VCard::Property property = cards.first().properties().last();
+    QCOMPARE(property.parameters.value(parameter), lastValue);
+    QCOMPARE(property.hasParameter(parameter, asked), has);
 }
 
 void VCardParserTest::keepsGroupsAndCardText()

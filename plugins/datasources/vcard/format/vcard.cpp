@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -140,16 +141,209 @@ QString firstValue(const PropertyList &properties)
     }
     return QString();
 }
+
+/** A run of bytes inside a parameter text; slicing must not allocate, as QByteArray views do. */
+struct Span {
+    const char *data;
+    int size;
+
+    bool contains(char c) const { return std::memchr(data, c, size_t(size)) != nullptr; }
+    /** Without leading and trailing white space, as QByteArray::trimmed() cuts it. */
+    Span trimmed() const
+    {
+        const auto isSpace = [](char c) {
+            return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+        };
+        Span result = *this;
+        while (result.size > 0 && isSpace(result.data[0])) {
+            ++result.data;
+            --result.size;
+        }
+        while (result.size > 0 && isSpace(result.data[result.size - 1])) {
+            --result.size;
+        }
+        return result;
+    }
+    /** The bytes without their double quotes. */
+    QByteArray unquoted() const
+    {
+        QByteArray bytes(data, size);
+        if (contains('"')) {
+            bytes.replace('"', QByteArray());
+        }
+        return bytes;
+    }
+};
+
+/** Whether @p bytes, in any case, is @p upperName; a name is matched as QByteArray::toUpper() would. */
+bool isName(Span bytes, const QByteArray &upperName)
+{
+    if (bytes.size != upperName.size()) {
+        return false;
+    }
+    for (const char c : upperName) {
+        if (uchar(c) >= 0x80) {
+            return QByteArray(bytes.data, bytes.size).toUpper() == upperName;
+        }
+    }
+    // Only ASCII bytes have ASCII upper-case forms, so an ASCII-only comparison decides.
+    return qstrnicmp(bytes.data, upperName.constData(), uint(bytes.size)) == 0;
+}
+
+/** Whether the bare 2.1 parameter value @p value belongs to parameter @p upperName. */
+bool isBareParameterOf(Span value, const QByteArray &upperName)
+{
+    static const QByteArray encodings[] = {QByteArrayLiteral("QUOTED-PRINTABLE"), QByteArrayLiteral("BASE64"),
+                                           QByteArrayLiteral("8BIT"), QByteArrayLiteral("7BIT")};
+    static const QByteArray valueTypes[] = {QByteArrayLiteral("INLINE"), QByteArrayLiteral("URL"),
+                                            QByteArrayLiteral("CONTENT-ID"), QByteArrayLiteral("CID")};
+    const QByteArray *owner = &VCardSyntax::TypeParameter;
+    for (const QByteArray &encoding : encodings) {
+        if (isName(value, encoding)) {
+            owner = &VCardSyntax::EncodingParameter;
+        }
+    }
+    for (const QByteArray &valueType : valueTypes) {
+        if (isName(value, valueType)) {
+            owner = &VCardSyntax::ValueParameter;
+        }
+    }
+    return *owner == upperName;
+}
+
+/** RFC 6868 parameter escapes: ^n newline, ^^ caret, ^' double quote. */
+QString decodeParameterValue(const QByteArray &value)
+{
+    QString text = VCardSyntax::decodeText(value, QByteArray());
+    if (!text.contains(QLatin1Char('^'))) {
+        return text;
+    }
+    QString result;
+    result.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('^') && i + 1 < text.size()) {
+            const QChar next = text.at(i + 1);
+            if (next == QLatin1Char('n') || next == QLatin1Char('N')) {
+                result.append(QLatin1Char('\n'));
+                ++i;
+                continue;
+            }
+            if (next == QLatin1Char('^')) {
+                result.append(QLatin1Char('^'));
+                ++i;
+                continue;
+            }
+            if (next == QLatin1Char('\'')) {
+                result.append(QLatin1Char('"'));
+                ++i;
+                continue;
+            }
+        }
+        result.append(c);
+    }
+    return result;
+}
+
+/**
+ * Calls @p visit with each value of parameter @p upperName in @p text, as written but without
+ * its double quotes, in the order written. Parameters are ';'-separated and values ','-separated,
+ * both allowed inside double quotes.
+ */
+template<typename Visit>
+void forEachValue(const QByteArray &text, const QByteArray &upperName, Visit visit)
+{
+    const char *const bytes = text.constData();
+    bool quoted = false;
+    int start = 0;
+    for (int i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && bytes[i] == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (i < text.size() && (bytes[i] != ';' || quoted)) {
+            continue;
+        }
+        const Span parameter{bytes + start, i - start};
+        start = i + 1;
+        if (parameter.size == 0) {
+            continue;
+        }
+        const void *const equalsSign = std::memchr(parameter.data, '=', size_t(parameter.size));
+        if (!equalsSign) {
+            const Span value = parameter.trimmed();
+            if (isBareParameterOf(value, upperName)) {
+                visit(value);
+            }
+            continue;
+        }
+        const int equals = int(static_cast<const char *>(equalsSign) - parameter.data);
+        if (!isName(Span{parameter.data, equals}.trimmed(), upperName)) {
+            continue;
+        }
+        const Span values{parameter.data + equals + 1, parameter.size - equals - 1};
+        bool valueQuoted = false;
+        int valueStart = 0;
+        for (int j = 0; j <= values.size; ++j) {
+            if (j < values.size && values.data[j] == '"') {
+                valueQuoted = !valueQuoted;
+                continue;
+            }
+            if (j == values.size || (values.data[j] == ',' && !valueQuoted)) {
+                visit(Span{values.data + valueStart, j - valueStart});
+                valueStart = j + 1;
+            }
+        }
+    }
+}
+}
+
+VCard::Parameters::Parameters(const QByteArray &text)
+    : m_text(text)
+{
+}
+
+QStringList VCard::Parameters::values(const QByteArray &name) const
+{
+    QStringList result;
+    forEachValue(m_text, name, [&result](Span value) {
+        result.prepend(decodeParameterValue(value.unquoted()));
+    });
+    return result;
+}
+
+QString VCard::Parameters::value(const QByteArray &name) const
+{
+    Span last{nullptr, 0};
+    bool found = false;
+    forEachValue(m_text, name, [&](Span value) {
+        last = value;
+        found = true;
+    });
+    return found ? decodeParameterValue(last.unquoted()) : QString();
+}
+
+bool VCard::Parameters::contains(const QByteArray &name, const QString &wanted) const
+{
+    bool found = false;
+    forEachValue(m_text, name, [&](Span value) {
+        if (found) {
+            return;
+        }
+        // Plain ASCII decodes to itself; only quotes, escapes and other bytes need decoding.
+        const bool plain = !value.contains('^') && !value.contains('"')
+            && std::all_of(value.data, value.data + value.size, [](char c) {
+                   return uchar(c) < 0x80;
+               });
+        found = plain ? wanted.compare(QLatin1String(value.data, value.size), Qt::CaseInsensitive) == 0
+                      : decodeParameterValue(value.unquoted()).compare(wanted, Qt::CaseInsensitive) == 0;
+    });
+    return found;
 }
 
 bool VCard::Property::hasParameter(const QByteArray &parameterName, const QString &parameterValue) const
 {
-    for (auto it = parameters.constFind(parameterName); it != parameters.constEnd() && it.key() == parameterName; ++it) {
-        if (it.value().compare(parameterValue, Qt::CaseInsensitive) == 0) {
-            return true;
-        }
-    }
-    return false;
+    return parameters.contains(parameterName, parameterValue);
 }
 
 int VCard::Property::preferenceRank() const

@@ -59,13 +59,20 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-/**
- * The @p length bytes of @p bytes from @p from, without copying them: valid while @p bytes
- * is. Parsing slices every line several times, and only the slices kept need copies.
- */
-QByteArray view(const QByteArray &bytes, int from, int length)
+/** The @p length-byte property name at @p data in upper case; the common ones share one copy. */
+QByteArray upperName(const char *data, int length)
 {
-    return QByteArray::fromRawData(bytes.constData() + from, length);
+    static const QByteArray *const common[] = {
+        &VCardSyntax::Version, &VCardSyntax::Fn,   &VCardSyntax::N,     &VCardSyntax::Org,        &VCardSyntax::Email,
+        &VCardSyntax::Tel,     &VCardSyntax::Uid,  &VCardSyntax::Photo, &VCardSyntax::Categories, &VCardSyntax::Note,
+        &VCardSyntax::Bday,    &VCardSyntax::Nickname, &VCardSyntax::Title, &VCardSyntax::Impp};
+    // Names are ASCII, so an ASCII comparison matches as toUpper() would.
+    for (const QByteArray *name : common) {
+        if (name->size() == length && qstrnicmp(data, name->constData(), uint(length)) == 0) {
+            return *name;
+        }
+    }
+    return QByteArray(data, length).toUpper();
 }
 
 /** Whether @p line, trimmed of trailing blanks, is @p keyword in any case. */
@@ -91,92 +98,6 @@ int valueSeparator(const QByteArray &line)
         }
     }
     return -1;
-}
-
-/** RFC 6868 parameter escapes: ^n newline, ^^ caret, ^' double quote. */
-QString decodeParameterValue(const QByteArray &value)
-{
-    QString text = VCardSyntax::decodeText(value, QByteArray());
-    if (!text.contains(QLatin1Char('^'))) {
-        return text;
-    }
-    QString result;
-    result.reserve(text.size());
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('^') && i + 1 < text.size()) {
-            const QChar next = text.at(i + 1);
-            if (next == QLatin1Char('n') || next == QLatin1Char('N')) {
-                result.append(QLatin1Char('\n'));
-                ++i;
-                continue;
-            }
-            if (next == QLatin1Char('^')) {
-                result.append(QLatin1Char('^'));
-                ++i;
-                continue;
-            }
-            if (next == QLatin1Char('\'')) {
-                result.append(QLatin1Char('"'));
-                ++i;
-                continue;
-            }
-        }
-        result.append(c);
-    }
-    return result;
-}
-
-/** The parameter a bare 2.1 parameter value belongs to. */
-QByteArray bareParameterName(const QByteArray &upperValue)
-{
-    static const QByteArray encodings[] = {QByteArrayLiteral("QUOTED-PRINTABLE"), QByteArrayLiteral("BASE64"),
-                                           QByteArrayLiteral("8BIT"), QByteArrayLiteral("7BIT")};
-    static const QByteArray valueTypes[] = {QByteArrayLiteral("INLINE"), QByteArrayLiteral("URL"),
-                                            QByteArrayLiteral("CONTENT-ID"), QByteArrayLiteral("CID")};
-    for (const QByteArray &encoding : encodings) {
-        if (upperValue == encoding) {
-            return VCardSyntax::EncodingParameter;
-        }
-    }
-    for (const QByteArray &valueType : valueTypes) {
-        if (upperValue == valueType) {
-            return VCardSyntax::ValueParameter;
-        }
-    }
-    return VCardSyntax::TypeParameter;
-}
-
-/** Splits @p parameter ("NAME=a,\"b,c\"" or a bare 2.1 value) into @p property's parameters. */
-void addParameter(const QByteArray &parameter, VCard::Property *property)
-{
-    if (parameter.isEmpty()) {
-        return;
-    }
-    const int equals = parameter.indexOf('=');
-    if (equals < 0) {
-        const QByteArray value = parameter.trimmed();
-        property->parameters.insert(bareParameterName(value.toUpper()), decodeParameterValue(value));
-        return;
-    }
-    const QByteArray name = parameter.left(equals).trimmed().toUpper();
-    const QByteArray values = view(parameter, equals + 1, parameter.size() - equals - 1);
-    bool quoted = false;
-    int start = 0;
-    for (int i = 0; i <= values.size(); ++i) {
-        if (i < values.size() && values.at(i) == '"') {
-            quoted = !quoted;
-            continue;
-        }
-        if (i == values.size() || (values.at(i) == ',' && !quoted)) {
-            QByteArray value = view(values, start, i - start);
-            if (value.contains('"')) {
-                value.replace('"', QByteArray());
-            }
-            property->parameters.insert(name, decodeParameterValue(value));
-            start = i + 1;
-        }
-    }
 }
 
 /** Properties whose values are not text unless VALUE says otherwise: no text escapes apply. */
@@ -312,21 +233,16 @@ bool VCardParser::parseProperty(const QByteArray &line, const QString &version, 
     if (dot >= 0) {
         property.group = line.left(dot);
     }
-    property.name = line.mid(dot + 1, nameEnd - dot - 1).toUpper();
+    property.name = upperName(line.constData() + dot + 1, nameEnd - dot - 1);
 
-    // Parameters: ';'-separated, with ';' and ':' allowed inside double quotes.
-    bool quoted = false;
-    int parameterStart = nameEnd + 1;
-    for (int i = nameEnd + 1; i <= colon; ++i) {
-        const char c = line.at(i);
-        if (c == '"') {
-            quoted = !quoted;
-        } else if ((c == ';' && !quoted) || i == colon) {
-            addParameter(view(line, parameterStart, i - parameterStart), &property);
-            parameterStart = i + 1;
-        }
+    // Decoded on request: the quoted ';' and ':' they may hold are already behind the colon found.
+    if (nameEnd < colon) {
+        property.parameters = VCard::Parameters(line.mid(nameEnd + 1, colon - nameEnd - 1));
     }
-    const QString propertyName = QString::fromLatin1(property.name);
+    // Only problems name the property.
+    const auto propertyName = [&property] {
+        return QString::fromLatin1(property.name);
+    };
 
     const QByteArray value = line.mid(colon + 1);
     const QString encoding = property.parameters.value(VCardSyntax::EncodingParameter);
@@ -339,13 +255,13 @@ bool VCardParser::parseProperty(const QByteArray &line, const QString &version, 
                || encoding.compare(QLatin1String("7BIT"), Qt::CaseInsensitive) == 0) {
         property.rawValue = value;
     } else {
-        *problem = UnknownEncodingProblem.arg(propertyName, encoding);
+        *problem = UnknownEncodingProblem.arg(propertyName(), encoding);
         return false;
     }
 
     if (base64) {
         if (!VCardSyntax::isValidBase64(property.rawValue)) {
-            *problem = InvalidBase64Problem.arg(propertyName);
+            *problem = InvalidBase64Problem.arg(propertyName());
             return false;
         }
         // Binary data has no text form; rawValue holds the Base64.
@@ -358,7 +274,7 @@ bool VCardParser::parseProperty(const QByteArray &line, const QString &version, 
     bool knownCharset = true;
     const QString decoded = VCardSyntax::decodeText(property.rawValue, charset, &knownCharset);
     if (!knownCharset) {
-        *problem = UnknownCharsetProblem.arg(propertyName, QString::fromLatin1(charset));
+        *problem = UnknownCharsetProblem.arg(propertyName(), QString::fromLatin1(charset));
     }
 
     const QString valueType = property.parameters.value(VCardSyntax::ValueParameter);
@@ -374,7 +290,7 @@ bool VCardParser::parseProperty(const QByteArray &line, const QString &version, 
         bool ok = false;
         VCardSyntax::decodeDataUri(property.value.trimmed(), &ok);
         if (!ok) {
-            *problem = InvalidBase64Problem.arg(propertyName);
+            *problem = InvalidBase64Problem.arg(propertyName());
             return false;
         }
     }
