@@ -7,7 +7,7 @@
 
 namespace
 {
-struct CommandSpec {
+struct CommandSyntax {
     const char *name;
     CommandLine::Command command;
     int minArguments;
@@ -16,7 +16,7 @@ struct CommandSpec {
     bool listing; // prints something --json can format
 };
 
-const CommandSpec s_commands[] = {
+const CommandSyntax s_commands[] = {
     {"list", CommandLine::List, 0, 0, "list", true},
     {"show", CommandLine::Show, 1, 1, "show ID", true},
     {"duplicates", CommandLine::Duplicates, 0, 0, "duplicates", true},
@@ -26,10 +26,10 @@ const CommandSpec s_commands[] = {
     {"delete", CommandLine::Delete, 1, 1, "delete URI", false},
 };
 
-const CommandSpec *findCommand(const QString &name)
+const CommandSyntax *findCommand(const QString &name)
 {
-    const auto found = std::find_if(std::begin(s_commands), std::end(s_commands), [&name](const CommandSpec &spec) {
-        return name == QLatin1String(spec.name);
+    const auto found = std::find_if(std::begin(s_commands), std::end(s_commands), [&name](const CommandSyntax &syntax) {
+        return name == QLatin1String(syntax.name);
     });
     return found == std::end(s_commands) ? nullptr : found;
 }
@@ -73,21 +73,21 @@ bool CommandLine::parse(const QStringList &arguments)
         return fail(QStringLiteral("no command given; see lumopeople --help"));
     }
     const QString name = positional.takeFirst();
-    const CommandSpec *const spec = findCommand(name);
-    if (!spec) {
+    const CommandSyntax *const syntax = findCommand(name);
+    if (!syntax) {
         return fail(QStringLiteral("unknown command \"%1\"; see lumopeople --help").arg(name));
     }
     const int count = positional.size();
-    if (count < spec->minArguments || (spec->maxArguments >= 0 && count > spec->maxArguments)) {
-        return fail(QStringLiteral("wrong number of arguments; usage: lumopeople %1").arg(QLatin1String(spec->usage)));
+    if (count < syntax->minArguments || (syntax->maxArguments >= 0 && count > syntax->maxArguments)) {
+        return fail(QStringLiteral("wrong number of arguments; usage: lumopeople %1").arg(QLatin1String(syntax->usage)));
     }
-    if (m_parser.isSet(m_jsonOption) && !spec->listing) {
+    if (m_parser.isSet(m_jsonOption) && !syntax->listing) {
         return fail(QStringLiteral("--json applies to list, show and duplicates, not to %1").arg(name));
     }
     if (m_parser.isSet(m_databaseOption) && m_parser.value(m_databaseOption).isEmpty()) {
         return fail(QStringLiteral("--database needs a file path"));
     }
-    m_command = spec->command;
+    m_command = syntax->command;
     m_commandArguments = positional;
     return true;
 }
