@@ -8,6 +8,7 @@
 #include "personmanager.h"
 #include "personpluginmanager.h"
 #include "personsmodel.h"
+#include "ratioreporter.h"
 #include "testcontactstore.h"
 #include "testdatasource.h"
 
@@ -18,8 +19,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -113,42 +112,6 @@ void BM_AllPairs(benchmark::State &state)
     state.counters["matches"] = found;
 }
 
-// Console output, and the ratios between the runs at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                m_seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios(const std::vector<int> &sizes) const
-    {
-        for (const int size : sizes) {
-            const std::string arg = "/" + std::to_string(size);
-            ratio("search / reading the names", size, "BM_FindDuplicates" + arg, "BM_ReadNames" + arg);
-            ratio("every pair / search", size, "BM_AllPairs" + arg + "/iterations:1", "BM_FindDuplicates" + arg);
-        }
-    }
-
-private:
-    void ratio(const char *what, int size, const std::string &measured, const std::string &base) const
-    {
-        const auto m = m_seconds.find(measured);
-        const auto b = m_seconds.find(base);
-        if (m != m_seconds.end() && b != m_seconds.end()) {
-            std::printf("%-28s %6d persons %10.2fx  (%.5f s / %.5f s)\n", what, size, m->second / b->second, m->second, b->second);
-        }
-    }
-
-    std::map<std::string, double> m_seconds;
-};
-
 const std::vector<int> s_sizes{1000, 10000, 50000};
 }
 
@@ -172,7 +135,12 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios(s_sizes);
+    for (const int size : s_sizes) {
+        const std::string arg = "/" + std::to_string(size);
+        const std::string persons = std::to_string(size) + " persons: ";
+        reporter.printRatio(persons + "search / reading the names", "BM_FindDuplicates" + arg, "BM_ReadNames" + arg);
+        reporter.printRatio(persons + "every pair / search", "BM_AllPairs" + arg + "/iterations:1", "BM_FindDuplicates" + arg);
+    }
     s_model.reset();
     benchmark::Shutdown();
     return 0;

@@ -8,6 +8,7 @@
 #include "personpluginmanager.h"
 #include "personsmodel.h"
 #include "personssortfilterproxymodel.h"
+#include "ratioreporter.h"
 #include "testcontactstore.h"
 #include "testdatasource.h"
 
@@ -21,8 +22,6 @@
 
 #include <malloc.h>
 
-#include <cstdio>
-#include <map>
 #include <memory>
 
 using namespace Orvel;
@@ -183,40 +182,6 @@ void BM_Merges(benchmark::State &state)
     }
 }
 
-// Console output, and the ratios between the runs at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                m_seconds[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const
-    {
-        ratio("model load / its inputs", "BM_LoadModel", "BM_LoadInputs");
-        ratio("merges with a model / without", "BM_Merges/1/iterations:3", "BM_Merges/0/iterations:3");
-        ratio("merges with model and sorting proxy / without", "BM_Merges/2/iterations:1", "BM_Merges/0/iterations:3");
-        ratio("merges with 2,000 held rows / with none", "BM_Merges/3/iterations:3", "BM_Merges/1/iterations:3");
-    }
-
-private:
-    void ratio(const char *what, const std::string &measured, const std::string &base) const
-    {
-        const auto m = m_seconds.find(measured);
-        const auto b = m_seconds.find(base);
-        if (m != m_seconds.end() && b != m_seconds.end()) {
-            std::printf("%-48s %8.2fx  (%.4f s / %.4f s)\n", what, m->second / b->second, m->second, b->second);
-        }
-    }
-
-    std::map<std::string, double> m_seconds;
-};
 }
 
 BENCHMARK(BM_LoadInputs)->Unit(benchmark::kMillisecond);
@@ -247,7 +212,10 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    reporter.printRatio("model load / its inputs", "BM_LoadModel", "BM_LoadInputs");
+    reporter.printRatio("merges with a model / without", "BM_Merges/1/iterations:3", "BM_Merges/0/iterations:3");
+    reporter.printRatio("merges with model and sorting proxy / without", "BM_Merges/2/iterations:1", "BM_Merges/0/iterations:3");
+    reporter.printRatio("merges with 2,000 held rows / with none", "BM_Merges/3/iterations:3", "BM_Merges/1/iterations:3");
     benchmark::Shutdown();
     return 0;
 }
