@@ -2,10 +2,13 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include <algorithm>
+
+#include <dirent.h>
 
 const QLatin1String VCardFolders::PathVariable("LUMOPEOPLE_VCARD_PATH");
 
@@ -77,13 +80,35 @@ VCardFolders::Listing VCardFolders::list() const
             return false;
         }
         listing.folders.append(folder);
-        QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            if (isVCardFileName(it.fileName()) && (!it.fileInfo().isSymLink() || contains(file))) {
+        // One pass over the entries: the entry type spares a status call for every plain file.
+        DIR *const dir = opendir(QFile::encodeName(folder).constData());
+        if (!dir) {
+            return true;
+        }
+        const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : QString(folder + QLatin1Char('/'));
+        while (const dirent *entry = readdir(dir)) {
+            if (entry->d_name[0] == HiddenMarker.toLatin1()) {
+                continue;
+            }
+            const QString name = QFile::decodeName(entry->d_name);
+            if (!isVCardFileName(name)) {
+                continue;
+            }
+            const QString file = prefix + name;
+            if (entry->d_type == DT_REG) {
                 listing.files.append(file);
+            } else if (entry->d_type == DT_LNK) {
+                if (contains(file)) {
+                    listing.files.append(file);
+                }
+            } else if (entry->d_type == DT_UNKNOWN) {
+                const QFileInfo info(file);
+                if (info.isFile() && (!info.isSymLink() || contains(file))) {
+                    listing.files.append(file);
+                }
             }
         }
+        closedir(dir);
         return true;
     };
     for (const QString &entry : m_entries) {

@@ -14,10 +14,13 @@
 #include <QSet>
 #include <QUuid>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -30,6 +33,8 @@ constexpr qint64 MaximumFileSize = qint64(256) * 1024 * 1024;
 constexpr int FilesPerWatcher = 512;
 
 const QLatin1String VCardSuffix(".vcf");
+// What QFile says when asked to read a folder, should a file be replaced by one meanwhile.
+const QLatin1String DirectoryReason("file to open is a directory");
 
 qint64 nanoseconds(const timespec &time)
 {
@@ -133,21 +138,31 @@ void VCardStore::scan(const VCardFolders::Listing &listing, Changes *changes)
     for (const QString &folder : listing.unreadable) {
         warnOnce(folder, signatureOf(folder), QStringLiteral("cannot be listed"));
     }
+    // Only files known before the scan can be gone; a first scan has none to look for.
+    const bool hadFiles = !m_files.isEmpty();
     QSet<QString> present;
-    present.reserve(listing.files.size());
     for (const QString &path : listing.files) {
+        const auto known = m_files.find(path);
+        if (known == m_files.end()) {
+            // Read at once: the read tells whether the file is gone since the listing.
+            if (hadFiles) {
+                present.insert(path);
+            }
+            readFile(path, Signature(), nullptr, changes);
+            continue;
+        }
         const Signature signature = signatureOf(path);
         if (signature.size < 0) {
             // Gone since the listing.
             continue;
         }
         present.insert(path);
-        const auto known = m_files.find(path);
-        if (known == m_files.end()) {
-            readFile(path, signature, nullptr, changes);
-        } else if (!(known->signature == signature)) {
+        if (!(known->signature == signature)) {
             readFile(path, signature, &*known, changes);
         }
+    }
+    if (!hadFiles) {
+        return;
     }
     for (auto it = m_files.begin(); it != m_files.end();) {
         if (present.contains(it.key())) {
@@ -166,8 +181,12 @@ void VCardStore::readFile(const QString &path, const Signature &signature, File 
 {
     const Snapshot snapshot = readSnapshot(path);
     if (!snapshot.error.isEmpty()) {
-        // What was read before stays until the file can be read again.
-        warnOnce(path, signature, snapshot.error);
+        // What was read before stays until the file can be read again. A new file gone
+        // since the listing is no problem.
+        const Signature current = previous ? signature : signatureOf(path);
+        if (current.size >= 0) {
+            warnOnce(path, current, snapshot.error);
+        }
         return;
     }
     QStringList problems;
@@ -310,29 +329,54 @@ VCardStore::Signature VCardStore::signatureOf(const struct stat &status)
 VCardStore::Snapshot VCardStore::readSnapshot(const QString &path)
 {
     Snapshot snapshot;
-    QFile file(path);
-    // Unbuffered: the file is read in one go, so a buffer would only add a copy.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        snapshot.error = QStringLiteral("cannot be read: ") + file.errorString();
+    const auto failed = [&snapshot](const QString &reason) {
+        snapshot.error = QStringLiteral("cannot be read: ") + reason;
         return snapshot;
+    };
+    // Plain system calls: a QFile per file costs about as much as reading a small card.
+    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0) {
+        return failed(qt_error_string(errno));
     }
+    const std::unique_ptr<const int, void (*)(const int *)> closer(&handle, [](const int *fd) {
+        ::close(*fd);
+    });
     // The open file is what will be read, whatever happens to its path meanwhile.
     struct stat status;
-    if (::fstat(file.handle(), &status) != 0) {
-        snapshot.error = QStringLiteral("cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno));
-        return snapshot;
+    if (::fstat(handle, &status) != 0) {
+        return failed(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return failed(DirectoryReason);
     }
     snapshot.signature = signatureOf(status);
     if (snapshot.signature.size > MaximumFileSize) {
         snapshot.error = QStringLiteral("is too large to be an address book (%1 bytes)").arg(snapshot.signature.size);
         return snapshot;
     }
-    snapshot.data = file.readAll();
-    // Another program may delete, replace or rewrite the file while it is read.
-    if (snapshot.data.size() != snapshot.signature.size || !(signatureOf(path) == snapshot.signature)) {
-        snapshot.error = QStringLiteral("changed while being read");
-        snapshot.data.clear();
+    QByteArray data(int(snapshot.signature.size), Qt::Uninitialized);
+    const auto readSome = [handle](char *into, qint64 length) {
+        ssize_t count;
+        do {
+            count = ::read(handle, into, size_t(length));
+        } while (count < 0 && errno == EINTR);
+        return qint64(count);
+    };
+    qint64 total = 0;
+    while (total < data.size()) {
+        const qint64 count = readSome(data.data() + total, data.size() - total);
+        if (count <= 0) {
+            break;
+        }
+        total += count;
     }
+    // Another program may delete, replace, rewrite, shorten or extend the file while it is read.
+    char extra;
+    if (total != data.size() || readSome(&extra, 1) > 0 || !(signatureOf(path) == snapshot.signature)) {
+        snapshot.error = QStringLiteral("changed while being read");
+        return snapshot;
+    }
+    snapshot.data = data;
     return snapshot;
 }
 

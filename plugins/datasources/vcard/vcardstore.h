@@ -94,6 +94,7 @@ private:
     void rescan();
     /** Reads every changed file of @p listing and records the differences in @p changes. */
     void scan(const VCardFolders::Listing &listing, Changes *changes);
+    /** Reads @p path anew; @p signature is its state as the scan found it, given only with @p previous, its last reading. */
     void readFile(const QString &path, const Signature &signature, File *previous, Changes *changes);
     void updateWatches(const VCardFolders::Listing &listing);
     /** Watches @p files with @p watcher; the files that cannot be watched. */

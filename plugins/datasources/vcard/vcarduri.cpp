@@ -10,9 +10,35 @@ const QLatin1String UriPrefix("vcard:");
 const QChar FragmentSeparator = QLatin1Char('#');
 const QChar PositionMarker = QLatin1Char('@');
 
+bool isUnreserved(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
+        || c == '_' || c == '~';
+}
+
+/** @p text percent-encoded exactly as QUrl::toPercentEncoding() does, keeping '/' when @p keepSlashes; made for every file read. */
+QString percentEncoded(const QString &text, bool keepSlashes)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray utf8 = text.toUtf8();
+    // Room for the worst case, every byte as three.
+    QByteArray result(utf8.size() * 3, Qt::Uninitialized);
+    char *out = result.data();
+    for (const char c : utf8) {
+        if (isUnreserved(c) || (keepSlashes && c == '/')) {
+            *out++ = c;
+        } else {
+            *out++ = '%';
+            *out++ = hex[uchar(c) >> 4];
+            *out++ = hex[uchar(c) & 0xf];
+        }
+    }
+    return QString::fromLatin1(result.constData(), int(out - result.constData()));
+}
+
 QString encodedPath(const QString &path)
 {
-    return QString::fromLatin1(QUrl::toPercentEncoding(path, QByteArrayLiteral("/")));
+    return percentEncoded(path, true);
 }
 
 QString decoded(const QStringRef &text)
@@ -28,7 +54,7 @@ QString VCardUri::forFile(const QString &path)
 
 QString VCardUri::forUid(const QString &path, const QString &uid)
 {
-    return UriPrefix + encodedPath(path) + FragmentSeparator + QString::fromLatin1(QUrl::toPercentEncoding(uid));
+    return UriPrefix + encodedPath(path) + FragmentSeparator + percentEncoded(uid, false);
 }
 
 QString VCardUri::forPosition(const QString &path, int position)

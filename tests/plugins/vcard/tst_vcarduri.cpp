@@ -12,6 +12,8 @@ private Q_SLOTS:
     void everyPathRoundTripsWithTheSourceScheme();
     void foreignOrMalformedUrisAreNotOurs_data();
     void foreignOrMalformedUrisAreNotOurs();
+    void encodingMatchesQUrlPercentEncoding_data();
+    void encodingMatchesQUrlPercentEncoding();
 };
 
 void VCardUriTest::everyPathRoundTripsWithTheSourceScheme_data()
@@ -68,6 +70,27 @@ void VCardUriTest::foreignOrMalformedUrisAreNotOurs()
     parts.path = QStringLiteral("untouched");
     QVERIFY(!VCardUri::parse(uri, &parts));
     QCOMPARE(parts.path, QStringLiteral("untouched"));
+}
+
+void VCardUriTest::encodingMatchesQUrlPercentEncoding_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("uid");
+    QTest::newRow("unreserved only") << QStringLiteral("/a-b/c_d/e~f.g.vcf") << QStringLiteral("AZaz09-._~");
+    QTest::newRow("reserved and blanks")
+        << QStringLiteral("/x/ !\"#$%&'()*+,:;<=>?@[\\]^`{|}\x7f.vcf") << QStringLiteral("a/b c#d%e");
+    QTest::newRow("non-ASCII and surrogates") << QStringLiteral("/Zoë/名前/\U0001F600.vcf") << QStringLiteral("ü\U0001F600");
+}
+
+// Stored merges refer to the URIs made so far, so their spelling must never change.
+void VCardUriTest::encodingMatchesQUrlPercentEncoding()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, uid);
+    const QString encodedPath = QString::fromLatin1(QUrl::toPercentEncoding(path, QByteArrayLiteral("/")));
+    QCOMPARE(VCardUri::forFile(path), QString(QStringLiteral("vcard:") + encodedPath));
+    QCOMPARE(VCardUri::forUid(path, uid),
+             QString(QStringLiteral("vcard:") + encodedPath + QLatin1Char('#') + QString::fromLatin1(QUrl::toPercentEncoding(uid))));
 }
 
 QTEST_GUILESS_MAIN(VCardUriTest)

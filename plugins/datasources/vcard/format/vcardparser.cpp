@@ -3,6 +3,8 @@
 #include "vcardlinereader.h"
 #include "vcardsyntax.h"
 
+#include <algorithm>
+
 namespace {
 const QString MissingEndProblem = QStringLiteral("card %1: missing END:VCARD");
 const QString NotAPropertyProblem = QStringLiteral("card %1, line %2: not a property line");
@@ -75,6 +77,14 @@ QByteArray upperName(const char *data, int length)
     return QByteArray(data, length).toUpper();
 }
 
+/** Whether @p line holds nothing but what QByteArray::trimmed() removes. */
+bool isWhitespaceOnly(const QByteArray &line)
+{
+    return std::all_of(line.cbegin(), line.cend(), [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    });
+}
+
 /** Whether @p line, trimmed of trailing blanks, is @p keyword in any case. */
 bool isKeywordLine(const QByteArray &line, const QByteArray &keyword)
 {
@@ -131,7 +141,7 @@ public:
     QVector<VCard> read();
 
 private:
-    void logicalLine(const VCardLineReader::Line &line);
+    void logicalLine(VCardLineReader::Line &line);
 
     const QByteArray &m_data;
     Problems *m_problems;
@@ -162,7 +172,7 @@ QVector<VCard> CardReader::read()
     return m_cards;
 }
 
-void CardReader::logicalLine(const VCardLineReader::Line &line)
+void CardReader::logicalLine(VCardLineReader::Line &line)
 {
     if (line.tooLong) {
         if (m_inCard) {
@@ -172,7 +182,7 @@ void CardReader::logicalLine(const VCardLineReader::Line &line)
         }
         return;
     }
-    if (line.text.trimmed().isEmpty()) {
+    if (isWhitespaceOnly(line.text)) {
         return; // 2.1 writers end Base64 values with an empty line
     }
     if (isKeywordLine(line.text, VCardSyntax::BeginCard)) {
@@ -198,11 +208,11 @@ void CardReader::logicalLine(const VCardLineReader::Line &line)
     }
     VCard::Property property;
     QString problem;
-    if (VCardParser::parseProperty(line.text, m_version, &property, &problem)) {
+    if (VCardParser::parseProperty(std::move(line.text), m_version, &property, &problem)) {
         if (property.name == VCardSyntax::Version) {
             m_version = property.value.trimmed();
         }
-        m_properties.append(property);
+        m_properties.append(std::move(property));
     }
     if (problem.isEmpty()) {
         return;
@@ -215,7 +225,7 @@ void CardReader::logicalLine(const VCardLineReader::Line &line)
 }
 }
 
-bool VCardParser::parseProperty(const QByteArray &line, const QString &version, VCard::Property *result, QString *problem)
+bool VCardParser::parseProperty(QByteArray line, const QString &version, VCard::Property *result, QString *problem)
 {
     const int colon = valueSeparator(line);
     int nameEnd = 0;
@@ -244,10 +254,19 @@ bool VCardParser::parseProperty(const QByteArray &line, const QString &version, 
         return QString::fromLatin1(property.name);
     };
 
-    const QByteArray value = line.mid(colon + 1);
-    const QString encoding = property.parameters.value(VCardSyntax::EncodingParameter);
+    // Most properties have no parameters: the look-ups below would all come back empty.
+    const bool hasParameters = nameEnd < colon;
+    // A folded line owns its joined bytes (one read in place has no capacity): the value takes them over.
+    QByteArray value;
+    if (line.capacity() > 0) {
+        value = std::move(line);
+        value.remove(0, colon + 1);
+    } else {
+        value = line.mid(colon + 1);
+    }
+    const QString encoding = hasParameters ? property.parameters.value(VCardSyntax::EncodingParameter) : QString();
     const bool quotedPrintable = encoding.compare(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive) == 0;
-    const bool base64 = property.isBase64();
+    const bool base64 = hasParameters && property.isBase64();
     if (quotedPrintable) {
         property.rawValue = VCardSyntax::decodeQuotedPrintable(value);
     } else if (encoding.isEmpty() || base64
@@ -266,18 +285,18 @@ bool VCardParser::parseProperty(const QByteArray &line, const QString &version, 
         }
         // Binary data has no text form; rawValue holds the Base64.
         property.text = false;
-        *result = property;
+        *result = std::move(property);
         return true;
     }
 
-    const QByteArray charset = property.parameters.value(VCardSyntax::CharsetParameter).toLatin1();
+    const QByteArray charset = hasParameters ? property.parameters.value(VCardSyntax::CharsetParameter).toLatin1() : QByteArray();
     bool knownCharset = true;
     const QString decoded = VCardSyntax::decodeText(property.rawValue, charset, &knownCharset);
     if (!knownCharset) {
         *problem = UnknownCharsetProblem.arg(propertyName(), QString::fromLatin1(charset));
     }
 
-    const QString valueType = property.parameters.value(VCardSyntax::ValueParameter);
+    const QString valueType = hasParameters ? property.parameters.value(VCardSyntax::ValueParameter) : QString();
     property.text = valueType.isEmpty() ? isTextByDefault(property.name, version)
                                         : valueType.compare(QLatin1String("text"), Qt::CaseInsensitive) == 0;
     property.value = property.text ? VCardSyntax::unescapeText(decoded) : decoded;
@@ -294,7 +313,7 @@ bool VCardParser::parseProperty(const QByteArray &line, const QString &version, 
             return false;
         }
     }
-    *result = property;
+    *result = std::move(property);
     return true;
 }
 

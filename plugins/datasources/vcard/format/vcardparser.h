@@ -29,9 +29,10 @@ public:
     /**
      * One unfolded property @p line of a card of @p version into @p property. False, with
      * @p problem set, when the line is unsound; @p problem may also be set on success
-     * (e.g. an unknown charset read as UTF-8).
+     * (e.g. an unknown charset read as UTF-8). The value takes over the bytes of a @p line
+     * moved in, so that a long folded value, such as a photo, is not copied once more.
      */
-    static bool parseProperty(const QByteArray &line, const QString &version, VCard::Property *property,
+    static bool parseProperty(QByteArray line, const QString &version, VCard::Property *property,
                               QString *problem);
 };
 
