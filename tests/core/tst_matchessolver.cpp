@@ -6,6 +6,7 @@
 #include "testcontactstore.h"
 #include "testdatasource.h"
 #include "testmessagelog.h"
+#include "storedpersons.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -88,12 +89,7 @@ void MatchesSolverTest::initTestCase()
 
 void MatchesSolverTest::init()
 {
-    PersonManager *const manager = PersonManager::instance();
-    const QStringList persons = manager->allPersons().uniqueKeys();
-    for (const QString &personUri : persons) {
-        manager->unmergeContact(personUri);
-    }
-    QVERIFY(manager->allPersons().isEmpty());
+    QVERIFY(dissolveStoredPersons());
     m_source = new TestDataSource(QStringLiteral("src"));
     m_source->store()->finishInitialFetch(true);
     PersonPluginManager::setDataSourcePlugins({{QStringLiteral("src"), m_source}});

@@ -7,6 +7,7 @@
 #include "testdatasource.h"
 #include "testeditabledatasource.h"
 #include "testmessagelog.h"
+#include "storedpersons.h"
 
 #include <QMetaMethod>
 #include <QSignalSpy>
@@ -68,11 +69,7 @@ void PersonDataTest::initTestCase()
 
 void PersonDataTest::init()
 {
-    PersonManager *const manager = PersonManager::instance();
-    const QStringList persons = manager->allPersons().uniqueKeys();
-    for (const QString &personUri : persons) {
-        manager->unmergeContact(personUri);
-    }
+    QVERIFY(dissolveStoredPersons());
     auto *const plain = new TestDataSource(QStringLiteral("plain"));
     auto *const editable = new TestEditableDataSource(QStringLiteral("edit"));
     auto *const blind = new BlindDataSource;

@@ -7,6 +7,7 @@
 #include "testdatasource.h"
 #include "testmessagelog.h"
 #include "testmodelevents.h"
+#include "storedpersons.h"
 
 #include <QAbstractItemModelTester>
 #include <QMetaEnum>
@@ -115,12 +116,7 @@ void PersonsModelTest::initTestCase()
 
 void PersonsModelTest::init()
 {
-    PersonManager *const manager = PersonManager::instance();
-    const QStringList persons = manager->allPersons().uniqueKeys();
-    for (const QString &personUri : persons) {
-        manager->unmergeContact(personUri);
-    }
-    QVERIFY(manager->allPersons().isEmpty());
+    QVERIFY(dissolveStoredPersons());
     useSources({QStringLiteral("src")});
 }
 

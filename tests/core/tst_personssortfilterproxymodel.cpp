@@ -7,6 +7,7 @@
 #include "testcontactstore.h"
 #include "testdatasource.h"
 #include "testmodelevents.h"
+#include "storedpersons.h"
 
 #include <QAbstractItemModelTester>
 #include <QMetaMethod>
@@ -61,11 +62,7 @@ void PersonsSortFilterProxyModelTest::initTestCase()
 
 void PersonsSortFilterProxyModelTest::init()
 {
-    PersonManager *const manager = PersonManager::instance();
-    const QStringList persons = manager->allPersons().uniqueKeys();
-    for (const QString &personUri : persons) {
-        manager->unmergeContact(personUri);
-    }
+    QVERIFY(dissolveStoredPersons());
     auto *const source = new TestDataSource(QStringLiteral("src"));
     source->store()->finishInitialFetch(true);
     PersonPluginManager::setDataSourcePlugins({{source->dataSourceId(), source}});
