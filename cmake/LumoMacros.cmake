@@ -60,5 +60,5 @@ function(lumo_add_test name)
     target_link_libraries(${name} PRIVATE Qt5::Test ${ARG_LIBS})
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_PLUGIN_PATH=${LUMO_BUILD_PLUGIN_DIR};${ARG_ENVIRONMENT}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_PLUGIN_PATH=${LUMO_BUILD_PLUGIN_DIR};${LUMO_SANITIZER_ENVIRONMENT};${ARG_ENVIRONMENT}")
 endfunction()

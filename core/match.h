@@ -22,7 +22,8 @@ class LUMOPEOPLE_EXPORT Match
 {
     Q_GADGET
 public:
-    enum MatchReason {
+    // A fixed underlying type: reasons added later, or read from elsewhere, stay valid values.
+    enum MatchReason : int {
         NameMatch = 0,
         EmailMatch = 1,
     };

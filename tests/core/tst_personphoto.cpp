@@ -79,7 +79,7 @@ void PersonPhotoTest::pictureOrPlaceholder_data()
     QTest::newRow("FIFO") << QVariant(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("pipe.png")))) << placeholder << pixmapType;
     QTest::newRow("remote URL") << QVariant(QUrl(QStringLiteral("http://example.invalid/picture.png"))) << placeholder << pixmapType;
     QTest::newRow("plain path") << QVariant(m_dir.filePath(QStringLiteral("picture.png"))) << placeholder << pixmapType;
-    QTest::newRow("garbage bytes") << QVariant(QByteArray("\x89PNG\r\n\x1a\n garbage", 18)) << placeholder << pixmapType;
+    QTest::newRow("garbage bytes") << QVariant(QByteArrayLiteral("\x89PNG\r\n\x1a\n garbage")) << placeholder << pixmapType;
     QTest::newRow("a number") << QVariant(42) << placeholder << pixmapType;
     QTest::newRow("no picture") << QVariant() << placeholder << pixmapType;
 }

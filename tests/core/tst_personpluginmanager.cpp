@@ -106,7 +106,7 @@ private:
 
 int clashingSourcesAlive()
 {
-    return qApp->property("clashingSourcesAlive").toInt();
+    return QCoreApplication::instance()->property("clashingSourcesAlive").toInt();
 }
 
 void runDeferredDeletes()

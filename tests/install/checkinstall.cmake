@@ -13,7 +13,9 @@ file(REMOVE_RECURSE "${LUMO_WORK_DIR}")
 
 run(${CMAKE_COMMAND} --install "${LUMO_BUILD_DIR}" --prefix "${prefix}")
 run(${CMAKE_COMMAND} -S "${CONSUMER_SOURCE_DIR}" -B "${consumer_build}" -G "${CMAKE_GENERATOR}"
-    "-DCMAKE_PREFIX_PATH=${prefix}")
+    "-DCMAKE_PREFIX_PATH=${prefix}"
+    # Sanitized libraries need their runtime in the program that loads them.
+    "-DCMAKE_CXX_FLAGS=${LUMO_SANITIZER_FLAGS}")
 run(${CMAKE_COMMAND} --build "${consumer_build}")
 # A prefix outside the loader's search path, as after any install into /opt or $HOME.
 run(${CMAKE_COMMAND} -E env "LD_LIBRARY_PATH=${prefix}/${LUMO_INSTALL_LIBDIR}"
