@@ -24,6 +24,10 @@ private:
     {
         return QStringLiteral(LUMO_VCARD_SAMPLES_DIR);
     }
+    static bool hasSamples()
+    {
+        return !samplesDir().isEmpty() && QDir(samplesDir()).exists();
+    }
 };
 
 struct Expected {
@@ -89,8 +93,8 @@ void VCardRealWorldTest::readsEveryCard()
     QFETCH(int, card);
     QFETCH(int, cards);
     QFETCH(Expected, expected);
-    if (!QDir(samplesDir()).exists()) {
-        QSKIP(qPrintable(QStringLiteral("no real-world vCard folder at %1 (set LUMO_VCARD_SAMPLES_DIR)").arg(samplesDir())));
+    if (!hasSamples()) {
+        QSKIP(qPrintable(QStringLiteral("no real-world vCard folder at \"%1\" (set LUMO_VCARD_SAMPLES_DIR)").arg(samplesDir())));
     }
     QFile input(QDir(samplesDir()).filePath(file));
     QVERIFY2(input.open(QIODevice::ReadOnly), qPrintable(input.fileName()));
@@ -121,7 +125,7 @@ void VCardRealWorldTest::readsEveryCard()
 
 void VCardRealWorldTest::everyFileIsCovered()
 {
-    if (!QDir(samplesDir()).exists()) {
+    if (!hasSamples()) {
         QSKIP("no real-world vCard folder");
     }
     // A file added to the folder must get its own row above.
