@@ -1,11 +1,17 @@
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +28,19 @@ const QByteArray s_adaHome = "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:8d3c1a5
 const QByteArray s_adaWork = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:8d3c1a52-0000-4000-8000-000000000002\r\n"
                              "N:Quill;Ada;;;\r\nFN:Ada Quill\r\nEMAIL;TYPE=INTERNET:a.quill@example.net\r\nEND:VCARD\r\n";
 const QByteArray s_bruno = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Stark;Bruno;;;\r\nFN:Bruno Stark\r\nEND:VCARD\r\n";
+const QString s_brunoFile = QStringLiteral("bruno stark.vcf");
+
+// What the libraries would log on their own, were the tool not in the way.
+const QByteArray s_cardWithoutEnd = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Broken One\r\n";
+const QByteArray s_cardWithGarbage = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Broken Two\r\nTHIS LINE IS NO PROPERTY\r\nEND:VCARD\r\n";
+
+const QString s_cardProblems = QStringLiteral("lumopeople: warning: 2 contact cards had problems; run with --verbose to see them");
+const QString s_busyNote = QStringLiteral("lumopeople: waiting for the person database");
+
+// Contracts of the libraries that the tool relies on and that they do not keep yet.
+const char s_noCardFiles[] = "the vCard source does not tell the file of a contact yet";
+const char s_noChosenUids[] = "the vCard source does not use the UID and collection it is given yet";
+const char s_noFailureReasons[] = "the person database does not tell why it failed yet";
 
 struct ToolRun {
     int exitCode = -1;
@@ -48,6 +67,11 @@ QStringList names(const QJsonArray &persons)
     return result;
 }
 
+QString idOf(const QJsonValue &person)
+{
+    return person.toObject().value(QLatin1String("id")).toString();
+}
+
 QStringList contactUris(const QJsonObject &person)
 {
     QStringList result;
@@ -57,6 +81,58 @@ QStringList contactUris(const QJsonObject &person)
     }
     return result;
 }
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/** Every file below @p folder, relative to it. */
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator entries(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        files << QDir(folder).relativeFilePath(entries.next());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+/** A connection of the test's own to an SQLite file, closed and removed at the end of its scope. */
+class SqliteFile
+{
+public:
+    explicit SqliteFile(const QString &path)
+        : m_name(QStringLiteral("test-%1").arg(quintptr(this)))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+        db.open();
+    }
+    ~SqliteFile()
+    {
+        QSqlDatabase::database(m_name).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    Q_DISABLE_COPY(SqliteFile)
+
+    bool exec(const QString &statement) const
+    {
+        QSqlQuery query(QSqlDatabase::database(m_name));
+        return query.exec(statement);
+    }
+
+private:
+    const QString m_name;
+};
 }
 
 /** The lumopeople tool as its users see it: exit codes, output and the person database it changes. */
@@ -74,17 +150,45 @@ private Q_SLOTS:
     void mergeAndUnmergeRoundTrip();
     void refusedOperations_data();
     void refusedOperations();
+    void mergeNeedsTwoPersons_data();
+    void mergeNeedsTwoPersons();
+    void filePathsNameContacts_data();
+    void filePathsNameContacts();
+    void filePathsWithoutOneContact_data();
+    void filePathsWithoutOneContact();
+    void libraryMessagesStayHidden();
+    void unusableDatabase_data();
+    void unusableDatabase();
+    void readOnlyDatabase();
+    void busyDatabase_data();
+    void busyDatabase();
+    void readingCreatesNoDatabase_data();
+    void readingCreatesNoDatabase();
     void addsAndDeletesContacts();
-    void withoutDataSourcesListsNothing();
+    void addPrintsTheNewContact_data();
+    void addPrintsTheNewContact();
+    void emptyStates_data();
+    void emptyStates();
+    void textOutputStaysOnOneLine_data();
+    void textOutputStaysOnOneLine();
     void databaseOptionKeepsDefaultDatabaseUntouched();
 
 private:
-    ToolRun run(const QStringList &arguments, bool withDatabase = true, const QString &program = QStringLiteral(LUMOPEOPLE_TOOL)) const;
+    ToolRun run(const QStringList &arguments, bool withDatabase = true) const;
+    /** Starts the tool on the test's database without waiting for it. */
+    void start(QProcess *process, const QStringList &arguments) const;
     QJsonArray listPersons() const;
+    /** The contact URIs of the sample cards: ada-home, ada-work and bruno. */
+    QHash<QString, QString> sampleUris() const;
+    QString defaultDatabase() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_book;
+    QString m_collection;
     QString m_database;
+    QString m_program;
+    QString m_workingDirectory;
+    QProcessEnvironment m_environment;
 };
 
 void LumoPeopleToolTest::initTestCase()
@@ -97,29 +201,37 @@ void LumoPeopleToolTest::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_book = m_dir->filePath(QStringLiteral("contacts"));
+    m_collection = m_book + QLatin1String("/book");
     m_database = m_dir->filePath(QStringLiteral("persons.db"));
-    QVERIFY(QDir().mkpath(m_book + QLatin1String("/book")));
+    m_program = QStringLiteral(LUMOPEOPLE_TOOL);
+    m_workingDirectory = m_dir->path();
+    QVERIFY(QDir().mkpath(m_collection));
     QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("data"))));
-    const QList<QPair<QString, QByteArray>> cards{{QStringLiteral("ada-home.vcf"), s_adaHome},
-                                                  {QStringLiteral("ada-work.vcf"), s_adaWork},
-                                                  {QStringLiteral("bruno.vcf"), s_bruno}};
-    for (const auto &card : cards) {
-        QFile file(m_book + QLatin1String("/book/") + card.first);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(card.second), qint64(card.second.size()));
-    }
+    QVERIFY(writeFile(m_collection + QLatin1String("/ada-home.vcf"), s_adaHome));
+    QVERIFY(writeFile(m_collection + QLatin1String("/ada-work.vcf"), s_adaWork));
+    QVERIFY(writeFile(m_collection + QLatin1Char('/') + s_brunoFile, s_bruno));
+
+    m_environment = QProcessEnvironment::systemEnvironment();
+    // The tool has to find its plugins relative to itself.
+    m_environment.remove(QStringLiteral("QT_PLUGIN_PATH"));
+    m_environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+    m_environment.insert(QStringLiteral("LUMOPEOPLE_VCARD_PATH"), m_book);
+    m_environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir->filePath(QStringLiteral("data")));
 }
 
-ToolRun LumoPeopleToolTest::run(const QStringList &arguments, bool withDatabase, const QString &program) const
+void LumoPeopleToolTest::start(QProcess *process, const QStringList &arguments) const
+{
+    process->setProcessEnvironment(m_environment);
+    process->setWorkingDirectory(m_workingDirectory);
+    process->start(m_program, QStringList{QStringLiteral("--database"), m_database} + arguments);
+}
+
+ToolRun LumoPeopleToolTest::run(const QStringList &arguments, bool withDatabase) const
 {
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // The tool has to find its plugins relative to itself.
-    environment.remove(QStringLiteral("QT_PLUGIN_PATH"));
-    environment.insert(QStringLiteral("LUMOPEOPLE_VCARD_PATH"), m_book);
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir->filePath(QStringLiteral("data")));
-    process.setProcessEnvironment(environment);
-    process.start(program, (withDatabase ? QStringList{QStringLiteral("--database"), m_database} : QStringList()) + arguments);
+    process.setProcessEnvironment(m_environment);
+    process.setWorkingDirectory(m_workingDirectory);
+    process.start(m_program, (withDatabase ? QStringList{QStringLiteral("--database"), m_database} : QStringList()) + arguments);
     ToolRun result;
     // Only a guard against a hanging tool, far beyond any normal run.
     if (!process.waitForFinished(120000)) {
@@ -145,6 +257,26 @@ QJsonArray LumoPeopleToolTest::listPersons() const
     return parseJson(listing.out).array();
 }
 
+QHash<QString, QString> LumoPeopleToolTest::sampleUris() const
+{
+    QHash<QString, QString> uris;
+    const QJsonArray persons = listPersons();
+    for (const QJsonValue &person : persons) {
+        const QJsonObject record = person.toObject();
+        const QString name = record.value(QLatin1String("name")).toString();
+        const bool home = record.value(QLatin1String("emails")).toArray().contains(QStringLiteral("ada@example.org"));
+        for (const QString &uri : contactUris(record)) {
+            uris.insert(name == QLatin1String("Bruno Stark") ? QStringLiteral("bruno") : home ? QStringLiteral("ada-home") : QStringLiteral("ada-work"), uri);
+        }
+    }
+    return uris;
+}
+
+QString LumoPeopleToolTest::defaultDatabase() const
+{
+    return m_dir->filePath(QStringLiteral("data/orvel/persondb"));
+}
+
 void LumoPeopleToolTest::badUsage_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -152,13 +284,26 @@ void LumoPeopleToolTest::badUsage_data()
     QTest::newRow("no command") << QStringList() << "no command";
     QTest::newRow("unknown command") << QStringList{"frobnicate"} << "\"frobnicate\"";
     QTest::newRow("unknown option") << QStringList{"--colour", "list"} << "colour";
+    QTest::newRow("help-all is not offered") << QStringList{"--help-all"} << "help-all";
     QTest::newRow("show without id") << QStringList{"show"} << "show ID";
     QTest::newRow("show with two ids") << QStringList{"show", "a:1", "a:2"} << "show ID";
     QTest::newRow("merge of one id") << QStringList{"merge", "vcard:x"} << "merge ID ID...";
     QTest::newRow("json on merge") << QStringList{"--json", "merge", "a:1", "a:2"} << "--json";
+    QTest::newRow("collection outside add") << QStringList{"--collection", "book", "list"} << "--collection";
+    QTest::newRow("empty database path") << QStringList{"--database=", "list"} << "--database";
     QTest::newRow("add without value") << QStringList{"add", "nameonly"} << "\"nameonly\"";
     QTest::newRow("add with a key twice") << QStringList{"add", "name=A", "name=B"} << "\"name\"";
-    QTest::newRow("empty database path") << QStringList{"--database=", "list"} << "--database";
+    QTest::newRow("add of an unknown key lists the known ones")
+        << QStringList{"add", "name=A", "colour=red"} << "unknown key \"colour\"; the keys are name, email, all-email";
+    QTest::newRow("add without a name") << QStringList{"add", "email=a@example.org"} << "name=NAME";
+    QTest::newRow("add with an empty name") << QStringList{"add", "name="} << "name=NAME";
+    QTest::newRow("add with a blank name") << QStringList{"add", "name=  ", "email=a@example.org"} << "name=NAME";
+    QTest::newRow("add with a day that does not exist") << QStringList{"add", "name=A", "birthday=1985-02-30"} << "birthday \"1985-02-30\"";
+    QTest::newRow("add with a birthday in words") << QStringList{"add", "name=A", "birthday=next week"} << "birthday \"next week\"";
+    QTest::newRow("add with a missing picture") << QStringList{"add", "name=A", "picture=/nowhere/a.png"} << "picture \"/nowhere/a.png\"";
+    QTest::newRow("add with a picture that is no image") << QStringList{"add", "name=A", "picture=" LUMOPEOPLE_TOOL} << "cannot be read as an image";
+    QTest::newRow("add with a picture of another scheme") << QStringList{"add", "name=A", "picture=ftp://example.org/a.png"}
+                                                          << "picture \"ftp://example.org/a.png\"";
 }
 
 void LumoPeopleToolTest::badUsage()
@@ -171,6 +316,9 @@ void LumoPeopleToolTest::badUsage()
     QCOMPARE(result.errorLines.size(), 1);
     QVERIFY2(result.errorLines.first().startsWith(QLatin1String("lumopeople: ")), qPrintable(result.errorLines.first()));
     QVERIFY2(result.errorLines.first().contains(complaint), qPrintable(result.errorLines.first()));
+    // Nothing was written: no card, no database.
+    QCOMPARE(filesBelow(m_book).size(), 3);
+    QVERIFY(!QFile::exists(defaultDatabase()));
 }
 
 void LumoPeopleToolTest::helpAndVersion()
@@ -181,9 +329,19 @@ void LumoPeopleToolTest::helpAndVersion()
 
     const ToolRun help = run({QStringLiteral("--help")}, false);
     QCOMPARE(help.exitCode, 0);
-    for (const char *command : {"list", "show ID", "duplicates", "merge ID ID...", "unmerge ID", "add NAME=VALUE...", "delete URI", "--json", "--database"}) {
-        QVERIFY2(help.out.contains(QLatin1String(command)), command);
+    QCOMPARE(help.errorLines, QStringList());
+    const QStringList mentions{"list",          "show ID",        "duplicates",         "merge ID ID...",   "unmerge ID",
+                               "add KEY=VALUE...", "delete ID",   "--json",             "--database <path>", "--collection <name>",
+                               "--verbose",     "orvel://N",      "vcard:/path/a.vcf",  "path/to/a.vcf",    "LUMOPEOPLE_VCARD_PATH",
+                               "XDG_DATA_HOME", "$XDG_DATA_HOME/contacts", "Exit status: 0", "1 refused",   "2 bad usage",
+                               "birthday",      "picture"};
+    for (const QString &mention : mentions) {
+        QVERIFY2(help.out.contains(mention), qPrintable(mention));
     }
+    // The paths as they are for this user.
+    QVERIFY2(help.out.contains(defaultDatabase()), qPrintable(help.out));
+    QVERIFY2(help.out.contains(m_dir->filePath(QStringLiteral("data/contacts"))), qPrintable(help.out));
+    QVERIFY(!help.out.contains(QLatin1String("--help-all")));
 }
 
 void LumoPeopleToolTest::listsPersonsAsJson()
@@ -196,7 +354,7 @@ void LumoPeopleToolTest::listsPersonsAsJson()
         QCOMPARE(uris.size(), 1);
         QCOMPARE(QUrl(uris.first()).scheme(), QStringLiteral("vcard"));
         // A contact of no stored person is a person of its own, named by its URI.
-        QCOMPARE(person.value(QLatin1String("id")).toString(), uris.first());
+        QCOMPARE(idOf(person), uris.first());
     }
     const auto found = std::find_if(persons.begin(), persons.end(), [](const QJsonValue &person) {
         return person.toObject().value(QLatin1String("emails")).toArray().contains(QStringLiteral("ada@example.org"));
@@ -209,6 +367,7 @@ void LumoPeopleToolTest::listsPersonsAsJson()
 
     const ToolRun text = run({QStringLiteral("list")});
     QCOMPARE(text.exitCode, 0);
+    QCOMPARE(text.errorLines, QStringList());
     const QStringList lines = text.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 3);
     QVERIFY2(lines.last().startsWith(QLatin1String("Bruno Stark")), qPrintable(lines.last()));
@@ -219,35 +378,39 @@ void LumoPeopleToolTest::proposesDuplicates()
 {
     const QJsonArray persons = listPersons();
     QCOMPARE(persons.size(), 3);
-    const QSet<QString> adas{persons.at(0).toObject().value(QLatin1String("id")).toString(),
-                             persons.at(1).toObject().value(QLatin1String("id")).toString()};
+    const QSet<QString> adas{idOf(persons.at(0)), idOf(persons.at(1))};
 
     const ToolRun result = run({QStringLiteral("duplicates"), QStringLiteral("--json")});
     QCOMPARE(result.exitCode, 0);
     const QJsonArray matches = parseJson(result.out).array();
     QCOMPARE(matches.size(), 1);
     const QJsonObject match = matches.first().toObject();
-    const QSet<QString> matched{match.value(QLatin1String("first")).toObject().value(QLatin1String("id")).toString(),
-                                match.value(QLatin1String("second")).toObject().value(QLatin1String("id")).toString()};
+    const QSet<QString> matched{idOf(match.value(QLatin1String("first"))), idOf(match.value(QLatin1String("second")))};
     QCOMPARE(matched, adas);
-    QCOMPARE(match.value(QLatin1String("reasons")).toArray(), QJsonArray{QStringLiteral("NameMatch")});
+    QCOMPARE(match.value(QLatin1String("reasons")).toArray(), QJsonArray{QStringLiteral("name")});
+
+    // The text names the reason by the same word.
+    const ToolRun text = run({QStringLiteral("duplicates")});
+    QCOMPARE(text.exitCode, 0);
+    QCOMPARE(text.out, QStringLiteral("Ada Quill: %1  ~  %2  (name)\n").arg(idOf(match.value(QLatin1String("first"))), idOf(match.value(QLatin1String("second")))));
 }
 
 void LumoPeopleToolTest::mergeAndUnmergeRoundTrip()
 {
     const QJsonArray before = listPersons();
     QCOMPARE(before.size(), 3);
-    const QString adaA = before.at(0).toObject().value(QLatin1String("id")).toString();
-    const QString adaB = before.at(1).toObject().value(QLatin1String("id")).toString();
-    const QString bruno = before.at(2).toObject().value(QLatin1String("id")).toString();
+    const QString adaA = idOf(before.at(0));
+    const QString adaB = idOf(before.at(1));
+    const QString bruno = idOf(before.at(2));
 
     const ToolRun merge = run({QStringLiteral("merge"), adaA, adaB});
     QCOMPARE(merge.exitCode, 0);
     QCOMPARE(merge.out, QStringLiteral("orvel://1\n"));
+    QCOMPARE(merge.errorLines, QStringList());
 
     const QJsonArray merged = listPersons();
     QCOMPARE(names(merged), (QStringList{"Ada Quill", "Bruno Stark"}));
-    QCOMPARE(merged.at(0).toObject().value(QLatin1String("id")).toString(), QStringLiteral("orvel://1"));
+    QCOMPARE(idOf(merged.at(0)), QStringLiteral("orvel://1"));
     const QStringList mergedUris = contactUris(merged.at(0).toObject());
     QCOMPARE(QSet<QString>(mergedUris.cbegin(), mergedUris.cend()), (QSet<QString>{adaA, adaB}));
 
@@ -255,7 +418,7 @@ void LumoPeopleToolTest::mergeAndUnmergeRoundTrip()
     const ToolRun show = run({QStringLiteral("show"), adaB, QStringLiteral("--json")});
     QCOMPARE(show.exitCode, 0);
     const QJsonObject person = parseJson(show.out).object();
-    QCOMPARE(person.value(QLatin1String("id")).toString(), QStringLiteral("orvel://1"));
+    QCOMPARE(idOf(person), QStringLiteral("orvel://1"));
     QCOMPARE(person.value(QLatin1String("emails")).toArray().size(), 2);
     const ToolRun showText = run({QStringLiteral("show"), QStringLiteral("orvel://1")});
     QCOMPARE(showText.exitCode, 0);
@@ -272,8 +435,7 @@ void LumoPeopleToolTest::mergeAndUnmergeRoundTrip()
     // A contact that already belongs to a person cannot join another one.
     const ToolRun again = run({QStringLiteral("merge"), adaA, bruno});
     QCOMPARE(again.exitCode, 1);
-    QCOMPARE(again.errorLines.size(), 1);
-    QVERIFY2(again.errorLines.first().contains(QLatin1String("orvel://1")), qPrintable(again.errorLines.first()));
+    QCOMPARE(again.errorLines, QStringList{QStringLiteral("lumopeople: the contact \"%1\" is already in orvel://1 (merge orvel://1 instead)").arg(adaA)});
     QCOMPARE(listPersons().size(), 2);
 
     const ToolRun unmerge = run({QStringLiteral("unmerge"), QStringLiteral("orvel://1")});
@@ -286,76 +448,511 @@ void LumoPeopleToolTest::refusedOperations_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("complaint");
-    QTest::newRow("show of an unknown id") << QStringList{"show", "vcard:///nowhere/x.vcf"} << "\"vcard:///nowhere/x.vcf\"";
+    QTest::newRow("show of an unknown id") << QStringList{"show", "vcard:///nowhere/x.vcf"} << "no contact \"vcard:///nowhere/x.vcf\"";
+    QTest::newRow("show of an unknown person") << QStringList{"show", "orvel://7"} << "no person \"orvel://7\"";
+    QTest::newRow("merge of contacts no source lists") << QStringList{"merge", "vcard:///nowhere/a.vcf", "vcard:///nowhere/b.vcf"}
+                                                       << "no contact \"vcard:///nowhere/a.vcf\"";
+    QTest::newRow("merge of another scheme") << QStringList{"merge", "other:1", "other:2"} << "no contact \"other:1\"";
+    QTest::newRow("merge of unknown persons") << QStringList{"merge", "orvel://7", "orvel://8"} << "no person \"orvel://7\"";
     QTest::newRow("unmerge of an id stored nowhere") << QStringList{"unmerge", "vcard:///nowhere/x.vcf"} << "\"vcard:///nowhere/x.vcf\"";
-    QTest::newRow("unmerge of an unknown person") << QStringList{"unmerge", "orvel://7"} << "\"orvel://7\"";
+    QTest::newRow("unmerge of an unknown person") << QStringList{"unmerge", "orvel://7"} << "no person \"orvel://7\"";
     QTest::newRow("delete outside the address book") << QStringList{"delete", "vcard:///etc/passwd"} << "\"vcard:///etc/passwd\"";
     QTest::newRow("delete of another scheme") << QStringList{"delete", "other:1"} << "\"other:1\"";
+    QTest::newRow("delete of a missing file") << QStringList{"delete", "/nowhere/x.vcf"} << "no contact \"/nowhere/x.vcf\": no such file";
+    QTest::newRow("add into an unknown collection") << QStringList{"--collection", "nowhere", "add", "name=Cora Lind"}
+                                                    << "no collection \"nowhere\" in \"%book\"; its collections are book";
 }
 
 void LumoPeopleToolTest::refusedOperations()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, complaint);
+    complaint.replace(QLatin1String("%book"), m_book);
     const ToolRun result = run(arguments);
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.out, QString());
-    QVERIFY(!result.errorLines.isEmpty());
-    // The tool's own line comes last, after any warning of the libraries.
-    QVERIFY2(result.errorLines.last().startsWith(QLatin1String("lumopeople: ")), qPrintable(result.errorLines.last()));
-    QVERIFY2(result.errorLines.last().contains(complaint), qPrintable(result.errorLines.last()));
+    QCOMPARE(result.errorLines.size(), 1);
+    QVERIFY2(result.errorLines.first().startsWith(QLatin1String("lumopeople: ")), qPrintable(result.errorLines.first()));
+    QVERIFY2(result.errorLines.first().contains(complaint), qPrintable(result.errorLines.first()));
+    QCOMPARE(filesBelow(m_book).size(), 3);
+    const QJsonArray persons = listPersons();
+    QCOMPARE(persons.size(), 3);
+    for (const QJsonValue &person : persons) {
+        QVERIFY(!idOf(person).startsWith(QLatin1String("orvel://")));
+    }
+}
+
+void LumoPeopleToolTest::mergeNeedsTwoPersons_data()
+{
+    // Over a database where both Adas are orvel://1.
+    QTest::addColumn<QStringList>("ids");
+    QTest::newRow("a contact twice") << QStringList{"bruno", "bruno"};
+    QTest::newRow("a person twice") << QStringList{"orvel://1", "orvel://1"};
+    QTest::newRow("a contact and its person") << QStringList{"ada-home", "orvel://1"};
+    QTest::newRow("two contacts of one person") << QStringList{"ada-home", "ada-work"};
+}
+
+void LumoPeopleToolTest::mergeNeedsTwoPersons()
+{
+    QFETCH(QStringList, ids);
+    const QHash<QString, QString> uris = sampleUris();
+    QCOMPARE(run({QStringLiteral("merge"), uris.value(QStringLiteral("ada-home")), uris.value(QStringLiteral("ada-work"))}).out,
+             QStringLiteral("orvel://1\n"));
+    const QJsonArray before = listPersons();
+    for (QString &id : ids) {
+        id = uris.value(id, id);
+    }
+
+    const ToolRun merge = run(QStringList{QStringLiteral("merge")} + ids);
+    QCOMPARE(merge.exitCode, 1);
+    QCOMPARE(merge.out, QString());
+    QCOMPARE(merge.errorLines.size(), 1);
+    QVERIFY2(merge.errorLines.first().startsWith(QLatin1String("lumopeople: nothing to merge")), qPrintable(merge.errorLines.first()));
+    QCOMPARE(listPersons(), before);
+}
+
+void LumoPeopleToolTest::filePathsNameContacts_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("email");
+    // Run in the test's folder; %dir stands for it.
+    QTest::newRow("relative path") << "contacts/book/ada-home.vcf"
+                                   << "ada@example.org";
+    QTest::newRow("relative path from above") << "./contacts/../contacts/book/ada-work.vcf"
+                                              << "a.quill@example.net";
+    QTest::newRow("absolute path with a space") << "%dir/contacts/book/bruno stark.vcf" << QString();
+    QTest::newRow("file URL") << "file://%dir/contacts/book/bruno%20stark.vcf" << QString();
+    QTest::newRow("path through a link") << "%dir/link/ada-home.vcf"
+                                         << "ada@example.org";
+}
+
+void LumoPeopleToolTest::filePathsNameContacts()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, email);
+    path.replace(QLatin1String("%dir"), m_dir->path());
+    QVERIFY(QFile::link(m_collection, m_dir->filePath(QStringLiteral("link"))));
+
+    QEXPECT_FAIL("", s_noCardFiles, Abort);
+    const ToolRun show = run({QStringLiteral("--json"), QStringLiteral("show"), path});
+    QCOMPARE(show.errorLines, QStringList());
+    QCOMPARE(show.exitCode, 0);
+    const QJsonObject person = parseJson(show.out).object();
+    QCOMPARE(person.value(QLatin1String("emails")).toArray(), email.isEmpty() ? QJsonArray() : QJsonArray{email});
+
+    // The same path merges, and unmerges, the contact it names.
+    const QString other = m_collection + (email.isEmpty() ? QLatin1String("/ada-home.vcf") : QLatin1String("/bruno stark.vcf"));
+    const ToolRun merge = run({QStringLiteral("merge"), path, other});
+    QCOMPARE(merge.exitCode, 0);
+    QCOMPARE(merge.out, QStringLiteral("orvel://1\n"));
+    QCOMPARE(listPersons().size(), 2);
+    QCOMPARE(run({QStringLiteral("unmerge"), path}).exitCode, 0);
     QCOMPARE(listPersons().size(), 3);
+}
+
+void LumoPeopleToolTest::filePathsWithoutOneContact_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("complaint");
+    QTest::newRow("file of two cards") << "%book/export.vcf"
+                                       << "\"%book/export.vcf\" holds 2 cards; name one by its URI: Cora Lind (vcard:";
+    QTest::newRow("file outside the contact folders") << "%dir/outside.vcf"
+                                                      << "no contact \"%dir/outside.vcf\": no data source read a contact from that file";
+    QTest::newRow("missing file") << "%book/nobody.vcf"
+                                  << "no contact \"%book/nobody.vcf\": no such file";
+    QTest::newRow("folder") << "%book"
+                            << "no contact \"%book\": it is a folder";
+}
+
+void LumoPeopleToolTest::filePathsWithoutOneContact()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, complaint);
+    for (QString *text : {&path, &complaint}) {
+        text->replace(QLatin1String("%book"), m_collection).replace(QLatin1String("%dir"), m_dir->path());
+    }
+    const QByteArray twoCards = "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:cora\r\nFN:Cora Lind\r\nEND:VCARD\r\n"
+                                "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:dan\r\nFN:Dan Ode\r\nEND:VCARD\r\n";
+    QVERIFY(writeFile(m_collection + QLatin1String("/export.vcf"), twoCards));
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("outside.vcf")), s_bruno));
+
+    if (QTest::currentDataTag() == QLatin1String("file of two cards")) {
+        QEXPECT_FAIL("", s_noCardFiles, Abort);
+    }
+    for (const QString &command : {QStringLiteral("show"), QStringLiteral("delete")}) {
+        const ToolRun result = run({command, path});
+        const QString line = result.errorLines.value(0);
+        QVERIFY2(line.contains(complaint), qPrintable(line));
+        QVERIFY2(line.contains(QLatin1String("Dan Ode")) || !complaint.contains(QLatin1String("Cora")), qPrintable(line));
+        QCOMPARE(result.errorLines.size(), 1);
+        QCOMPARE(result.exitCode, 1);
+    }
+    QCOMPARE(filesBelow(m_book).size(), 4);
+}
+
+void LumoPeopleToolTest::libraryMessagesStayHidden()
+{
+    QVERIFY(writeFile(m_collection + QLatin1String("/broken-1.vcf"), s_cardWithoutEnd));
+    QVERIFY(writeFile(m_collection + QLatin1String("/broken-2.vcf"), s_cardWithGarbage));
+
+    // Cards with problems make one summary line, whatever the command says after it.
+    const ToolRun list = run({QStringLiteral("list")});
+    QCOMPARE(list.exitCode, 0);
+    QCOMPARE(list.errorLines, QStringList{s_cardProblems});
+    QVERIFY(list.out.contains(QLatin1String("Broken Two")));
+    const ToolRun merge = run({QStringLiteral("merge"), QStringLiteral("vcard:///nowhere/a.vcf"), QStringLiteral("vcard:///nowhere/b.vcf")});
+    QCOMPARE(merge.exitCode, 1);
+    QCOMPARE(merge.errorLines.size(), 2);
+    QCOMPARE(merge.errorLines.first(), s_cardProblems);
+
+    // --verbose shows the source's own messages instead, in their category.
+    const ToolRun verbose = run({QStringLiteral("--verbose"), QStringLiteral("list")});
+    QCOMPARE(verbose.exitCode, 0);
+    QVERIFY2(verbose.errorLines.size() >= 2, qPrintable(verbose.errorLines.join(QLatin1Char('\n'))));
+    for (const QString &line : verbose.errorLines) {
+        QVERIFY2(line.startsWith(QLatin1String("lumo.people.vcard: ")), qPrintable(line));
+    }
+    QCOMPARE(verbose.out, list.out);
+
+    // A library that cannot open the database would warn too; the tool's line stands alone.
+    QVERIFY(writeFile(m_database, "not a database\n"));
+    const ToolRun unusable = run({QStringLiteral("list")});
+    QCOMPARE(unusable.exitCode, 1);
+    QCOMPARE(unusable.errorLines.size(), 1);
+}
+
+void LumoPeopleToolTest::unusableDatabase_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("arguments");
+    const QList<QStringList> commands{{"list"},
+                                      {"--json", "list"},
+                                      {"show", "contacts/book/ada-home.vcf"},
+                                      {"duplicates"},
+                                      {"merge", "orvel://1", "orvel://2"},
+                                      {"unmerge", "orvel://1"},
+                                      {"delete", "vcard:///nowhere/x.vcf"},
+                                      {"add", "name=Cora Lind"}};
+    for (const char *kind : {"folder", "text file", "other program's database", "missing folder"}) {
+        for (const QStringList &command : commands) {
+            QTest::addRow("%s: %s", kind, qPrintable(command.join(QLatin1Char(' ')))) << QString::fromLatin1(kind) << command;
+        }
+    }
+}
+
+void LumoPeopleToolTest::unusableDatabase()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, arguments);
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(m_database));
+    } else if (kind == QLatin1String("text file")) {
+        QVERIFY(writeFile(m_database, "persons: Ada, Bruno\n"));
+    } else if (kind == QLatin1String("other program's database")) {
+        const SqliteFile other(m_database);
+        QVERIFY(other.exec(QStringLiteral("CREATE TABLE notes (text VARCHAR)")));
+        QVERIFY(other.exec(QStringLiteral("INSERT INTO notes VALUES ('buy milk')")));
+    } else {
+        m_database = m_dir->filePath(QStringLiteral("missing/persons.db"));
+    }
+    const QByteArray before = readFile(m_database);
+
+    if (kind == QLatin1String("other program's database")) {
+        QEXPECT_FAIL("", s_noFailureReasons, Abort);
+    }
+    const ToolRun result = run(arguments);
+    QVERIFY2(result.errorLines.value(0).startsWith(QStringLiteral("lumopeople: cannot use the person database \"%1\": ").arg(m_database)),
+             qPrintable(result.errorLines.join(QLatin1Char('\n'))));
+    QCOMPARE(result.errorLines.size(), 1);
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QString());
+    QCOMPARE(readFile(m_database), before);
+    QCOMPARE(filesBelow(m_book).size(), 3);
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("missing"))));
+}
+
+void LumoPeopleToolTest::readOnlyDatabase()
+{
+    const QHash<QString, QString> uris = sampleUris();
+    QCOMPARE(run({QStringLiteral("merge"), uris.value(QStringLiteral("ada-home")), uris.value(QStringLiteral("ada-work"))}).exitCode, 0);
+    QVERIFY(QFile::setPermissions(m_database, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    // Permissions do not bind the superuser; an immutable file does.
+    const bool immutable = QFileInfo(m_database).isWritable() && QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), m_database}) == 0;
+    const auto release = qScopeGuard([this, immutable] {
+        if (immutable) {
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), m_database});
+        }
+    });
+    if (!immutable && QFileInfo(m_database).isWritable()) {
+        QSKIP("the database file cannot be made read-only here");
+    }
+
+    // Reading works: the merged person is there.
+    QCOMPARE(names(listPersons()), (QStringList{"Ada Quill", "Bruno Stark"}));
+    QEXPECT_FAIL("", s_noFailureReasons, Abort);
+    const ToolRun unmerge = run({QStringLiteral("unmerge"), QStringLiteral("orvel://1")});
+    QCOMPARE(unmerge.errorLines, QStringList{QStringLiteral("lumopeople: the person database \"%1\" is read-only").arg(m_database)});
+    QCOMPARE(unmerge.exitCode, 1);
+    QCOMPARE(names(listPersons()), (QStringList{"Ada Quill", "Bruno Stark"}));
+}
+
+void LumoPeopleToolTest::busyDatabase_data()
+{
+    QTest::addColumn<bool>("released");
+    QTest::newRow("released while the tool waits") << true;
+    QTest::newRow("held on") << false;
+}
+
+void LumoPeopleToolTest::busyDatabase()
+{
+    QFETCH(bool, released);
+    const QHash<QString, QString> uris = sampleUris();
+    QCOMPARE(run({QStringLiteral("merge"), uris.value(QStringLiteral("ada-home")), uris.value(QStringLiteral("ada-work"))}).exitCode, 0);
+
+    // Another program holds the write lock.
+    const SqliteFile other(m_database);
+    QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    QProcess tool;
+    tool.setReadChannel(QProcess::StandardError);
+    start(&tool, {QStringLiteral("unmerge"), QStringLiteral("orvel://1")});
+    QString errors;
+    while (!errors.contains(s_busyNote) && tool.waitForReadyRead(60000)) {
+        errors += QString::fromUtf8(tool.readAllStandardError());
+    }
+    QEXPECT_FAIL("", s_noFailureReasons, Abort);
+    QVERIFY2(errors.startsWith(s_busyNote), qPrintable(errors));
+    if (released) {
+        QVERIFY(other.exec(QStringLiteral("COMMIT")));
+    }
+    QVERIFY(tool.waitForFinished(60000));
+    errors += QString::fromUtf8(tool.readAllStandardError());
+    const QStringList lines = errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (released) {
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(tool.exitCode(), 0);
+        QCOMPARE(listPersons().size(), 3);
+    } else {
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.last(), QStringLiteral("lumopeople: the person database \"%1\" is busy (another program holds it)").arg(m_database));
+        QCOMPARE(tool.exitCode(), 1);
+    }
+}
+
+void LumoPeopleToolTest::readingCreatesNoDatabase_data()
+{
+    QTest::addColumn<bool>("defaultDatabase");
+    QTest::newRow("default database") << true;
+    QTest::newRow("database option") << false;
+}
+
+void LumoPeopleToolTest::readingCreatesNoDatabase()
+{
+    QFETCH(bool, defaultDatabase);
+    const QString database = defaultDatabase ? this->defaultDatabase() : m_database;
+    const ToolRun list = run({QStringLiteral("--json"), QStringLiteral("list")}, !defaultDatabase);
+    QCOMPARE(list.exitCode, 0);
+    QCOMPARE(list.errorLines, QStringList());
+    const QJsonArray persons = parseJson(list.out).array();
+    QCOMPARE(names(persons), (QStringList{"Ada Quill", "Ada Quill", "Bruno Stark"}));
+    const QString bruno = idOf(persons.at(2));
+
+    const QList<QPair<QStringList, int>> commands{{{"list"}, 0},
+                                                  {{"show", bruno}, 0},
+                                                  {{"duplicates"}, 0},
+                                                  {{"unmerge", bruno}, 1},
+                                                  {{"unmerge", "orvel://1"}, 1},
+                                                  {{"delete", "vcard:///nowhere/x.vcf"}, 1}};
+    for (const auto &command : commands) {
+        QCOMPARE(run(command.first, !defaultDatabase).exitCode, command.second);
+    }
+    QVERIFY(!QFile::exists(database));
+    QVERIFY(!QFile::exists(QFileInfo(database).path() + QLatin1String("/persondb-wal")));
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("data/orvel"))));
 }
 
 void LumoPeopleToolTest::addsAndDeletesContacts()
 {
-    const ToolRun add = run({QStringLiteral("add"), QStringLiteral("name=Cora Lind"), QStringLiteral("email=cora@example.org")}, true);
+    const QString picture = m_dir->filePath(QStringLiteral("cora.png"));
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QVERIFY(image.save(picture));
+    const ToolRun add = run({QStringLiteral("add"), QStringLiteral("name=Cora Lind"), QStringLiteral("email=cora@example.org"),
+                             QStringLiteral("birthday=1985-04-12"), QStringLiteral("picture=") + picture});
     QCOMPARE(add.exitCode, 0);
-    QCOMPARE(add.errorLines, QStringList());
 
     const QJsonArray withCora = listPersons();
     QCOMPARE(names(withCora), (QStringList{"Ada Quill", "Ada Quill", "Bruno Stark", "Cora Lind"}));
     const QJsonObject cora = withCora.at(3).toObject();
     QCOMPARE(cora.value(QLatin1String("emails")).toArray(), QJsonArray{QStringLiteral("cora@example.org")});
+    // The birthday as vCard writes dates, the picture inline.
+    QStringList added = filesBelow(m_book);
+    QCOMPARE(added.size(), 4);
+    added.removeOne(QStringLiteral("book/ada-home.vcf"));
+    added.removeOne(QStringLiteral("book/ada-work.vcf"));
+    added.removeOne(QStringLiteral("book/") + s_brunoFile);
+    const QByteArray card = readFile(m_book + QLatin1Char('/') + added.first());
+    QVERIFY2(card.contains("\r\nBDAY:19850412\r\n"), card.constData());
+    QVERIFY2(card.contains("\r\nPHOTO:data:image/png;base64,"), card.constData());
 
     const QString uri = contactUris(cora).first();
     const ToolRun remove = run({QStringLiteral("delete"), uri});
     QCOMPARE(remove.exitCode, 0);
+    QCOMPARE(remove.errorLines, QStringList());
     QCOMPARE(names(listPersons()), (QStringList{"Ada Quill", "Ada Quill", "Bruno Stark"}));
 
     const ToolRun removeAgain = run({QStringLiteral("delete"), uri});
     QCOMPARE(removeAgain.exitCode, 1);
-    QVERIFY(removeAgain.errorLines.last().contains(uri));
+    QCOMPARE(removeAgain.errorLines.size(), 1);
+    QVERIFY(removeAgain.errorLines.first().contains(uri));
 }
 
-void LumoPeopleToolTest::withoutDataSourcesListsNothing()
+void LumoPeopleToolTest::addPrintsTheNewContact_data()
 {
-    // A copy of the binary has no plugin directory beside it, so no data source loads and
-    // the persons model never reports; the tool must finish anyway.
-    const QString lonely = m_dir->filePath(QStringLiteral("lumopeople"));
-    QVERIFY(QFile::copy(QStringLiteral(LUMOPEOPLE_TOOL), lonely));
-    for (const QString &command : {QStringLiteral("list"), QStringLiteral("duplicates")}) {
-        const ToolRun result = run({command, QStringLiteral("--json")}, true, lonely);
-        QCOMPARE(result.exitCode, 0);
-        QCOMPARE(result.errorLines, QStringList());
-        QVERIFY(parseJson(result.out).isArray());
-        QCOMPARE(parseJson(result.out).array(), QJsonArray());
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("collection");
+    QTest::newRow("first collection") << QStringList() << "book";
+    QTest::newRow("named collection") << QStringList{"--collection", "other"} << "other";
+}
+
+void LumoPeopleToolTest::addPrintsTheNewContact()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, collection);
+    QVERIFY(QDir().mkpath(m_book + QLatin1String("/other")));
+    const ToolRun add = run(options + QStringList{QStringLiteral("add"), QStringLiteral("name=Cora Lind")});
+    QCOMPARE(add.exitCode, 0);
+    QEXPECT_FAIL("", s_noChosenUids, Abort);
+    QCOMPARE(add.errorLines, QStringList{QStringLiteral("lumopeople: added to the collection \"%1\" of \"%2\"").arg(collection, m_book)});
+    const QStringList printed = add.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(printed.size(), 1);
+
+    // The printed URI is the new contact's, and its card lies in the collection, never loose.
+    const QJsonArray persons = listPersons();
+    QCOMPARE(names(persons).last(), QStringLiteral("Cora Lind"));
+    QCOMPARE(contactUris(persons.last().toObject()), printed);
+    QCOMPARE(QDir(m_book).entryList(QDir::Files), QStringList());
+    QCOMPARE(QDir(m_book + QLatin1Char('/') + collection).entryList(QDir::Files).size(), collection == QLatin1String("book") ? 4 : 1);
+}
+
+void LumoPeopleToolTest::emptyStates_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("no data source") << "no data source"
+                                    << "lumopeople: no data source is installed: no plugin in \"orvel/datasource\" under ";
+    QTest::newRow("no default folder")
+        << "no default folder"
+        << "lumopeople: no contact folders: LUMOPEOPLE_VCARD_PATH is not set and the default folder $XDG_DATA_HOME/contacts (\"%dir/data/contacts\") does not exist";
+    QTest::newRow("no configured folder")
+        << "no configured folder"
+        << "lumopeople: no contact folders: nothing that LUMOPEOPLE_VCARD_PATH names exists (\"%dir/gone\", \"%dir/gone.vcf\")";
+    QTest::newRow("empty folder") << "empty folder"
+                                  << "lumopeople: the address book is empty: no contact cards in \"%dir/empty\"";
+}
+
+void LumoPeopleToolTest::emptyStates()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, note);
+    note.replace(QLatin1String("%dir"), m_dir->path());
+    if (state == QLatin1String("no data source")) {
+        // A copy of the binary has no plugin directory beside it, so no data source loads.
+        m_program = m_dir->filePath(QStringLiteral("lumopeople"));
+        QVERIFY(QFile::copy(QStringLiteral(LUMOPEOPLE_TOOL), m_program));
+    } else if (state == QLatin1String("no default folder")) {
+        m_environment.remove(QStringLiteral("LUMOPEOPLE_VCARD_PATH"));
+    } else if (state == QLatin1String("no configured folder")) {
+        m_environment.insert(QStringLiteral("LUMOPEOPLE_VCARD_PATH"),
+                             m_dir->filePath(QStringLiteral("gone")) + QLatin1Char(':') + m_dir->filePath(QStringLiteral("gone.vcf")));
+    } else {
+        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("empty"))));
+        m_environment.insert(QStringLiteral("LUMOPEOPLE_VCARD_PATH"), m_dir->filePath(QStringLiteral("empty")));
     }
+    const QList<QPair<QStringList, QString>> commands{{{"list"}, QString()},
+                                                      {{"--json", "list"}, QStringLiteral("[\n]\n")},
+                                                      {{"duplicates"}, QString()},
+                                                      {{"--json", "duplicates"}, QStringLiteral("[\n]\n")}};
+    for (const auto &command : commands) {
+        const ToolRun result = run(command.first);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, command.second);
+        QCOMPARE(result.errorLines.size(), 1);
+        QVERIFY2(result.errorLines.first().startsWith(note), qPrintable(result.errorLines.first()));
+    }
+}
+
+void LumoPeopleToolTest::textOutputStaysOnOneLine_data()
+{
+    QTest::addColumn<QByteArray>("cardName");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("width");
+    QTest::newRow("line break") << QByteArray("Ada\\nQuill") << "Ada\nQuill"
+                                << "Ada\\nQuill" << 10;
+    QTest::newRow("escape sequence") << QByteArray("Eve\x1b[31mRed") << "Eve\x1b[31mRed"
+                                     << "Eve\\x1b[31mRed" << 14;
+    QTest::newRow("tab") << QByteArray("Tab\tName") << "Tab\tName"
+                         << "Tab\\tName" << 9;
+    QTest::newRow("backslash") << QByteArray("Back\\\\Slash") << "Back\\Slash"
+                               << "Back\\\\Slash" << 11;
+    QTest::newRow("wide characters") << QByteArray("王小明") << "王小明"
+                                     << "王小明" << 6;
+    QTest::newRow("fullwidth letters") << QByteArray("ＡＢＣ Corp") << "ＡＢＣ Corp"
+                                       << "ＡＢＣ Corp" << 11;
+    QTest::newRow("emoji") << QByteArray("🙂 Smile") << "🙂 Smile"
+                           << "🙂 Smile" << 8;
+    QTest::newRow("combining marks") << QByteArray("Zoe\xcc\x88 Rand") << "Zoe\u0308 Rand"
+                                     << "Zoe\u0308 Rand" << 8;
+    QTest::newRow("wider than the rest") << QByteArray("Maximilian Überlang-Schwarzenbach") << "Maximilian Überlang-Schwarzenbach"
+                                         << "Maximilian Überlang-Schwarzenbach" << 33;
+}
+
+void LumoPeopleToolTest::textOutputStaysOnOneLine()
+{
+    QFETCH(QByteArray, cardName);
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QFETCH(int, width);
+    const QString folder = m_dir->filePath(QStringLiteral("names"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeFile(folder + QLatin1String("/bruno.vcf"), s_bruno));
+    QVERIFY(writeFile(folder + QLatin1String("/named.vcf"), "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:" + cardName + "\r\nEND:VCARD\r\n"));
+    m_environment.insert(QStringLiteral("LUMOPEOPLE_VCARD_PATH"), folder);
+
+    const QJsonArray persons = listPersons();
+    QCOMPARE(persons.size(), 2);
+    const QJsonValue named = idOf(persons.at(0)).endsWith(QLatin1String("named.vcf")) ? persons.at(0) : persons.at(1);
+    const QJsonValue bruno = idOf(persons.at(0)).endsWith(QLatin1String("named.vcf")) ? persons.at(1) : persons.at(0);
+    QCOMPARE(named.toObject().value(QLatin1String("name")).toString(), name);
+
+    // One line per person, the IDs in one column after the widest name.
+    const int column = std::max(width, 11);
+    const ToolRun list = run({QStringLiteral("list")});
+    QCOMPARE(list.exitCode, 0);
+    const QStringList lines = list.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines.contains(shown + QString(column - width + 2, QLatin1Char(' ')) + idOf(named)));
+    QVERIFY(lines.contains(QLatin1String("Bruno Stark") + QString(column - 11 + 2, QLatin1Char(' ')) + idOf(bruno)));
+
+    const ToolRun show = run({QStringLiteral("show"), idOf(named)});
+    QCOMPARE(show.exitCode, 0);
+    QVERIFY2(show.out.contains(QLatin1String("\nName:      ") + shown + QLatin1Char('\n')), qPrintable(show.out));
+    QCOMPARE(show.out.count(QLatin1Char('\n')), 6);
 }
 
 void LumoPeopleToolTest::databaseOptionKeepsDefaultDatabaseUntouched()
 {
-    const QString defaultDatabase = m_dir->filePath(QStringLiteral("data/orvel/persondb"));
-    const QStringList ids{QStringLiteral("vcard:///a.vcf"), QStringLiteral("vcard:///b.vcf")};
+    const QHash<QString, QString> uris = sampleUris();
+    const QStringList ids{uris.value(QStringLiteral("ada-home")), uris.value(QStringLiteral("bruno"))};
     QCOMPARE(run(QStringList{QStringLiteral("merge")} + ids).exitCode, 0);
     QVERIFY(QFile::exists(m_database));
-    QVERIFY(!QFile::exists(defaultDatabase));
+    QVERIFY(!QFile::exists(defaultDatabase()));
 
     // Without the option the same merge goes to the default database, which is still empty.
     const ToolRun merge = run(QStringList{QStringLiteral("merge")} + ids, false);
     QCOMPARE(merge.exitCode, 0);
     QCOMPARE(merge.out, QStringLiteral("orvel://1\n"));
-    QVERIFY(QFile::exists(defaultDatabase));
+    QVERIFY(QFile::exists(defaultDatabase()));
 }
 
 QTEST_GUILESS_MAIN(LumoPeopleToolTest)

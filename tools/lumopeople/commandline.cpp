@@ -1,6 +1,8 @@
 #include "commandline.h"
 
-#include <QCoreApplication>
+#include "contactfolders.h"
+#include "newcontact.h"
+#include "persondatabase.h"
 
 #include <algorithm>
 #include <iterator>
@@ -22,8 +24,8 @@ const CommandSyntax s_commands[] = {
     {"duplicates", CommandLine::Duplicates, 0, 0, "duplicates", true},
     {"merge", CommandLine::Merge, 2, -1, "merge ID ID...", false},
     {"unmerge", CommandLine::Unmerge, 1, 1, "unmerge ID", false},
-    {"add", CommandLine::Add, 1, -1, "add NAME=VALUE...", false},
-    {"delete", CommandLine::Delete, 1, 1, "delete URI", false},
+    {"add", CommandLine::Add, 1, -1, "add KEY=VALUE...", false},
+    {"delete", CommandLine::Delete, 1, 1, "delete ID", false},
 };
 
 const CommandSyntax *findCommand(const QString &name)
@@ -34,39 +36,67 @@ const CommandSyntax *findCommand(const QString &name)
     return found == std::end(s_commands) ? nullptr : found;
 }
 
+const QString s_description = QStringLiteral("Lists, merges and edits the persons of all contact data sources.");
+
 const QString s_commandsHelp = QStringLiteral(
-    "list                 every person with its contacts\n"
-    "show ID              one person (person URI or contact URI): name, e-mails, phones, groups, contacts\n"
-    "duplicates           pairs of persons that look like the same human being\n"
-    "merge ID ID...       make the persons and contacts one person; prints its URI\n"
-    "unmerge ID           dissolve a person, or take one contact out of its person\n"
-    "add NAME=VALUE...    create a contact in an editable data source (keys such as name, email, all-email)\n"
-    "delete URI           delete a contact from its data source");
+    "Commands:\n"
+    "  list                 every person with its contacts\n"
+    "  show ID              one person: name, e-mails, phones, groups, contacts\n"
+    "  duplicates           pairs of persons that look like the same human being\n"
+    "  merge ID ID...       make two or more persons one person; prints its URI\n"
+    "  unmerge ID           dissolve a person, or take one contact out of its person\n"
+    "  add KEY=VALUE...     create a contact in an editable data source; prints its URI\n"
+    "  delete ID            delete a contact from its data source\n"
+    "\n"
+    "IDs:\n"
+    "  orvel://N            a person, as list and merge print it\n"
+    "  vcard:/path/a.vcf    a contact, by the URI that list prints\n"
+    "  path/to/a.vcf        the contact of a vCard file, by a relative or absolute path\n"
+    "\n"
+    "Keys of add (name is required; keys starting with all- may repeat):\n"
+    "  %1\n"
+    "  birthday is a date (YYYY-MM-DD or --MM-DD); picture an image file or an http(s) URL.\n"
+    "  When the contact folder holds collections (sub-folders), the contact goes into the\n"
+    "  first of them, or the one --collection names.\n"
+    "\n"
+    "Environment:\n"
+    "  %2  the vCard folders and files to read, separated by ':';\n"
+    "                         unset: $XDG_DATA_HOME/contacts (here %3)\n"
+    "  XDG_DATA_HOME          the folder of the default contact folder and person database\n"
+    "\n"
+    "Person database: %4, unless --database names another.\n"
+    "list, show, duplicates, unmerge and delete never create it.\n"
+    "\n"
+    "Exit status: 0 done; 1 refused (unknown ID, nothing to merge, database unusable or busy, ...);\n"
+    "2 bad usage. Every error is one line on standard error.\n");
+
+const QString s_usagePrefix = QStringLiteral("lumopeople ");
 }
 
 CommandLine::CommandLine()
-    : m_jsonOption(QStringLiteral("json"), QStringLiteral("Print list, show and duplicates as JSON."))
+    : m_helpOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."))
+    , m_versionOption({QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Show the version of lumopeople and its libraries."))
+    , m_jsonOption(QStringLiteral("json"), QStringLiteral("Print list, show and duplicates as JSON."))
     , m_databaseOption(QStringLiteral("database"), QStringLiteral("Use the person database at <path>."), QStringLiteral("path"))
+    , m_collectionOption(QStringLiteral("collection"), QStringLiteral("Let add write into the collection <name>."), QStringLiteral("name"))
+    , m_verboseOption(QStringLiteral("verbose"), QStringLiteral("Show the log messages of the libraries and data sources."))
 {
-    m_parser.setApplicationDescription(QStringLiteral("Lists, merges and edits the persons of all contact data sources.\n\nCommands:\n")
-                                       + s_commandsHelp);
-    m_parser.addHelpOption();
-    m_parser.addVersionOption();
-    m_parser.addOption(m_jsonOption);
-    m_parser.addOption(m_databaseOption);
-    m_parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The command to run, see above."), QStringLiteral("command [arguments...]"));
+    m_parser.setApplicationDescription(s_description);
+    // Our own help option: the parser's would also offer --help-all, which only adds Qt's options.
+    m_parser.addOptions({m_helpOption, m_versionOption, m_jsonOption, m_databaseOption, m_collectionOption, m_verboseOption});
+    m_parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The command to run, see below."), QStringLiteral("command [arguments...]"));
 }
 
-bool CommandLine::parse(const QStringList &arguments)
+CommandLine::Request CommandLine::parse(const QStringList &arguments)
 {
     if (!m_parser.parse(arguments)) {
         return fail(m_parser.errorText());
     }
-    if (m_parser.isSet(QStringLiteral("help"))) {
-        m_parser.showHelp(0);
+    if (m_parser.isSet(m_helpOption)) {
+        return ShowHelp;
     }
-    if (m_parser.isSet(QStringLiteral("version"))) {
-        m_parser.showVersion();
+    if (m_parser.isSet(m_versionOption)) {
+        return ShowVersion;
     }
     QStringList positional = m_parser.positionalArguments();
     if (positional.isEmpty()) {
@@ -79,23 +109,38 @@ bool CommandLine::parse(const QStringList &arguments)
     }
     const int count = positional.size();
     if (count < syntax->minArguments || (syntax->maxArguments >= 0 && count > syntax->maxArguments)) {
-        return fail(QStringLiteral("wrong number of arguments; usage: lumopeople %1").arg(QLatin1String(syntax->usage)));
+        return fail(QStringLiteral("wrong number of arguments; usage: ") + s_usagePrefix + QLatin1String(syntax->usage));
     }
     if (m_parser.isSet(m_jsonOption) && !syntax->listing) {
         return fail(QStringLiteral("--json applies to list, show and duplicates, not to %1").arg(name));
+    }
+    if (m_parser.isSet(m_collectionOption) && syntax->command != Add) {
+        return fail(QStringLiteral("--collection applies to add, not to %1").arg(name));
+    }
+    if (m_parser.isSet(m_collectionOption) && m_parser.value(m_collectionOption).isEmpty()) {
+        return fail(QStringLiteral("--collection needs a collection name"));
     }
     if (m_parser.isSet(m_databaseOption) && m_parser.value(m_databaseOption).isEmpty()) {
         return fail(QStringLiteral("--database needs a file path"));
     }
     m_command = syntax->command;
     m_commandArguments = positional;
-    return true;
+    return RunCommand;
 }
 
-bool CommandLine::fail(const QString &message)
+QString CommandLine::helpText() const
+{
+    return m_parser.helpText() + QLatin1Char('\n')
+        + s_commandsHelp.arg(NewContact::knownKeys().join(QStringLiteral(", ")),
+                             ContactFolders::PathVariable,
+                             ContactFolders::defaultFolder(),
+                             PersonDatabase::defaultPath());
+}
+
+CommandLine::Request CommandLine::fail(const QString &message)
 {
     m_errorText = message;
-    return false;
+    return BadUsage;
 }
 
 QString CommandLine::errorText() const
@@ -118,7 +163,17 @@ bool CommandLine::json() const
     return m_parser.isSet(m_jsonOption);
 }
 
+bool CommandLine::verbose() const
+{
+    return m_parser.isSet(m_verboseOption);
+}
+
 QString CommandLine::databasePath() const
 {
     return m_parser.value(m_databaseOption);
+}
+
+QString CommandLine::collection() const
+{
+    return m_parser.value(m_collectionOption);
 }

@@ -9,29 +9,42 @@ class CommandLine
 {
 public:
     enum Command { List, Show, Duplicates, Merge, Unmerge, Add, Delete };
+    /** What parse() found the user to ask for. */
+    enum Request {
+        RunCommand,
+        ShowHelp,
+        ShowVersion,
+        BadUsage, ///< errorText() says why
+    };
 
     CommandLine();
 
-    /**
-     * Parses @p arguments (program name first). --help and --version print their text
-     * and end the process. False, with errorText() set, on bad usage.
-     */
-    bool parse(const QStringList &arguments);
+    /** Parses @p arguments (program name first). */
+    Request parse(const QStringList &arguments);
 
+    /** The text of --help: options, commands, identifiers, environment, database and exit codes. */
+    QString helpText() const;
     QString errorText() const;
     Command command() const;
     /** The arguments after the subcommand. */
     QStringList commandArguments() const;
     bool json() const;
+    bool verbose() const;
     /** The person database to use; empty for the user's default one. */
     QString databasePath() const;
+    /** The collection that add writes into; empty to let the tool choose. */
+    QString collection() const;
 
 private:
-    bool fail(const QString &message);
+    Request fail(const QString &message);
 
     QCommandLineParser m_parser;
+    const QCommandLineOption m_helpOption;
+    const QCommandLineOption m_versionOption;
     const QCommandLineOption m_jsonOption;
     const QCommandLineOption m_databaseOption;
+    const QCommandLineOption m_collectionOption;
+    const QCommandLineOption m_verboseOption;
     QString m_errorText;
     Command m_command = List;
     QStringList m_commandArguments;

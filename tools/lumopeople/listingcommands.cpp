@@ -1,14 +1,18 @@
 #include "listingcommands.h"
 
+#include "contactfolders.h"
+#include "idresolver.h"
 #include "personcatalog.h"
+#include "terminaltext.h"
 #include "toolerror.h"
 
 #include <duplicatesfinder.h>
+#include <personpluginmanager.h>
 #include <personsmodel.h>
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMetaEnum>
 
 #include <algorithm>
 
@@ -16,10 +20,34 @@ static const QString s_firstKey = QStringLiteral("first");
 static const QString s_secondKey = QStringLiteral("second");
 static const QString s_reasonsKey = QStringLiteral("reasons");
 static const QString s_listSeparator = QStringLiteral(", ");
+static const QString s_columnGap = QStringLiteral("  ");
+static const QString s_vcardSourceId = QStringLiteral("vcard");
+static const QString s_pluginNamespace = QStringLiteral("orvel/datasource");
+
+// The words for the reasons of a match, in JSON and text alike.
+static const QString s_nameReason = QStringLiteral("name");
+static const QString s_emailReason = QStringLiteral("email");
+
+static QString reasonName(Orvel::Match::MatchReason reason)
+{
+    switch (reason) {
+    case Orvel::Match::NameMatch:
+        return s_nameReason;
+    case Orvel::Match::EmailMatch:
+        return s_emailReason;
+    }
+    return QString();
+}
+
+// A value of the text output, kept on its line.
+static QString shown(const QJsonValue &value)
+{
+    return TerminalText::escaped(value.toString());
+}
 
 static QString joined(const QJsonValue &list)
 {
-    return list.toVariant().toStringList().join(s_listSeparator);
+    return TerminalText::escaped(list.toVariant().toStringList().join(s_listSeparator));
 }
 
 // "NAME  ID" with the names in one column; the contacts below, unless the person is one
@@ -27,12 +55,12 @@ static QString joined(const QJsonValue &list)
 static QString personSummary(const QJsonObject &person, int nameWidth)
 {
     const QString id = person.value(PersonCatalog::IdKey).toString();
-    QString text = person.value(PersonCatalog::NameKey).toString().leftJustified(nameWidth) + QLatin1String("  ") + id + QLatin1Char('\n');
+    QString text = TerminalText::padded(shown(person.value(PersonCatalog::NameKey)), nameWidth) + s_columnGap + id + QLatin1Char('\n');
     const QJsonArray contacts = person.value(PersonCatalog::ContactsKey).toArray();
     for (const QJsonValue &contact : contacts) {
         const QString uri = contact.toObject().value(PersonCatalog::UriKey).toString();
         if (uri != id) {
-            text += QString(nameWidth + 2, QLatin1Char(' ')) + QLatin1String("  ") + uri + QLatin1Char('\n');
+            text += QString(nameWidth, QLatin1Char(' ')) + s_columnGap + s_columnGap + uri + QLatin1Char('\n');
         }
     }
     return text;
@@ -41,7 +69,7 @@ static QString personSummary(const QJsonObject &person, int nameWidth)
 static QString personDetails(const QJsonObject &person)
 {
     QString text = QLatin1String("Person:    ") + person.value(PersonCatalog::IdKey).toString() + QLatin1Char('\n') //
-        + QLatin1String("Name:      ") + person.value(PersonCatalog::NameKey).toString() + QLatin1Char('\n') //
+        + QLatin1String("Name:      ") + shown(person.value(PersonCatalog::NameKey)) + QLatin1Char('\n') //
         + QLatin1String("E-mails:   ") + joined(person.value(PersonCatalog::EmailsKey)) + QLatin1Char('\n') //
         + QLatin1String("Phones:    ") + joined(person.value(PersonCatalog::PhoneNumbersKey)) + QLatin1Char('\n') //
         + QLatin1String("Groups:    ") + joined(person.value(PersonCatalog::GroupsKey)) + QLatin1Char('\n');
@@ -49,7 +77,7 @@ static QString personDetails(const QJsonObject &person)
     QString label = QStringLiteral("Contacts:  ");
     for (const QJsonValue &value : contacts) {
         const QJsonObject contact = value.toObject();
-        text += label + contact.value(PersonCatalog::UriKey).toString() + QLatin1String("  (") + contact.value(PersonCatalog::NameKey).toString()
+        text += label + contact.value(PersonCatalog::UriKey).toString() + QLatin1String("  (") + shown(contact.value(PersonCatalog::NameKey))
             + QLatin1String(")\n");
         label = QString(label.size(), QLatin1Char(' '));
     }
@@ -67,12 +95,13 @@ ListingCommands::~ListingCommands() = default;
 
 void ListingCommands::list()
 {
+    reportEmptyState();
     QJsonArray persons;
     int nameWidth = 0;
     const QList<QModelIndex> rows = m_catalog->sortedPersons();
     for (const QModelIndex &row : rows) {
         const QJsonObject person = m_catalog->personRecord(row);
-        nameWidth = std::max(nameWidth, person.value(PersonCatalog::NameKey).toString().size());
+        nameWidth = std::max(nameWidth, TerminalText::displayWidth(shown(person.value(PersonCatalog::NameKey))));
         persons.append(person);
     }
     QString text;
@@ -85,9 +114,11 @@ void ListingCommands::list()
 
 void ListingCommands::show(const QString &id)
 {
-    const QModelIndex row = m_catalog->findPerson(id);
+    IdResolver resolver(m_catalog);
+    const QString uri = resolver.resolve(id);
+    const QModelIndex row = uri.isNull() ? QModelIndex() : m_catalog->findPerson(uri);
     if (!row.isValid()) {
-        Q_EMIT finished(reportError(ExitStatus::Refused, QStringLiteral("no person or contact \"%1\"").arg(id)));
+        Q_EMIT finished(reportError(ExitStatus::Refused, uri.isNull() ? resolver.errorText() : QStringLiteral("no person %1").arg(quotedText(id))));
         return;
     }
     const QJsonObject person = m_catalog->personRecord(row);
@@ -97,6 +128,7 @@ void ListingCommands::show(const QString &id)
 
 void ListingCommands::duplicates()
 {
+    reportEmptyState();
     // Without persons there is nothing to compare, and the finder would only warn about it.
     if (m_catalog->model()->rowCount() == 0) {
         print(QJsonArray(), QString());
@@ -116,17 +148,16 @@ void ListingCommands::printDuplicates(VJob *job)
         QJsonArray reasons;
         QString reasonTitles;
     };
-    const QMetaEnum reasonNames = QMetaEnum::fromType<Orvel::Match::MatchReason>();
     const QList<Orvel::Match> matches = static_cast<Orvel::DuplicatesFinder *>(job)->results();
     QVector<Duplicate> duplicates;
     duplicates.reserve(matches.size());
     for (const Orvel::Match &match : matches) {
-        QJsonArray reasons;
+        QStringList reasons;
         for (Orvel::Match::MatchReason reason : match.reasons) {
-            reasons.append(QString::fromLatin1(reasonNames.valueToKey(reason)));
+            reasons.append(reasonName(reason));
         }
-        duplicates.append({m_catalog->personRecord(match.firstIndex), m_catalog->personRecord(match.secondIndex), reasons,
-                           match.matchReasons().join(s_listSeparator)});
+        duplicates.append({m_catalog->personRecord(match.firstIndex), m_catalog->personRecord(match.secondIndex), QJsonArray::fromStringList(reasons),
+                           reasons.join(s_listSeparator)});
     }
     // The finder reports in model row order, which follows the sources' listing order.
     const auto sortKey = [](const Duplicate &duplicate) {
@@ -141,7 +172,7 @@ void ListingCommands::printDuplicates(VJob *job)
     QString text;
     for (const Duplicate &duplicate : qAsConst(duplicates)) {
         json.append(QJsonObject{{s_firstKey, duplicate.first}, {s_secondKey, duplicate.second}, {s_reasonsKey, duplicate.reasons}});
-        text += duplicate.first.value(PersonCatalog::NameKey).toString() + QLatin1String(": ") + duplicate.first.value(PersonCatalog::IdKey).toString()
+        text += shown(duplicate.first.value(PersonCatalog::NameKey)) + QLatin1String(": ") + duplicate.first.value(PersonCatalog::IdKey).toString()
             + QLatin1String("  ~  ") + duplicate.second.value(PersonCatalog::IdKey).toString() + QLatin1String("  (") + duplicate.reasonTitles
             + QLatin1String(")\n");
     }
@@ -157,4 +188,19 @@ void ListingCommands::print(const QJsonValue &json, const QString &text)
     }
     const QJsonDocument document = json.isArray() ? QJsonDocument(json.toArray()) : QJsonDocument(json.toObject());
     writeOutput(QString::fromUtf8(document.toJson(QJsonDocument::Indented)));
+}
+
+void ListingCommands::reportEmptyState() const
+{
+    if (!m_catalog->isEmpty()) {
+        return;
+    }
+    if (!m_catalog->hasDataSources()) {
+        reportNote(QStringLiteral("no data source is installed: no plugin in %1 under %2")
+                       .arg(quotedText(s_pluginNamespace), QCoreApplication::libraryPaths().join(s_listSeparator)));
+    } else if (Orvel::PersonPluginManager::dataSource(s_vcardSourceId)) {
+        reportNote(ContactFolders::emptyStateText());
+    } else {
+        reportNote(QStringLiteral("the data sources list no contacts"));
+    }
 }

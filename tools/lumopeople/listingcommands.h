@@ -29,6 +29,8 @@ Q_SIGNALS:
 private:
     void printDuplicates(VJob *job);
     void print(const QJsonValue &json, const QString &text);
+    /** Says why there is nothing to list, when there is nothing. */
+    void reportEmptyState() const;
 
     PersonCatalog *const m_catalog;
     const bool m_json;

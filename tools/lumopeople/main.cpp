@@ -1,10 +1,10 @@
 #include "commandline.h"
 #include "listingcommands.h"
+#include "logfilter.h"
 #include "personcatalog.h"
+#include "persondatabase.h"
 #include "storecommands.h"
 #include "toolerror.h"
-
-#include <personmanager.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,38 +14,54 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lumopeople"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMOPEOPLE_VERSION));
+    // A run lists the address book once and ends: the vCard source needs no file watches
+    // and no rescans.
+    qputenv("LUMOPEOPLE_VCARD_WATCH", "0");
     // The data source plugins lie at a fixed place relative to the binary, in the build
     // tree as after install; Qt's own paths and QT_PLUGIN_PATH still apply after it.
     QCoreApplication::addLibraryPath(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(LUMOPEOPLE_PLUGIN_RELATIVE_DIR)));
 
     CommandLine commandLine;
-    if (!commandLine.parse(QCoreApplication::arguments())) {
+    switch (commandLine.parse(QCoreApplication::arguments())) {
+    case CommandLine::ShowHelp:
+        writeOutput(commandLine.helpText());
+        return int(ExitStatus::Success);
+    case CommandLine::ShowVersion:
+        writeOutput(QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion() + QLatin1Char('\n'));
+        return int(ExitStatus::Success);
+    case CommandLine::BadUsage:
         return reportError(ExitStatus::BadUsage, commandLine.errorText());
+    case CommandLine::RunCommand:
+        break;
     }
+    LogFilter::install(commandLine.verbose());
+
+    const CommandLine::Command command = commandLine.command();
     // Chosen before anything else can open the default database.
-    PersonManager::instance(commandLine.databasePath());
+    if (!PersonDatabase::open(commandLine.databasePath(), command == CommandLine::Merge ? PersonDatabase::Use::Write : PersonDatabase::Use::Read)) {
+        return int(ExitStatus::Refused);
+    }
 
     const QStringList arguments = commandLine.commandArguments();
-    if (commandLine.command() == CommandLine::Merge) {
-        return StoreCommands::merge(arguments);
-    }
-    if (commandLine.command() == CommandLine::Unmerge) {
-        return StoreCommands::unmerge(arguments.first());
-    }
-    if (commandLine.command() == CommandLine::Add) {
-        return StoreCommands::add(arguments);
-    }
-
-    // The other commands wait until the data sources have listed their contacts: a
-    // source may know a contact URI only once it has read its files.
     PersonCatalog catalog;
     ListingCommands listing(&catalog, commandLine.json());
+    StoreCommands store(&catalog);
+    if (command == CommandLine::Add) {
+        const int status = store.add(arguments, commandLine.collection());
+        if (status != int(ExitStatus::Success)) {
+            return status;
+        }
+    }
+
+    // The commands wait until the data sources have listed their contacts: a source may
+    // know a contact only once it has read its files.
     QObject::connect(&listing, &ListingCommands::finished, &app, &QCoreApplication::exit);
     QObject::connect(&catalog, &PersonCatalog::ready, &app, [&](bool complete) {
+        LogFilter::reportCardProblems();
         if (!complete) {
             reportWarning(QStringLiteral("a data source could not list all its contacts"));
         }
-        switch (commandLine.command()) {
+        switch (command) {
         case CommandLine::List:
             listing.list();
             break;
@@ -55,12 +71,17 @@ int main(int argc, char **argv)
         case CommandLine::Duplicates:
             listing.duplicates();
             break;
-        case CommandLine::Delete:
-            QCoreApplication::exit(StoreCommands::remove(arguments.first()));
-            break;
         case CommandLine::Merge:
+            QCoreApplication::exit(store.merge(arguments));
+            break;
         case CommandLine::Unmerge:
+            QCoreApplication::exit(store.unmerge(arguments.first()));
+            break;
         case CommandLine::Add:
+            QCoreApplication::exit(store.reportAdded());
+            break;
+        case CommandLine::Delete:
+            QCoreApplication::exit(store.remove(arguments.first()));
             break;
         }
     });

@@ -19,6 +19,8 @@ const QString PersonCatalog::EmailsKey = QStringLiteral("emails");
 const QString PersonCatalog::PhoneNumbersKey = QStringLiteral("phoneNumbers");
 const QString PersonCatalog::GroupsKey = QStringLiteral("groups");
 const QString PersonCatalog::ContactsKey = QStringLiteral("contacts");
+const QString PersonCatalog::UidProperty = QStringLiteral("uid");
+const QString PersonCatalog::VCardFileProperty = QStringLiteral("vcard-file");
 
 PersonCatalog::PersonCatalog(QObject *parent)
     : QObject(parent)
@@ -30,6 +32,7 @@ PersonCatalog::~PersonCatalog() = default;
 void PersonCatalog::load()
 {
     const QList<Orvel::BasePersonsDataSource *> sources = Orvel::PersonPluginManager::dataSourcePlugins();
+    m_hasDataSources = !sources.isEmpty();
     m_model = new PersonsModel(this);
     // The model only reports when a source with a monitor finished; with none it never would.
     const bool anyMonitor = std::any_of(sources.cbegin(), sources.cend(), [](Orvel::BasePersonsDataSource *source) {
@@ -52,6 +55,7 @@ void PersonCatalog::finishLoading(bool complete)
         }
         const QMap<QString, AbstractContact::Ptr> contacts = monitor->contacts();
         for (auto it = contacts.cbegin(); it != contacts.cend(); ++it) {
+            m_contacts.insert(it.key(), it.value());
             m_contactUris.insert(it.value().data(), it.key());
         }
     }
@@ -63,14 +67,56 @@ PersonsModel *PersonCatalog::model() const
     return m_model;
 }
 
-QModelIndex PersonCatalog::findPerson(const QString &id) const
+QModelIndex PersonCatalog::findPerson(const QString &uri) const
 {
-    const QModelIndex direct = m_model->indexForPersonUri(id);
+    const QModelIndex direct = m_model->indexForPersonUri(uri);
     if (direct.isValid()) {
         return direct;
     }
-    const QString personUri = PersonManager::instance()->personUriForContact(id);
+    const QString personUri = PersonManager::instance()->personUriForContact(uri);
     return personUri.isEmpty() ? QModelIndex() : m_model->indexForPersonUri(personUri);
+}
+
+bool PersonCatalog::hasContact(const QString &uri) const
+{
+    return m_contacts.contains(uri);
+}
+
+QString PersonCatalog::contactName(const QString &uri) const
+{
+    const AbstractContact::Ptr contact = m_contacts.value(uri);
+    return contact ? contact->customProperty(AbstractContact::NameProperty).toString() : QString();
+}
+
+QStringList PersonCatalog::contactsInFile(const QString &canonicalPath) const
+{
+    QStringList uris;
+    for (auto it = m_contacts.cbegin(); it != m_contacts.cend(); ++it) {
+        if (it.value()->customProperty(VCardFileProperty).toString() == canonicalPath) {
+            uris.append(it.key());
+        }
+    }
+    return uris;
+}
+
+QString PersonCatalog::contactWithUid(const QString &uid) const
+{
+    for (auto it = m_contacts.cbegin(); it != m_contacts.cend(); ++it) {
+        if (it.value()->customProperty(UidProperty).toString() == uid) {
+            return it.key();
+        }
+    }
+    return QString();
+}
+
+bool PersonCatalog::hasDataSources() const
+{
+    return m_hasDataSources;
+}
+
+bool PersonCatalog::isEmpty() const
+{
+    return m_contacts.isEmpty();
 }
 
 QList<QModelIndex> PersonCatalog::sortedPersons() const

@@ -4,6 +4,7 @@
 #include <abstractcontact.h>
 
 #include <QHash>
+#include <QMap>
 #include <QJsonObject>
 #include <QModelIndex>
 #include <QObject>
@@ -29,8 +30,21 @@ public:
 
     Orvel::PersonsModel *model() const;
 
-    /** The person row that @p id names (a person URI or one of its contact URIs), or an invalid index. */
-    QModelIndex findPerson(const QString &id) const;
+    /** The person row of @p uri (a person URI or the URI of one of its contacts), or an invalid index. */
+    QModelIndex findPerson(const QString &uri) const;
+
+    /** Whether a data source listed a contact of @p uri. */
+    bool hasContact(const QString &uri) const;
+    /** The display name of the contact @p uri. */
+    QString contactName(const QString &uri) const;
+    /** The URIs of the contacts read from the vCard file at @p canonicalPath. */
+    QStringList contactsInFile(const QString &canonicalPath) const;
+    /** The URI of the contact whose UID is @p uid, or a null string. */
+    QString contactWithUid(const QString &uid) const;
+    /** Whether any data source is installed. */
+    bool hasDataSources() const;
+    /** Whether the data sources listed no contact at all. */
+    bool isEmpty() const;
 
     /** The person rows, ordered by name and then by identifier. */
     QList<QModelIndex> sortedPersons() const;
@@ -46,6 +60,9 @@ public:
     static const QString GroupsKey; ///< "groups"
     static const QString ContactsKey; ///< "contacts"
 
+    static const QString UidProperty; ///< "uid": the contact property of a card's UID
+    static const QString VCardFileProperty; ///< "vcard-file": the contact property of a card's canonical file path
+
 Q_SIGNALS:
     /** Every data source has listed its contacts; @p complete is false when one of them failed. */
     void ready(bool complete);
@@ -54,8 +71,10 @@ private:
     void finishLoading(bool complete);
 
     Orvel::PersonsModel *m_model = nullptr;
-    // Contact URIs by contact object, as the sources delivered them.
+    // The contacts as the sources delivered them, by URI and the other way round.
+    QMap<QString, Orvel::AbstractContact::Ptr> m_contacts;
     QHash<const Orvel::AbstractContact *, QString> m_contactUris;
+    bool m_hasDataSources = false;
 };
 
 #endif

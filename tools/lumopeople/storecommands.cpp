@@ -1,73 +1,125 @@
 #include "storecommands.h"
 
+#include "contactfolders.h"
+#include "idresolver.h"
+#include "newcontact.h"
+#include "personcatalog.h"
+#include "persondatabase.h"
 #include "toolerror.h"
 
-#include <global.h>
 #include <personmanager.h>
 #include <personpluginmanager.h>
 
-#include <QVariantMap>
+#include <QUuid>
 
-static const QString s_personUriPrefix = QStringLiteral("orvel://");
-static const QString s_listKeyPrefix = QStringLiteral("all-");
+namespace
+{
+const QString s_uidProperty = QStringLiteral("uid");
+const QString s_collectionProperty = QStringLiteral("collection");
+const QString s_listSeparator = QStringLiteral(", ");
+}
 
-int StoreCommands::merge(const QStringList &ids)
+StoreCommands::StoreCommands(const PersonCatalog *catalog)
+    : m_catalog(catalog)
+{
+}
+
+int StoreCommands::merge(const QStringList &ids) const
 {
     PersonManager *const manager = PersonManager::instance();
-    // The database refuses a contact that already belongs to a person; naming that person
-    // tells the user what to merge instead.
+    IdResolver resolver(m_catalog);
+    QStringList uris;
+    QStringList persons;
     for (const QString &id : ids) {
-        if (id.startsWith(s_personUriPrefix)) {
-            continue;
+        const QString uri = resolver.resolve(id);
+        if (uri.isNull()) {
+            return reportError(ExitStatus::Refused, resolver.errorText());
         }
-        const QString owner = manager->personUriForContact(id);
-        if (!owner.isEmpty()) {
-            return reportError(ExitStatus::Refused,
-                               QStringLiteral("contact \"%1\" already belongs to person \"%2\"; merge \"%2\" instead").arg(id, owner));
+        const QString owner = IdResolver::isPersonUri(uri) ? uri : manager->personUriForContact(uri);
+        // A contact of no stored person is a person of its own.
+        const QString person = owner.isEmpty() ? uri : owner;
+        if (!persons.contains(person)) {
+            persons.append(person);
+        }
+        if (!uris.contains(uri)) {
+            uris.append(uri);
         }
     }
-    const QString personUri = Orvel::mergeContacts(ids);
+    if (persons.size() < 2) {
+        return reportError(ExitStatus::Refused, QStringLiteral("nothing to merge: every ID names the same person, %1").arg(persons.first()));
+    }
+    // The database keeps a contact in one person; naming that person tells the user what to merge instead.
+    for (const QString &uri : qAsConst(uris)) {
+        const QString owner = IdResolver::isPersonUri(uri) ? QString() : manager->personUriForContact(uri);
+        if (!owner.isEmpty()) {
+            return reportError(ExitStatus::Refused, QStringLiteral("the contact %1 is already in %2 (merge %2 instead)").arg(quotedText(uri), owner));
+        }
+    }
+    const QString personUri = PersonDatabase::merge(uris);
     if (personUri.isNull()) {
-        return reportError(ExitStatus::Refused, QStringLiteral("the person database refused to merge \"%1\"").arg(ids.join(QStringLiteral("\" \""))));
+        return int(ExitStatus::Refused);
     }
     writeOutput(personUri + QLatin1Char('\n'));
     return int(ExitStatus::Success);
 }
 
-int StoreCommands::unmerge(const QString &id)
+int StoreCommands::unmerge(const QString &id) const
 {
-    PersonManager *const manager = PersonManager::instance();
-    // The library accepts an identifier stored nowhere as already unmerged; a user who
-    // typed one should hear that nothing happened.
-    const bool stored = id.startsWith(s_personUriPrefix) ? !manager->contactsForPersonUri(id).isEmpty()
-                                                         : !manager->personUriForContact(id).isEmpty();
-    if (!stored) {
-        return reportError(ExitStatus::Refused, QStringLiteral("\"%1\" is not a merged person nor a contact of one").arg(id));
+    IdResolver resolver(m_catalog);
+    // A contact whose source no longer lists it can still leave its person.
+    resolver.setAcceptStoredContacts(true);
+    const QString uri = resolver.resolve(id);
+    if (uri.isNull()) {
+        return reportError(ExitStatus::Refused, resolver.errorText());
     }
-    if (!Orvel::unmergeContact(id)) {
-        return reportError(ExitStatus::Refused, QStringLiteral("the person database refused to unmerge \"%1\"").arg(id));
+    // The library accepts a contact stored nowhere as already unmerged; a user who typed
+    // one should hear that nothing happened.
+    if (!IdResolver::isPersonUri(uri) && PersonManager::instance()->personUriForContact(uri).isEmpty()) {
+        return reportError(ExitStatus::Refused, QStringLiteral("the contact %1 is in no merged person").arg(quotedText(uri)));
+    }
+    return PersonDatabase::unmerge(uri) ? int(ExitStatus::Success) : int(ExitStatus::Refused);
+}
+
+int StoreCommands::remove(const QString &id) const
+{
+    IdResolver resolver(m_catalog);
+    const QString uri = resolver.resolve(id);
+    if (uri.isNull()) {
+        return reportError(ExitStatus::Refused, resolver.errorText());
+    }
+    if (IdResolver::isPersonUri(uri)) {
+        return reportError(ExitStatus::Refused, QStringLiteral("%1 is a person; delete takes one of its contacts").arg(uri));
+    }
+    if (!Orvel::PersonPluginManager::deleteContact(uri)) {
+        return reportError(ExitStatus::Refused, QStringLiteral("no data source deleted the contact %1").arg(quotedText(uri)));
     }
     return int(ExitStatus::Success);
 }
 
-int StoreCommands::add(const QStringList &assignments)
+int StoreCommands::add(const QStringList &assignments, const QString &collection)
 {
-    QVariantMap properties;
-    for (const QString &assignment : assignments) {
-        const int equals = assignment.indexOf(QLatin1Char('='));
-        if (equals <= 0) {
-            return reportError(ExitStatus::BadUsage, QStringLiteral("\"%1\" is not NAME=VALUE").arg(assignment));
-        }
-        const QString key = assignment.left(equals);
-        const QString value = assignment.mid(equals + 1);
-        if (key.startsWith(s_listKeyPrefix)) {
-            properties[key] = properties.value(key).toStringList() << value;
-        } else if (properties.contains(key)) {
-            return reportError(ExitStatus::BadUsage, QStringLiteral("property \"%1\" given twice").arg(key));
-        } else {
-            properties.insert(key, value);
-        }
+    NewContact contact;
+    if (!contact.parse(assignments)) {
+        return reportError(ExitStatus::BadUsage, contact.errorText());
     }
+    QVariantMap properties = contact.properties();
+    const QString folder = ContactFolders::contactFolder();
+    const QStringList collections = folder.isEmpty() ? QStringList() : ContactFolders::collections(folder);
+    if (!collection.isEmpty() && !collections.contains(collection)) {
+        return reportError(ExitStatus::Refused,
+                           collections.isEmpty() ? QStringLiteral("no collection %1: the contact folder %2 holds none").arg(quotedText(collection), quotedText(folder))
+                                                 : QStringLiteral("no collection %1 in %2; its collections are %3")
+                                                       .arg(quotedText(collection), quotedText(folder), collections.join(s_listSeparator)));
+    }
+    // Other programs reading a folder of collections look only inside the collections.
+    m_addedCollection = collection.isEmpty() ? collections.value(0) : collection;
+    if (!m_addedCollection.isEmpty()) {
+        properties.insert(s_collectionProperty, m_addedCollection);
+    }
+    // Our own UID finds the new contact in the listing.
+    m_addedUid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    properties.insert(s_uidProperty, m_addedUid);
+
     // Adding asks only the sources already loaded; listing them loads the plugins.
     Orvel::PersonPluginManager::dataSourcePlugins();
     if (!Orvel::PersonPluginManager::addContact(properties)) {
@@ -76,12 +128,16 @@ int StoreCommands::add(const QStringList &assignments)
     return int(ExitStatus::Success);
 }
 
-int StoreCommands::remove(const QString &uri)
+int StoreCommands::reportAdded() const
 {
-    // Like adding, deleting asks only the sources already loaded.
-    Orvel::PersonPluginManager::dataSourcePlugins();
-    if (!Orvel::PersonPluginManager::deleteContact(uri)) {
-        return reportError(ExitStatus::Refused, QStringLiteral("no data source deleted contact \"%1\"").arg(uri));
+    const QString uri = m_catalog->contactWithUid(m_addedUid);
+    if (uri.isNull()) {
+        reportWarning(QStringLiteral("the contact was created, but no data source lists it"));
+        return int(ExitStatus::Success);
+    }
+    writeOutput(uri + QLatin1Char('\n'));
+    if (!m_addedCollection.isEmpty()) {
+        reportNote(QStringLiteral("added to the collection %1 of %2").arg(quotedText(m_addedCollection), quotedText(ContactFolders::contactFolder())));
     }
     return int(ExitStatus::Success);
 }

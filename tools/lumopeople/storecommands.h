@@ -3,22 +3,38 @@
 
 #include <QStringList>
 
+class PersonCatalog;
+
 /**
  * The commands that change something: merge and unmerge in the person database, add and
  * delete through the editable data sources. Each returns the tool's exit code and
- * reports a refusal as one line on standard error.
+ * reports a refusal as one line on standard error. All but add run over a loaded
+ * catalog; add creates its contact before the listing, which then shows it.
  */
 class StoreCommands
 {
 public:
-    /** Merges @p ids into one person and prints its URI. */
-    static int merge(const QStringList &ids);
+    explicit StoreCommands(const PersonCatalog *catalog);
+
+    /** Merges the persons and contacts @p ids name into one person and prints its URI. */
+    int merge(const QStringList &ids) const;
     /** Dissolves the person @p id, or takes the contact @p id out of its person. */
-    static int unmerge(const QString &id);
-    /** Creates a contact from NAME=VALUE arguments; a key starting with "all-" may repeat and makes a list. */
-    static int add(const QStringList &assignments);
-    /** Deletes the contact @p uri from the source that holds it. */
-    static int remove(const QString &uri);
+    int unmerge(const QString &id) const;
+    /** Deletes the contact @p id from the source that holds it. */
+    int remove(const QString &id) const;
+
+    /**
+     * Creates a contact from KEY=VALUE @p assignments, in @p collection or the first
+     * collection of the contact folder when it has any. Call before loading the catalog.
+     */
+    int add(const QStringList &assignments, const QString &collection);
+    /** Prints the URI of the contact add created, as the loaded catalog lists it. */
+    int reportAdded() const;
+
+private:
+    const PersonCatalog *const m_catalog;
+    QString m_addedUid;
+    QString m_addedCollection;
 };
 
 #endif

@@ -1,5 +1,7 @@
 #include "toolerror.h"
 
+#include "terminaltext.h"
+
 #include <cstdio>
 
 static const QString s_messagePrefix = QStringLiteral("lumopeople: ");
@@ -7,10 +9,9 @@ static const QString s_warningPrefix = QStringLiteral("warning: ");
 
 static void writeErrorLine(const QString &message)
 {
-    // Line breaks in a quoted value must not split the one line.
-    QString line = s_messagePrefix + message;
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    std::fputs(line.toLocal8Bit().append('\n').constData(), stderr);
+    // A value with a line break or control character must not split the line or steer the terminal.
+    const QString line = s_messagePrefix + TerminalText::escaped(message) + QLatin1Char('\n');
+    std::fputs(line.toUtf8().constData(), stderr);
 }
 
 int reportError(ExitStatus status, const QString &message)
@@ -24,9 +25,19 @@ void reportWarning(const QString &message)
     writeErrorLine(s_warningPrefix + message);
 }
 
+void reportNote(const QString &message)
+{
+    writeErrorLine(message);
+}
+
 void writeOutput(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
+}
+
+QString quotedText(const QString &value)
+{
+    return QLatin1Char('"') + value + QLatin1Char('"');
 }

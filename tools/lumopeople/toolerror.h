@@ -6,17 +6,26 @@
 /** The exit status of the tool. */
 enum class ExitStatus {
     Success = 0, ///< the command did what was asked
-    Refused = 1, ///< the library or a data source refused the operation
+    Refused = 1, ///< the library, a data source or the person database refused the operation
     BadUsage = 2, ///< the command line was wrong
 };
 
-/** Writes "lumopeople: " and @p message as one line to standard error; returns @p status as an exit code. */
+/**
+ * Writes "lumopeople: " and @p message as one line to standard error, control characters
+ * escaped; returns @p status as an exit code.
+ */
 int reportError(ExitStatus status, const QString &message);
 
 /** Writes "lumopeople: warning: " and @p message as one line to standard error. */
 void reportWarning(const QString &message);
 
+/** Writes "lumopeople: " and @p message as one line to standard error, telling what the tool does or found. */
+void reportNote(const QString &message);
+
 /** Writes @p text to standard output, encoded as UTF-8. */
 void writeOutput(const QString &text);
+
+/** @p value in double quotes, as messages name values; the message line escapes it. */
+QString quotedText(const QString &value);
 
 #endif

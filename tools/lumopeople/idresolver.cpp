@@ -1,0 +1,86 @@
+#include "idresolver.h"
+
+#include "personcatalog.h"
+#include "toolerror.h"
+
+#include <personmanager.h>
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace
+{
+const QString s_personUriPrefix = QStringLiteral("orvel://");
+const QString s_fileScheme = QStringLiteral("file");
+// "scheme:" as URIs start (RFC 3986); a path has none.
+const QRegularExpression s_uriScheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
+}
+
+IdResolver::IdResolver(const PersonCatalog *catalog)
+    : m_catalog(catalog)
+{
+}
+
+bool IdResolver::isPersonUri(const QString &id)
+{
+    return id.startsWith(s_personUriPrefix);
+}
+
+void IdResolver::setAcceptStoredContacts(bool accept)
+{
+    m_acceptStoredContacts = accept;
+}
+
+QString IdResolver::resolve(const QString &id)
+{
+    PersonManager *const manager = PersonManager::instance();
+    if (isPersonUri(id)) {
+        return manager->contactsForPersonUri(id).isEmpty() ? fail(QStringLiteral("no person %1").arg(quotedText(id))) : id;
+    }
+    if (m_catalog->hasContact(id) || (m_acceptStoredContacts && !manager->personUriForContact(id).isEmpty())) {
+        return id;
+    }
+    const QRegularExpressionMatch scheme = s_uriScheme.match(id);
+    if (!scheme.hasMatch()) {
+        return resolveFile(id, id);
+    }
+    if (scheme.captured(1) == s_fileScheme) {
+        return resolveFile(id, QUrl(id).toLocalFile());
+    }
+    return fail(QStringLiteral("no contact %1: no data source lists it").arg(quotedText(id)));
+}
+
+QString IdResolver::resolveFile(const QString &id, const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return fail(QStringLiteral("no contact %1: no such file").arg(quotedText(id)));
+    }
+    if (info.isDir()) {
+        return fail(QStringLiteral("no contact %1: it is a folder, not a vCard file").arg(quotedText(id)));
+    }
+    const QStringList uris = m_catalog->contactsInFile(info.canonicalFilePath());
+    if (uris.isEmpty()) {
+        return fail(QStringLiteral("no contact %1: no data source read a contact from that file").arg(quotedText(id)));
+    }
+    if (uris.size() > 1) {
+        QStringList cards;
+        for (const QString &uri : uris) {
+            cards.append(QStringLiteral("%1 (%2)").arg(m_catalog->contactName(uri), uri));
+        }
+        return fail(QStringLiteral("%1 holds %2 cards; name one by its URI: %3").arg(quotedText(id)).arg(uris.size()).arg(cards.join(QStringLiteral(", "))));
+    }
+    return uris.first();
+}
+
+QString IdResolver::fail(const QString &message)
+{
+    m_errorText = message;
+    return QString();
+}
+
+QString IdResolver::errorText() const
+{
+    return m_errorText;
+}

@@ -1,0 +1,37 @@
+#ifndef LUMOPEOPLE_IDRESOLVER_H
+#define LUMOPEOPLE_IDRESOLVER_H
+
+#include <QString>
+
+class PersonCatalog;
+
+/**
+ * Turns the IDs a user types into the URIs the library knows. An ID is a person URI
+ * ("orvel://4"), a contact URI that a data source listed, or the path of a vCard file
+ * (relative or absolute, or a file: URL) that holds exactly one contact.
+ */
+class IdResolver
+{
+public:
+    explicit IdResolver(const PersonCatalog *catalog);
+
+    /** Whether contact URIs that no source lists are accepted when the person database holds them. */
+    void setAcceptStoredContacts(bool accept);
+
+    /** Whether @p id is a person URI, as the person database tells them from contact URIs. */
+    static bool isPersonUri(const QString &id);
+
+    /** The person or contact URI that @p id names, or a null string with errorText() set. */
+    QString resolve(const QString &id);
+    QString errorText() const;
+
+private:
+    QString resolveFile(const QString &id, const QString &path);
+    QString fail(const QString &message);
+
+    const PersonCatalog *const m_catalog;
+    bool m_acceptStoredContacts = false;
+    QString m_errorText;
+};
+
+#endif

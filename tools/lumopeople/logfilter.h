@@ -1,0 +1,22 @@
+#ifndef LUMOPEOPLE_LOGFILTER_H
+#define LUMOPEOPLE_LOGFILTER_H
+
+/**
+ * Keeps the log messages of the libraries and data sources off the terminal, where the
+ * tool's own one-line messages speak for them; with --verbose they are printed as Qt
+ * prints them, categories and all. The vCard source's warnings about the user's cards
+ * are counted instead, for one summary line.
+ */
+class LogFilter
+{
+public:
+    LogFilter() = delete;
+
+    /** Filters every later message unless @p verbose. */
+    static void install(bool verbose);
+
+    /** Prints one warning line when the vCard source complained about cards since the last call. */
+    static void reportCardProblems();
+};
+
+#endif
