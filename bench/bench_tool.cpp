@@ -1,0 +1,244 @@
+// The lumopeople tool over a generated address book of LUMO_BENCH_CARDS cards (default
+// 100,000; one card per file, two collections, 3 % of the names given twice), beside `cat`
+// of the same files and a Python script over python3-vobject, in the same run. Each run is
+// a whole process: wall time and its peak resident memory.
+#include "ratioreporter.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+int cardCount()
+{
+    const int count = qEnvironmentVariableIntValue("LUMO_BENCH_CARDS");
+    return count > 0 ? count : 100000;
+}
+
+const int s_sameNameCards = 1000;
+
+/** One generated address book, made once for the whole program. */
+struct AddressBook {
+    QTemporaryDir dir;
+    QString contacts;  ///< the folder of the two collections
+    QString sameName;  ///< a folder of s_sameNameCards cards of one name
+    QString fileList;  ///< every card file of `contacts`, one per line
+    QString database;
+    int cards = 0;
+    qint64 bytes = 0;
+};
+
+void writeCard(const QString &path, int number, const QString &name)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    const QString text = QStringLiteral(
+                             "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:00000000-0000-4000-8000-%1\r\nFN:%2\r\n"
+                             "N:%3;%4;;;\r\nEMAIL;TYPE=home:person%5@example.org\r\nTEL;TYPE=cell:+1 555 %6\r\n"
+                             "CATEGORIES:Friends\r\nNOTE:Met at the conference in %7.\r\nEND:VCARD\r\n")
+                             .arg(number, 12, 10, QLatin1Char('0'))
+                             .arg(name, name.section(QLatin1Char(' '), 1), name.section(QLatin1Char(' '), 0, 0))
+                             .arg(number)
+                             .arg(number % 10000, 4, 10, QLatin1Char('0'))
+                             .arg(2000 + number % 25);
+    file.write(text.toUtf8());
+}
+
+const AddressBook &addressBook()
+{
+    static const std::unique_ptr<AddressBook> s_book = [] {
+        auto book = std::make_unique<AddressBook>();
+        book->contacts = book->dir.filePath(QStringLiteral("contacts"));
+        book->sameName = book->dir.filePath(QStringLiteral("same-name"));
+        book->database = book->dir.filePath(QStringLiteral("persondb"));
+        const QStringList collections = {QStringLiteral("personal"), QStringLiteral("work")};
+        for (const QString &collection : collections) {
+            QDir().mkpath(book->contacts + QLatin1Char('/') + collection);
+        }
+        QDir().mkpath(book->sameName + QStringLiteral("/all"));
+        book->cards = cardCount();
+        QByteArray list;
+        for (int i = 0; i < book->cards; ++i) {
+            // Every 33rd card repeats the name of the card before it.
+            const int person = i % 33 == 32 ? i - 1 : i;
+            const QString path = QStringLiteral("%1/%2/card-%3.vcf").arg(book->contacts, collections.at(i % 2)).arg(i);
+            writeCard(path, i, QStringLiteral("Given%1 Family%2").arg(person).arg(person % 977));
+            list += path.toUtf8() + '\n';
+            book->bytes += QFileInfo(path).size();
+        }
+        for (int i = 0; i < s_sameNameCards; ++i) {
+            writeCard(QStringLiteral("%1/all/card-%2.vcf").arg(book->sameName).arg(i), i, QStringLiteral("Sam Same"));
+        }
+        book->fileList = book->dir.filePath(QStringLiteral("files.txt"));
+        QFile listFile(book->fileList);
+        listFile.open(QIODevice::WriteOnly);
+        listFile.write(list);
+        return book;
+    }();
+    return *s_book;
+}
+
+/** What one finished process cost. */
+struct ProcessCost {
+    double seconds = 0;
+    double firstOutputSeconds = -1; ///< until its first output byte; -1 when it wrote nothing
+    long peakKilobytes = 0;
+    int status = -1;
+};
+
+/** Runs @p argv with @p vcardPath as the contact folders, reading and discarding its output. */
+ProcessCost runProcess(const std::vector<std::string> &argv, const QString &vcardPath)
+{
+    qputenv("LUMOPEOPLE_VCARD_PATH", vcardPath.toLocal8Bit());
+    int output[2];
+    if (pipe(output) != 0) {
+        return {};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char *> args;
+    for (const std::string &arg : argv) {
+        args.push_back(const_cast<char *>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+
+    ProcessCost cost;
+    const Clock::time_point start = Clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args.front(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(output[1]);
+    if (spawned != 0) {
+        close(output[0]);
+        return cost;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(output[0], buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        if (cost.firstOutputSeconds < 0) {
+            cost.firstOutputSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        }
+    }
+    close(output[0]);
+    int status = 0;
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    cost.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    cost.peakKilobytes = usage.ru_maxrss;
+    cost.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return cost;
+}
+
+void measure(benchmark::State &state, const std::vector<std::string> &argv, const QString &vcardPath, int contacts)
+{
+    ProcessCost last;
+    for (auto _ : state) {
+        last = runProcess(argv, vcardPath);
+        if (last.status != 0) {
+            state.SkipWithError("the command failed");
+            return;
+        }
+        state.SetIterationTime(last.seconds);
+    }
+    state.counters["peak_MB"] = double(last.peakKilobytes) / 1024;
+    state.counters["peak_KB_per_contact"] = double(last.peakKilobytes) / contacts;
+    if (last.firstOutputSeconds >= 0) {
+        state.counters["first_output_ms"] = last.firstOutputSeconds * 1000;
+    }
+}
+
+std::vector<std::string> tool(std::initializer_list<const char *> arguments)
+{
+    std::vector<std::string> argv{LUMOPEOPLE_TOOL, "--database", addressBook().database.toStdString()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+}
+
+void BM_CatFiles(benchmark::State &state)
+{
+    const AddressBook &book = addressBook();
+    measure(state, {"xargs", "-a", book.fileList.toStdString(), "-d", "\n", "cat"}, book.contacts, book.cards);
+    state.counters["card_MB"] = double(book.bytes) / (1 << 20);
+}
+
+void BM_ToolList(benchmark::State &state)
+{
+    measure(state, tool({"list"}), addressBook().contacts, addressBook().cards);
+}
+
+void BM_ToolJsonList(benchmark::State &state)
+{
+    measure(state, tool({"--json", "list"}), addressBook().contacts, addressBook().cards);
+}
+
+void BM_ToolDuplicates(benchmark::State &state)
+{
+    measure(state, tool({"duplicates"}), addressBook().contacts, addressBook().cards);
+}
+
+void BM_ToolDuplicatesOfOneName(benchmark::State &state)
+{
+    measure(state, tool({"duplicates"}), addressBook().sameName, s_sameNameCards);
+}
+
+void BM_PythonVobjectList(benchmark::State &state)
+{
+    measure(state, {LUMO_VOBJECT_PYTHON, LUMO_VOBJECT_LIST_SCRIPT, addressBook().contacts.toStdString()}, addressBook().contacts,
+            addressBook().cards);
+}
+
+BENCHMARK(BM_CatFiles)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToolList)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToolJsonList)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToolDuplicates)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToolDuplicatesOfOneName)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PythonVobjectList)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+}
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    std::printf("generating %d cards...\n", cardCount());
+    addressBook();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    reporter.printRatio("list / cat of the same files", "BM_ToolList/iterations:3/manual_time", "BM_CatFiles/iterations:3/manual_time");
+    reporter.printRatio("--json list / cat", "BM_ToolJsonList/iterations:3/manual_time", "BM_CatFiles/iterations:3/manual_time");
+    reporter.printRatio("duplicates / cat", "BM_ToolDuplicates/iterations:3/manual_time", "BM_CatFiles/iterations:3/manual_time");
+    reporter.printRatio("list / python3-vobject listing", "BM_ToolList/iterations:3/manual_time", "BM_PythonVobjectList/iterations:1/manual_time");
+    return 0;
+}
