@@ -332,7 +332,7 @@ void LumoPeopleToolTest::helpAndVersion()
     QCOMPARE(help.errorLines, QStringList());
     const QStringList mentions{"list",          "show ID",        "duplicates",         "merge ID ID...",   "unmerge ID",
                                "add KEY=VALUE...", "delete ID",   "--json",             "--database <path>", "--collection <name>",
-                               "--verbose",     "orvel://N",      "vcard:/path/a.vcf",  "path/to/a.vcf",    "LUMOPEOPLE_VCARD_PATH",
+                               "--verbose",     "orvel://N",      "vcard:...",  "path/to/a.vcf",    "LUMOPEOPLE_VCARD_PATH",
                                "XDG_DATA_HOME", "$XDG_DATA_HOME/contacts", "Exit status: 0", "1 refused",   "2 bad usage",
                                "birthday",      "picture"};
     for (const QString &mention : mentions) {

@@ -50,11 +50,11 @@ const QString s_commandsHelp = QStringLiteral(
     "\n"
     "IDs:\n"
     "  orvel://N            a person, as list and merge print it\n"
-    "  vcard:/path/a.vcf    a contact, by the URI that list prints\n"
+    "  vcard:...            a contact, by the URI that list prints\n"
     "  path/to/a.vcf        the contact of a vCard file, by a relative or absolute path\n"
     "\n"
     "Keys of add (name is required; keys starting with all- may repeat):\n"
-    "  %1\n"
+    "%1\n"
     "  birthday is a date (YYYY-MM-DD or --MM-DD); picture an image file or an http(s) URL.\n"
     "  When the contact folder holds collections (sub-folders), the contact goes into the\n"
     "  first of them, or the one --collection names.\n"
@@ -62,7 +62,8 @@ const QString s_commandsHelp = QStringLiteral(
     "Environment:\n"
     "  %2  the vCard folders and files to read, separated by ':';\n"
     "                         unset: $XDG_DATA_HOME/contacts (here %3)\n"
-    "  XDG_DATA_HOME          the folder of the default contact folder and person database\n"
+    "  XDG_DATA_HOME          the folder of the default contact folder and person database;\n"
+    "                         unset: ~/.local/share\n"
     "\n"
     "Person database: %4, unless --database names another.\n"
     "list, show, duplicates, unmerge and delete never create it.\n"
@@ -71,6 +72,28 @@ const QString s_commandsHelp = QStringLiteral(
     "2 bad usage. Every error is one line on standard error.\n");
 
 const QString s_usagePrefix = QStringLiteral("lumopeople ");
+const QString s_helpIndent = QStringLiteral("  ");
+constexpr int s_helpWidth = 80;
+
+// The keys of add as an indented paragraph, wrapped like the rest of the help.
+QString keysParagraph()
+{
+    const QStringList keys = NewContact::knownKeys();
+    QString text = s_helpIndent;
+    int lineStart = 0;
+    for (int i = 0; i < keys.size(); ++i) {
+        const QString key = i + 1 < keys.size() ? keys.at(i) + QLatin1Char(',') : keys.at(i);
+        if (i > 0 && text.size() - lineStart + 1 + key.size() > s_helpWidth) {
+            text += QLatin1Char('\n');
+            lineStart = text.size();
+            text += s_helpIndent;
+        } else if (i > 0) {
+            text += QLatin1Char(' ');
+        }
+        text += key;
+    }
+    return text;
+}
 }
 
 CommandLine::CommandLine()
@@ -131,7 +154,7 @@ CommandLine::Request CommandLine::parse(const QStringList &arguments)
 QString CommandLine::helpText() const
 {
     return m_parser.helpText() + QLatin1Char('\n')
-        + s_commandsHelp.arg(NewContact::knownKeys().join(QStringLiteral(", ")),
+        + s_commandsHelp.arg(keysParagraph(),
                              ContactFolders::PathVariable,
                              ContactFolders::defaultFolder(),
                              PersonDatabase::defaultPath());
