@@ -2,7 +2,7 @@
 
 #include "contactfolders.h"
 #include "newcontact.h"
-#include "persondatabase.h"
+#include "databaseaccess.h"
 
 #include <algorithm>
 #include <iterator>
@@ -157,7 +157,7 @@ QString CommandLine::helpText() const
         + s_commandsHelp.arg(keysParagraph(),
                              ContactFolders::PathVariable,
                              ContactFolders::defaultFolder(),
-                             PersonDatabase::defaultPath());
+                             DatabaseAccess::defaultPath());
 }
 
 CommandLine::Request CommandLine::fail(const QString &message)

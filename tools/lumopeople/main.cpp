@@ -2,7 +2,7 @@
 #include "listingcommands.h"
 #include "logfilter.h"
 #include "personcatalog.h"
-#include "persondatabase.h"
+#include "databaseaccess.h"
 #include "storecommands.h"
 #include "toolerror.h"
 
@@ -38,7 +38,7 @@ int main(int argc, char **argv)
 
     const CommandLine::Command command = commandLine.command();
     // Chosen before anything else can open the default database.
-    if (!PersonDatabase::open(commandLine.databasePath(), command == CommandLine::Merge ? PersonDatabase::Use::Write : PersonDatabase::Use::Read)) {
+    if (!DatabaseAccess::open(commandLine.databasePath(), command == CommandLine::Merge ? DatabaseAccess::Use::Write : DatabaseAccess::Use::Read)) {
         return int(ExitStatus::Refused);
     }
 

@@ -4,7 +4,7 @@
 #include "idresolver.h"
 #include "newcontact.h"
 #include "personcatalog.h"
-#include "persondatabase.h"
+#include "databaseaccess.h"
 #include "toolerror.h"
 
 #include <personmanager.h>
@@ -55,7 +55,7 @@ int StoreCommands::merge(const QStringList &ids) const
             return reportError(ExitStatus::Refused, QStringLiteral("the contact %1 is already in %2 (merge %2 instead)").arg(quotedText(uri), owner));
         }
     }
-    const QString personUri = PersonDatabase::merge(uris);
+    const QString personUri = DatabaseAccess::merge(uris);
     if (personUri.isNull()) {
         return int(ExitStatus::Refused);
     }
@@ -77,7 +77,7 @@ int StoreCommands::unmerge(const QString &id) const
     if (!IdResolver::isPersonUri(uri) && PersonManager::instance()->personUriForContact(uri).isEmpty()) {
         return reportError(ExitStatus::Refused, QStringLiteral("the contact %1 is in no merged person").arg(quotedText(uri)));
     }
-    return PersonDatabase::unmerge(uri) ? int(ExitStatus::Success) : int(ExitStatus::Refused);
+    return DatabaseAccess::unmerge(uri) ? int(ExitStatus::Success) : int(ExitStatus::Refused);
 }
 
 int StoreCommands::remove(const QString &id) const

@@ -1,5 +1,5 @@
-#ifndef LUMOPEOPLE_PERSONDATABASE_H
-#define LUMOPEOPLE_PERSONDATABASE_H
+#ifndef LUMOPEOPLE_DATABASEACCESS_H
+#define LUMOPEOPLE_DATABASEACCESS_H
 
 #include <QStringList>
 
@@ -7,10 +7,10 @@
  * The person database as the tool uses it: chosen once per run, never created by a
  * command that only reads, and refused with one line when it cannot serve the command.
  */
-class PersonDatabase
+class DatabaseAccess
 {
 public:
-    PersonDatabase() = delete;
+    DatabaseAccess() = delete;
 
     enum class Use {
         Read, ///< a database that does not exist yet stays so; an empty one in memory stands in for it

@@ -1,4 +1,4 @@
-#include "persondatabase.h"
+#include "databaseaccess.h"
 
 #include "toolerror.h"
 
@@ -20,7 +20,7 @@ const QByteArray s_sqliteHeader = QByteArrayLiteral("SQLite format 3\0");
 
 QString displayPath(const QString &path)
 {
-    return path.isEmpty() ? PersonDatabase::defaultPath() : path;
+    return path.isEmpty() ? DatabaseAccess::defaultPath() : path;
 }
 
 /** Why the file at @p path cannot hold a person database, or a null string. */
@@ -42,12 +42,12 @@ QString unusableReason(const QString &path)
 }
 }
 
-QString PersonDatabase::defaultPath()
+QString DatabaseAccess::defaultPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + s_defaultLocation;
 }
 
-bool PersonDatabase::open(const QString &path, Use use)
+bool DatabaseAccess::open(const QString &path, Use use)
 {
     const QString file = displayPath(path);
     // The default database's folder is the library's to create.
@@ -64,7 +64,7 @@ bool PersonDatabase::open(const QString &path, Use use)
     return true;
 }
 
-QString PersonDatabase::merge(const QStringList &uris)
+QString DatabaseAccess::merge(const QStringList &uris)
 {
     const QString personUri = Orvel::mergeContacts(uris);
     if (personUri.isNull()) {
@@ -77,7 +77,7 @@ QString PersonDatabase::merge(const QStringList &uris)
     return personUri;
 }
 
-bool PersonDatabase::unmerge(const QString &uri)
+bool DatabaseAccess::unmerge(const QString &uri)
 {
     if (!Orvel::unmergeContact(uri)) {
         reportError(ExitStatus::Refused, QStringLiteral("the person database refused to unmerge %1").arg(quotedText(uri)));
