@@ -18,11 +18,6 @@ const QString s_inMemory = QStringLiteral(":memory:");
 // Every SQLite database file starts with it; an empty file is a database yet to be set up.
 const QByteArray s_sqliteHeader = QByteArrayLiteral("SQLite format 3\0");
 
-QString displayPath(const QString &path)
-{
-    return path.isEmpty() ? DatabaseAccess::defaultPath() : path;
-}
-
 /** Why the file at @p path cannot hold a person database, or a null string. */
 QString unusableReason(const QString &path)
 {
@@ -42,29 +37,34 @@ QString unusableReason(const QString &path)
 }
 }
 
+DatabaseAccess::DatabaseAccess(const QString &path)
+    : m_path(path)
+    , m_file(path.isEmpty() ? defaultPath() : path)
+{
+}
+
 QString DatabaseAccess::defaultPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + s_defaultLocation;
 }
 
-bool DatabaseAccess::open(const QString &path, Use use)
+bool DatabaseAccess::open(Use use) const
 {
-    const QString file = displayPath(path);
     // The default database's folder is the library's to create.
-    const QString reason = path.isEmpty() && !QFileInfo::exists(file) ? QString() : unusableReason(file);
+    const QString reason = m_path.isEmpty() && !QFileInfo::exists(m_file) ? QString() : unusableReason(m_file);
     if (!reason.isNull()) {
-        reportError(ExitStatus::Refused, QStringLiteral("cannot use the person database %1: %2").arg(quotedText(file), reason));
+        reportError(ExitStatus::Refused, QStringLiteral("cannot use the person database %1: %2").arg(quotedText(m_file), reason));
         return false;
     }
-    if (use == Use::Read && !QFileInfo::exists(file)) {
+    if (use == Use::Read && !QFileInfo::exists(m_file)) {
         PersonManager::instance(s_inMemory);
         return true;
     }
-    PersonManager::instance(path);
+    PersonManager::instance(m_path);
     return true;
 }
 
-QString DatabaseAccess::merge(const QStringList &uris)
+QString DatabaseAccess::merge(const QStringList &uris) const
 {
     const QString personUri = Orvel::mergeContacts(uris);
     if (personUri.isNull()) {
@@ -77,7 +77,7 @@ QString DatabaseAccess::merge(const QStringList &uris)
     return personUri;
 }
 
-bool DatabaseAccess::unmerge(const QString &uri)
+bool DatabaseAccess::unmerge(const QString &uri) const
 {
     if (!Orvel::unmergeContact(uri)) {
         reportError(ExitStatus::Refused, QStringLiteral("the person database refused to unmerge %1").arg(quotedText(uri)));

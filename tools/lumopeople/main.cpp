@@ -38,14 +38,15 @@ int main(int argc, char **argv)
 
     const CommandLine::Command command = commandLine.command();
     // Chosen before anything else can open the default database.
-    if (!DatabaseAccess::open(commandLine.databasePath(), command == CommandLine::Merge ? DatabaseAccess::Use::Write : DatabaseAccess::Use::Read)) {
+    const DatabaseAccess database(commandLine.databasePath());
+    if (!database.open(command == CommandLine::Merge ? DatabaseAccess::Use::Write : DatabaseAccess::Use::Read)) {
         return int(ExitStatus::Refused);
     }
 
     const QStringList arguments = commandLine.commandArguments();
     PersonCatalog catalog;
     ListingCommands listing(&catalog, commandLine.json());
-    StoreCommands store(&catalog);
+    StoreCommands store(&catalog, &database);
     if (command == CommandLine::Add) {
         const int status = store.add(arguments, commandLine.collection());
         if (status != int(ExitStatus::Success)) {

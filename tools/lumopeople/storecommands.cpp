@@ -19,8 +19,9 @@ const QString s_collectionProperty = QStringLiteral("collection");
 const QString s_listSeparator = QStringLiteral(", ");
 }
 
-StoreCommands::StoreCommands(const PersonCatalog *catalog)
+StoreCommands::StoreCommands(const PersonCatalog *catalog, const DatabaseAccess *database)
     : m_catalog(catalog)
+    , m_database(database)
 {
 }
 
@@ -55,7 +56,7 @@ int StoreCommands::merge(const QStringList &ids) const
             return reportError(ExitStatus::Refused, QStringLiteral("the contact %1 is already in %2 (merge %2 instead)").arg(quotedText(uri), owner));
         }
     }
-    const QString personUri = DatabaseAccess::merge(uris);
+    const QString personUri = m_database->merge(uris);
     if (personUri.isNull()) {
         return int(ExitStatus::Refused);
     }
@@ -77,7 +78,7 @@ int StoreCommands::unmerge(const QString &id) const
     if (!IdResolver::isPersonUri(uri) && PersonManager::instance()->personUriForContact(uri).isEmpty()) {
         return reportError(ExitStatus::Refused, QStringLiteral("the contact %1 is in no merged person").arg(quotedText(uri)));
     }
-    return DatabaseAccess::unmerge(uri) ? int(ExitStatus::Success) : int(ExitStatus::Refused);
+    return m_database->unmerge(uri) ? int(ExitStatus::Success) : int(ExitStatus::Refused);
 }
 
 int StoreCommands::remove(const QString &id) const

@@ -3,6 +3,7 @@
 
 #include <QStringList>
 
+class DatabaseAccess;
 class PersonCatalog;
 
 /**
@@ -14,7 +15,7 @@ class PersonCatalog;
 class StoreCommands
 {
 public:
-    explicit StoreCommands(const PersonCatalog *catalog);
+    StoreCommands(const PersonCatalog *catalog, const DatabaseAccess *database);
 
     /** Merges the persons and contacts @p ids name into one person and prints its URI. */
     int merge(const QStringList &ids) const;
@@ -33,6 +34,7 @@ public:
 
 private:
     const PersonCatalog *const m_catalog;
+    const DatabaseAccess *const m_database;
     QString m_addedUid;
     QString m_addedCollection;
 };
