@@ -1,8 +1,8 @@
 #include "commandline.h"
 
 #include "contactfolders.h"
-#include "newcontact.h"
 #include "databaseaccess.h"
+#include "newcontact.h"
 
 #include <algorithm>
 #include <iterator>

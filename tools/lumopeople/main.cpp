@@ -1,8 +1,8 @@
 #include "commandline.h"
+#include "databaseaccess.h"
 #include "listingcommands.h"
 #include "logfilter.h"
 #include "personcatalog.h"
-#include "databaseaccess.h"
 #include "storecommands.h"
 #include "toolerror.h"
 

@@ -1,10 +1,10 @@
 #include "storecommands.h"
 
 #include "contactfolders.h"
+#include "databaseaccess.h"
 #include "idresolver.h"
 #include "newcontact.h"
 #include "personcatalog.h"
-#include "databaseaccess.h"
 #include "toolerror.h"
 
 #include <personmanager.h>
