@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <tuple>
 
 static const QString s_firstKey = QStringLiteral("first");
 static const QString s_secondKey = QStringLiteral("second");
@@ -142,13 +143,30 @@ void ListingCommands::duplicates()
 
 void ListingCommands::printDuplicates(VJob *job)
 {
-    struct Duplicate {
-        QJsonObject first;
-        QJsonObject second;
-        QJsonArray reasons;
-        QString reasonTitles;
-    };
     const QList<Orvel::Match> matches = static_cast<Orvel::DuplicatesFinder *>(job)->results();
+    // A person can be in many matches (all of a common name pair up): its record, name
+    // and ID are made once.
+    QVector<QJsonObject> records;
+    QVector<QString> names;
+    QVector<QString> ids;
+    QHash<int, int> recordOfRow;
+    const auto recordFor = [&](const QModelIndex &row) {
+        const auto known = recordOfRow.constFind(row.row());
+        if (known != recordOfRow.cend()) {
+            return *known;
+        }
+        const QJsonObject record = m_catalog->personRecord(row);
+        records.append(record);
+        names.append(record.value(PersonCatalog::NameKey).toString());
+        ids.append(record.value(PersonCatalog::IdKey).toString());
+        recordOfRow.insert(row.row(), records.size() - 1);
+        return records.size() - 1;
+    };
+    struct Duplicate {
+        int first;
+        int second;
+        QStringList reasons;
+    };
     QVector<Duplicate> duplicates;
     duplicates.reserve(matches.size());
     for (const Orvel::Match &match : matches) {
@@ -156,25 +174,24 @@ void ListingCommands::printDuplicates(VJob *job)
         for (Orvel::Match::MatchReason reason : match.reasons) {
             reasons.append(reasonName(reason));
         }
-        duplicates.append({m_catalog->personRecord(match.firstIndex), m_catalog->personRecord(match.secondIndex), QJsonArray::fromStringList(reasons),
-                           reasons.join(s_listSeparator)});
+        duplicates.append({recordFor(match.firstIndex), recordFor(match.secondIndex), reasons});
     }
     // The finder reports in model row order, which follows the sources' listing order.
-    const auto sortKey = [](const Duplicate &duplicate) {
-        return QStringList{duplicate.first.value(PersonCatalog::NameKey).toString(), duplicate.first.value(PersonCatalog::IdKey).toString(),
-                           duplicate.second.value(PersonCatalog::IdKey).toString()};
-    };
-    std::sort(duplicates.begin(), duplicates.end(), [&sortKey](const Duplicate &a, const Duplicate &b) {
-        return sortKey(a) < sortKey(b);
+    std::sort(duplicates.begin(), duplicates.end(), [&](const Duplicate &a, const Duplicate &b) {
+        return std::tie(names.at(a.first), ids.at(a.first), ids.at(a.second)) < std::tie(names.at(b.first), ids.at(b.first), ids.at(b.second));
     });
 
     QJsonArray json;
     QString text;
     for (const Duplicate &duplicate : qAsConst(duplicates)) {
-        json.append(QJsonObject{{s_firstKey, duplicate.first}, {s_secondKey, duplicate.second}, {s_reasonsKey, duplicate.reasons}});
-        text += shown(duplicate.first.value(PersonCatalog::NameKey)) + QLatin1String(": ") + duplicate.first.value(PersonCatalog::IdKey).toString()
-            + QLatin1String("  ~  ") + duplicate.second.value(PersonCatalog::IdKey).toString() + QLatin1String("  (") + duplicate.reasonTitles
-            + QLatin1String(")\n");
+        if (m_json) {
+            json.append(QJsonObject{{s_firstKey, records.at(duplicate.first)},
+                                    {s_secondKey, records.at(duplicate.second)},
+                                    {s_reasonsKey, QJsonArray::fromStringList(duplicate.reasons)}});
+        } else {
+            text += TerminalText::escaped(names.at(duplicate.first)) + QLatin1String(": ") + ids.at(duplicate.first) + QLatin1String("  ~  ")
+                + ids.at(duplicate.second) + QLatin1String("  (") + duplicate.reasons.join(s_listSeparator) + QLatin1String(")\n");
+        }
     }
     print(json, text);
     Q_EMIT finished(int(ExitStatus::Success));
