@@ -147,6 +147,7 @@ private Q_SLOTS:
     void helpAndVersion();
     void listsPersonsAsJson();
     void proposesDuplicates();
+    void sortsDuplicates();
     void mergeAndUnmergeRoundTrip();
     void refusedOperations_data();
     void refusedOperations();
@@ -393,6 +394,35 @@ void LumoPeopleToolTest::proposesDuplicates()
     const ToolRun text = run({QStringLiteral("duplicates")});
     QCOMPARE(text.exitCode, 0);
     QCOMPARE(text.out, QStringLiteral("Ada Quill: %1  ~  %2  (name)\n").arg(idOf(match.value(QLatin1String("first"))), idOf(match.value(QLatin1String("second")))));
+}
+
+void LumoPeopleToolTest::sortsDuplicates()
+{
+    // Five Adas make ten pairs, two Brunos one.
+    for (const QString &name : {QStringLiteral("ada-3"), QStringLiteral("ada-4"), QStringLiteral("ada-5")}) {
+        QVERIFY(writeFile(m_collection + QLatin1Char('/') + name + QLatin1String(".vcf"), "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ada Quill\r\nEND:VCARD\r\n"));
+    }
+    // Listed first, though its name sorts last.
+    QVERIFY(writeFile(m_collection + QLatin1String("/0-bruno.vcf"), s_bruno));
+    const ToolRun json = run({QStringLiteral("duplicates"), QStringLiteral("--json")});
+    QCOMPARE(json.exitCode, 0);
+    const QJsonArray matches = parseJson(json.out).array();
+    QCOMPARE(matches.size(), 11);
+    QStringList expected;
+    QList<QStringList> keys;
+    for (const QJsonValue &value : matches) {
+        const QJsonValue first = value.toObject().value(QLatin1String("first"));
+        const QJsonValue second = value.toObject().value(QLatin1String("second"));
+        const QString name = first.toObject().value(QLatin1String("name")).toString();
+        keys.append({name, idOf(first), idOf(second)});
+        expected.append(QStringLiteral("%1: %2  ~  %3  (name)").arg(name, idOf(first), idOf(second)));
+    }
+    // By name, then by the IDs of the pair, in JSON and text alike.
+    QVERIFY(std::is_sorted(keys.cbegin(), keys.cend()));
+    QCOMPARE(keys.first().first(), QStringLiteral("Ada Quill"));
+    QCOMPARE(keys.last().first(), QStringLiteral("Bruno Stark"));
+    const ToolRun text = run({QStringLiteral("duplicates")});
+    QCOMPARE(text.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
 }
 
 void LumoPeopleToolTest::mergeAndUnmergeRoundTrip()
