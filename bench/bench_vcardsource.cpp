@@ -1,6 +1,12 @@
-// The vCard source's initial fetch of a vdir of 10,000 files, beside reading the same
-// files' bytes. Argument: the percentage of cards that carry a PNG photo of about 20 kB.
-#include "vcarddatasource.h"
+// The vCard source over a vdir of 10,000 and 100,000 files in ten collections, beside
+// reading the same files' bytes: its first listing, and the listing followed by the file
+// watches and the rescan they schedule, which is what a program waits for before the
+// source follows changes. Arguments: the number of cards, and the percentage of cards
+// that carry a PNG photo of about 20 kB.
+//   bench_vcardsource [--benchmark_filter=...]
+#include "ratioreporter.h"
+#include "vcardfolders.h"
+#include "vcardstore.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -15,10 +21,12 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace
 {
-constexpr int Files = 10000;
+constexpr int Collections = 10;
 
 QByteArray photoLine()
 {
@@ -56,15 +64,15 @@ QByteArray typicalCard(int i, bool withPhoto)
     return card + "END:VCARD\r\n";
 }
 
-/** A vdir of Files cards in ten collections, made once per photo percentage. */
-const QTemporaryDir &vdir(int photoPercent)
+/** A vdir of @p files cards in ten collections, made once per size and photo percentage. */
+const QTemporaryDir &vdir(int files, int photoPercent)
 {
-    static std::map<int, std::unique_ptr<QTemporaryDir>> dirs;
-    auto &dir = dirs[photoPercent];
+    static std::map<std::pair<int, int>, std::unique_ptr<QTemporaryDir>> dirs;
+    auto &dir = dirs[{files, photoPercent}];
     if (!dir) {
         dir = std::make_unique<QTemporaryDir>();
-        for (int i = 0; i < Files; ++i) {
-            const QString collection = dir->filePath(QStringLiteral("collection-%1").arg(i % 10));
+        for (int i = 0; i < files; ++i) {
+            const QString collection = dir->filePath(QStringLiteral("collection-%1").arg(i % Collections));
             QDir().mkpath(collection);
             QFile file(collection + QStringLiteral("/contact-%1.vcf").arg(i));
             file.open(QIODevice::WriteOnly);
@@ -76,7 +84,8 @@ const QTemporaryDir &vdir(int photoPercent)
 
 void BM_ReadBytes(benchmark::State &state)
 {
-    const QTemporaryDir &dir = vdir(int(state.range(0)));
+    const int files = int(state.range(0));
+    const QTemporaryDir &dir = vdir(files, int(state.range(1)));
     for (auto _ : state) {
         qint64 bytes = 0;
         QDirIterator it(dir.path(), {QStringLiteral("*.vcf")}, QDir::Files, QDirIterator::Subdirectories);
@@ -87,39 +96,64 @@ void BM_ReadBytes(benchmark::State &state)
         }
         benchmark::DoNotOptimize(bytes);
     }
-    state.SetItemsProcessed(state.iterations() * Files);
+    state.SetItemsProcessed(state.iterations() * files);
+}
+
+/** Runs a store over the vdir until @p finished, which the store emits once. */
+template<typename Signal>
+void runStore(benchmark::State &state, Signal finished)
+{
+    const int files = int(state.range(0));
+    const QTemporaryDir &dir = vdir(files, int(state.range(1)));
+    for (auto _ : state) {
+        auto store = std::make_unique<VCardStore>(VCardFolders({dir.path()}), VCardStore::Watching::On);
+        QEventLoop loop;
+        QObject::connect(store.get(), finished, &loop, &QEventLoop::quit);
+        store->start();
+        loop.exec();
+        // Tearing the store down is no part of the work measured.
+        state.PauseTiming();
+        if (store->contacts().size() != files) {
+            state.SkipWithError("the store did not read every file");
+        }
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * files);
 }
 
 void BM_InitialFetch(benchmark::State &state)
 {
-    const QTemporaryDir &dir = vdir(int(state.range(0)));
-    qputenv("LUMOPEOPLE_VCARD_PATH", dir.path().toUtf8());
-    for (auto _ : state) {
-        auto source = std::make_unique<VCardDataSource>(nullptr, QVariantList());
-        QSharedPointer<Orvel::AllContactsMonitor> monitor = source->allContactsMonitor();
-        QEventLoop loop;
-        QObject::connect(monitor.data(), &Orvel::AllContactsMonitor::initialFetchComplete, &loop, &QEventLoop::quit);
-        loop.exec();
-        // Tearing the source down is no part of the fetch.
-        state.PauseTiming();
-        if (monitor->contacts().size() != Files) {
-            state.SkipWithError("the source did not read every file");
-        }
-        monitor.reset();
-        source.reset();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * Files);
-}
+    runStore(state, &VCardStore::loaded);
 }
 
-BENCHMARK(BM_ReadBytes)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InitialFetch)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
+void BM_FetchAndWatch(benchmark::State &state)
+{
+    runStore(state, &VCardStore::rescanned);
+}
+
+const std::vector<std::pair<int, int>> s_books{{10000, 0}, {10000, 10}, {100000, 0}};
+}
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Grouped by book, so that each is written once.
+    for (const auto &book : s_books) {
+        for (const auto &run : {std::make_pair("BM_ReadBytes", BM_ReadBytes), std::make_pair("BM_InitialFetch", BM_InitialFetch),
+                                std::make_pair("BM_FetchAndWatch", BM_FetchAndWatch)}) {
+            benchmark::RegisterBenchmark(run.first, run.second)->Args({book.first, book.second})->Unit(benchmark::kMillisecond);
+        }
+    }
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const auto &book : s_books) {
+        const std::string args = "/" + std::to_string(book.first) + "/" + std::to_string(book.second);
+        const std::string label = std::to_string(book.first) + " cards, " + std::to_string(book.second) + "% photos: ";
+        reporter.printRatio(label + "first listing / reading the bytes", "BM_InitialFetch" + args, "BM_ReadBytes" + args);
+        reporter.printRatio(label + "listing and watches / listing", "BM_FetchAndWatch" + args, "BM_InitialFetch" + args);
+    }
+    benchmark::Shutdown();
     return 0;
 }

@@ -2,8 +2,11 @@
 
 #include "vcardstore.h"
 
-VCardContact::VCardContact(const QString &uri, const VCard &card, VCardStore *store)
+const QString VCardContact::FileProperty = QStringLiteral("vcard-file");
+
+VCardContact::VCardContact(const QString &uri, const QString &path, const VCard &card, VCardStore *store)
     : m_uri(uri)
+    , m_path(path)
     , m_card(card)
     , m_store(store)
 {
@@ -13,6 +16,9 @@ VCardContact::~VCardContact() = default;
 
 QVariant VCardContact::customProperty(const QString &key) const
 {
+    if (key == FileProperty) {
+        return m_path;
+    }
     if (key == Orvel::AbstractContact::PictureProperty) {
         std::call_once(m_pictureDecoded, [this] {
             m_picture = VCard::picture(m_card.photos());

@@ -21,15 +21,20 @@ class VCardStore;
 class VCardContact : public Orvel::AbstractEditableContact
 {
 public:
-    VCardContact(const QString &uri, const VCard &card, VCardStore *store);
+    /** The card @p card of the file @p path, named @p uri. */
+    VCardContact(const QString &uri, const QString &path, const VCard &card, VCardStore *store);
     ~VCardContact() override;
 
     QVariant customProperty(const QString &key) const override;
     /** Writes the property into the card's file; the change is announced by the next rescan. */
     bool setCustomProperty(const QString &key, const QVariant &value) override;
 
+    /** "vcard-file": the canonical absolute path of the file that holds the card. */
+    static const QString FileProperty;
+
 private:
     QString const m_uri;
+    QString const m_path;
     VCard const m_card;
     mutable std::once_flag m_propertiesConverted;
     mutable QVariantMap m_properties;

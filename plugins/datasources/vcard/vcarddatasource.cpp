@@ -4,9 +4,21 @@
 #include "vcardstore.h"
 #include "vcarduri.h"
 
+namespace
+{
+// A program that lists once and exits needs no watches; "0" turns them off.
+const char WatchVariable[] = "LUMOPEOPLE_VCARD_WATCH";
+const QLatin1String WatchOff("0");
+
+VCardStore::Watching watchingFromEnvironment()
+{
+    return qEnvironmentVariable(WatchVariable) == WatchOff ? VCardStore::Watching::Off : VCardStore::Watching::On;
+}
+}
+
 VCardDataSource::VCardDataSource(QObject *parent, const QVariantList &args)
     : Orvel::BasePersonsDataSourceV2(parent, args)
-    , m_store(new VCardStore(VCardFolders::fromEnvironment(), this))
+    , m_store(new VCardStore(VCardFolders::fromEnvironment(), watchingFromEnvironment(), this))
 {
 }
 

@@ -8,7 +8,9 @@ class VCardStore;
 /**
  * The data source of vCard files: a vdir (folders of collections holding one .vcf file
  * per contact) or exported .vcf files of many cards. Its contacts are editable; see
- * VCardUri for their URIs and VCardFolders for where it reads.
+ * VCardUri and VCardNaming for their URIs and VCardFolders for where it reads. With
+ * LUMOPEOPLE_VCARD_WATCH=0 in the environment it reads the files once and follows no
+ * changes but its own, as a program that lists and exits wants.
  */
 class VCardDataSource : public Orvel::BasePersonsDataSourceV2
 {

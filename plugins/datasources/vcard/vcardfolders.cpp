@@ -1,14 +1,15 @@
 #include "vcardfolders.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
+#include <QFile>
 #include <QStandardPaths>
 
-#include <algorithm>
-
 #include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <memory>
 
 const QLatin1String VCardFolders::PathVariable("LUMOPEOPLE_VCARD_PATH");
 
@@ -17,17 +18,56 @@ namespace
 const QLatin1String DefaultFolderName("/contacts");
 const QLatin1String VCardSuffix(".vcf");
 const QChar HiddenMarker = QLatin1Char('.');
+const QChar Separator = QLatin1Char('/');
 
-bool isConfiguredFile(const QString &entry)
+enum class EntryType { File, Folder, Other };
+
+/** The type of @p entry of a listing of @p path, without following a symbolic link. */
+EntryType typeOf(const dirent *entry, const QString &path)
 {
-    const QFileInfo info(entry);
-    return info.exists() ? !info.isDir() : VCardFolders::isVCardFileName(info.fileName());
+    unsigned char type = entry->d_type;
+    if (type == DT_UNKNOWN) {
+        // File systems that do not tell the type in the listing.
+        struct stat status;
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
+            return EntryType::Other;
+        }
+        type = S_ISREG(status.st_mode) ? DT_REG : S_ISDIR(status.st_mode) ? DT_DIR : DT_LNK;
+    }
+    return type == DT_REG ? EntryType::File : type == DT_DIR ? EntryType::Folder : EntryType::Other;
 }
 
-bool isReadableFolder(const QString &folder)
+/**
+ * Calls @p found with the path and type of every entry of @p folder that is not hidden;
+ * false when @p folder cannot be listed. One pass: the entry type spares a status call for
+ * every plain file.
+ */
+template<typename Found>
+bool forEachEntry(const QString &folder, Found found)
 {
-    const QFileInfo info(folder);
-    return info.isReadable() && info.isExecutable();
+    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(QFile::encodeName(folder).constData()), ::closedir);
+    if (!dir) {
+        return false;
+    }
+    const QString prefix = folder.endsWith(Separator) ? folder : QString(folder + Separator);
+    while (const dirent *entry = ::readdir(dir.get())) {
+        if (entry->d_name[0] != HiddenMarker.toLatin1()) {
+            const QString path = prefix + QFile::decodeName(entry->d_name);
+            found(path, typeOf(entry, path));
+        }
+    }
+    return true;
+}
+
+QString fileName(const QString &path)
+{
+    return path.mid(path.lastIndexOf(Separator) + 1);
+}
+
+QString parentOf(const QString &path)
+{
+    const int slash = path.lastIndexOf(Separator);
+    return slash <= 0 ? QString(Separator) : path.left(slash);
 }
 }
 
@@ -35,7 +75,8 @@ VCardFolders::VCardFolders(const QStringList &entries)
 {
     for (const QString &entry : entries) {
         if (!entry.isEmpty()) {
-            m_entries.append(QDir::cleanPath(QDir::current().absoluteFilePath(entry)));
+            // Not cleaned: ".." after a symbolic link is resolved by the system, not by the text.
+            m_entries.append(QDir::current().absoluteFilePath(entry));
         }
     }
     m_entries.removeDuplicates();
@@ -55,10 +96,37 @@ QStringList VCardFolders::entries() const
     return m_entries;
 }
 
+QString VCardFolders::canonical(const QString &path)
+{
+    const std::unique_ptr<char, void (*)(void *)> resolved(::realpath(QFile::encodeName(path).constData(), nullptr), std::free);
+    return resolved ? QFile::decodeName(resolved.get()) : QString();
+}
+
+QVector<VCardFolders::Root> VCardFolders::roots() const
+{
+    QVector<Root> roots;
+    QStringList seen;
+    for (const QString &entry : m_entries) {
+        const QString path = canonical(entry);
+        struct stat status;
+        if (path.isEmpty() || seen.contains(path) || ::stat(QFile::encodeName(path).constData(), &status) != 0) {
+            continue;
+        }
+        seen.append(path);
+        if (S_ISDIR(status.st_mode)) {
+            roots.append({path, false});
+        } else if (S_ISREG(status.st_mode) && isVCardFileName(fileName(path))) {
+            roots.append({path, true});
+        }
+    }
+    return roots;
+}
+
 QString VCardFolders::firstFolder() const
 {
     for (const QString &entry : m_entries) {
-        if (!isConfiguredFile(entry)) {
+        const QFileInfo info(entry);
+        if (info.exists() ? info.isDir() : !isVCardFileName(info.fileName())) {
             return entry;
         }
     }
@@ -73,105 +141,61 @@ bool VCardFolders::isVCardFileName(const QString &fileName)
 VCardFolders::Listing VCardFolders::list() const
 {
     Listing listing;
-    // Files linked from outside the configured places are not ours to read.
-    const auto addFolder = [this, &listing](const QString &folder) {
-        if (!isReadableFolder(folder)) {
-            listing.unreadable.append(folder);
-            return false;
-        }
-        listing.folders.append(folder);
-        // One pass over the entries: the entry type spares a status call for every plain file.
-        DIR *const dir = opendir(QFile::encodeName(folder).constData());
-        if (!dir) {
-            return true;
-        }
-        const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : QString(folder + QLatin1Char('/'));
-        while (const dirent *entry = readdir(dir)) {
-            if (entry->d_name[0] == HiddenMarker.toLatin1()) {
-                continue;
+    const auto addFolder = [&listing](const QString &folder, QStringList *collections) {
+        const bool listed = forEachEntry(folder, [&](const QString &path, EntryType type) {
+            if (type == EntryType::File && isVCardFileName(fileName(path))) {
+                listing.files.append(path);
+            } else if (type == EntryType::Folder && collections) {
+                collections->append(path);
             }
-            const QString name = QFile::decodeName(entry->d_name);
-            if (!isVCardFileName(name)) {
-                continue;
-            }
-            const QString file = prefix + name;
-            if (entry->d_type == DT_REG) {
-                listing.files.append(file);
-            } else if (entry->d_type == DT_LNK) {
-                if (contains(file)) {
-                    listing.files.append(file);
-                }
-            } else if (entry->d_type == DT_UNKNOWN) {
-                const QFileInfo info(file);
-                if (info.isFile() && (!info.isSymLink() || contains(file))) {
-                    listing.files.append(file);
-                }
-            }
-        }
-        closedir(dir);
-        return true;
+        });
+        (listed ? listing.folders : listing.unreadable).append(folder);
     };
-    for (const QString &entry : m_entries) {
-        const QFileInfo info(entry);
-        if (!info.exists()) {
+    for (const Root &root : roots()) {
+        if (root.file) {
+            listing.files.append(root.path);
+            // The folder shows a file replaced by rename, which a watch on the file misses.
+            listing.folders.append(parentOf(root.path));
             continue;
         }
-        if (!info.isDir()) {
-            if (contains(entry)) {
-                listing.files.append(entry);
-                // The folder shows a file replaced by rename, which a watch on the file misses.
-                listing.folders.append(info.absolutePath());
-            }
-            continue;
-        }
-        if (!addFolder(entry)) {
-            continue;
-        }
-        QDirIterator collections(entry, QDir::Dirs | QDir::NoDotAndDotDot);
-        while (collections.hasNext()) {
-            const QString collection = collections.next();
-            // A collection linked from elsewhere lies outside the folder.
-            if (!collections.fileInfo().isSymLink()
-                || collections.fileInfo().canonicalFilePath().startsWith(info.canonicalFilePath() + QLatin1Char('/'))) {
-                addFolder(collection);
-            }
+        QStringList collections;
+        addFolder(root.path, &collections);
+        for (const QString &collection : qAsConst(collections)) {
+            addFolder(collection, nullptr);
         }
     }
+    // A configured file may lie in a configured folder.
     listing.files.removeDuplicates();
     listing.folders.removeDuplicates();
     return listing;
 }
 
+QStringList VCardFolders::collections(const QString &folder)
+{
+    QStringList collections;
+    forEachEntry(folder, [&collections](const QString &path, EntryType type) {
+        if (type == EntryType::Folder) {
+            collections.append(path);
+        }
+    });
+    collections.sort();
+    return collections;
+}
+
 bool VCardFolders::contains(const QString &path) const
 {
-    const QFileInfo info(path);
-    if (!info.isAbsolute() || QDir::cleanPath(path) != path || !isVCardFileName(info.fileName())) {
+    if (!isVCardFileName(fileName(path)) || canonical(path) != path) {
         return false;
     }
-    const QString canonical = info.canonicalFilePath();
-    if (canonical.isEmpty() || !QFileInfo(canonical).isFile()) {
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return false;
     }
-    for (const QString &entry : m_entries) {
-        const QString root = QFileInfo(entry).canonicalFilePath();
-        if (root.isEmpty()) {
-            continue;
-        }
-        if (root == canonical) {
-            return isConfiguredFile(entry);
-        }
-        if (!canonical.startsWith(root + QLatin1Char('/')) || !path.startsWith(entry + QLatin1Char('/'))) {
-            continue;
-        }
-        // A file of the folder or of one of its collections, neither of them hidden.
-        const QStringList parts = canonical.mid(root.size() + 1).split(QLatin1Char('/'));
-        const QStringList given = path.mid(entry.size() + 1).split(QLatin1Char('/'));
-        const auto hidden = [](const QStringList &names) {
-            return std::any_of(names.cbegin(), names.cend(), [](const QString &name) {
-                return name.startsWith(HiddenMarker);
-            });
-        };
-        if (parts.size() <= 2 && given.size() <= 2 && !hidden(parts) && !hidden(given)) {
+    const QString folder = parentOf(path);
+    const QString grandparent = parentOf(folder);
+    for (const Root &root : roots()) {
+        if (root.file ? root.path == path
+                      : root.path == folder || (root.path == grandparent && !fileName(folder).startsWith(HiddenMarker))) {
             return true;
         }
     }

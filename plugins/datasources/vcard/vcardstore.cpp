@@ -1,26 +1,22 @@
 #include "vcardstore.h"
 
 #include "vcardcontact.h"
+#include "vcardfilewriter.h"
+#include "vcardfolderwatcher.h"
 #include "vcardlogging.h"
+#include "vcardnaming.h"
 #include "vcarduri.h"
 
-#include "format/vcard.h"
 #include "format/vcardparser.h"
 #include "format/vcardwriter.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
-#include <QSet>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QUuid>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <memory>
+#include <algorithm>
 
 namespace
 {
@@ -28,39 +24,36 @@ namespace
 // a rescan never waits longer than the maximum while changes keep coming.
 constexpr int RescanDelayMs = 200;
 constexpr qint64 MaximumRescanDelayMs = 2000;
-// Larger files are no address books; reading them would only exhaust memory.
-constexpr qint64 MaximumFileSize = qint64(256) * 1024 * 1024;
-constexpr int FilesPerWatcher = 512;
 
 const QLatin1String VCardSuffix(".vcf");
-// What QFile says when asked to read a folder, should a file be replaced by one meanwhile.
-const QLatin1String DirectoryReason("file to open is a directory");
+const QChar Separator = QLatin1Char('/');
 
-qint64 nanoseconds(const timespec &time)
+QString collectionOf(const QString &path)
 {
-    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+    return path.left(path.lastIndexOf(Separator));
 }
 
-QSet<QString> toSet(const QStringList &list)
+/** Whether @p uid can name the new card's file as it is. */
+bool isFileNameSafe(const QString &uid)
 {
-    return QSet<QString>(list.cbegin(), list.cend());
+    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9@._-]{0,199}$"));
+    return safe.match(uid).hasMatch();
 }
 }
 
-bool VCardStore::Signature::operator==(const Signature &other) const
-{
-    return size == other.size && modified == other.modified && changed == other.changed && inode == other.inode
-        && device == other.device;
-}
+const QString VCardStore::CollectionProperty = QStringLiteral("collection");
 
-VCardStore::VCardStore(const VCardFolders &folders, QObject *parent)
+VCardStore::VCardStore(const VCardFolders &folders, Watching watching, QObject *parent)
     : QObject(parent)
     , m_folders(folders)
 {
     m_rescanTimer.setSingleShot(true);
     m_rescanTimer.setInterval(RescanDelayMs);
     connect(&m_rescanTimer, &QTimer::timeout, this, &VCardStore::rescan);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &VCardStore::scheduleRescan);
+    if (watching == Watching::On) {
+        m_watcher = new VCardFolderWatcher(this);
+        connect(m_watcher, &VCardFolderWatcher::changed, this, &VCardStore::scheduleRescan);
+    }
 }
 
 VCardStore::~VCardStore() = default;
@@ -85,26 +78,34 @@ QMap<QString, Orvel::AbstractContact::Ptr> VCardStore::contacts() const
 
 void VCardStore::initialScan()
 {
+    if (m_loaded) {
+        return;
+    }
     const VCardFolders::Listing listing = m_folders.list();
     Changes ignored;
     scan(listing, &ignored);
     m_loaded = true;
     qCDebug(LUMO_PEOPLE_VCARD) << "Read" << m_contacts.size() << "contacts from" << m_files.size() << "files in" << m_folders.entries();
     Q_EMIT loaded(true);
-    // Watching every file costs about as much as reading it, so the watches follow the
-    // listing. The rescan after them announces what changed before they were in place.
+    if (!m_watcher) {
+        return;
+    }
+    // The watches follow the listing, which is what a program waits for. The rescan after
+    // them announces what changed before they were in place.
     QTimer::singleShot(0, this, [this, listing] {
         updateWatches(listing);
         rescan();
     });
 }
 
+void VCardStore::ensureLoaded()
+{
+    m_started = true;
+    initialScan();
+}
+
 void VCardStore::scheduleRescan()
 {
-    if (!m_loaded) {
-        // The first listing has yet to run and will see the change.
-        return;
-    }
     if (!m_rescanTimer.isActive()) {
         m_pendingSince.start();
     }
@@ -117,186 +118,216 @@ void VCardStore::rescan()
 {
     const VCardFolders::Listing listing = m_folders.list();
     // Watched before being read, so that a change after the read fires.
-    updateWatches(listing);
+    if (m_watcher) {
+        updateWatches(listing);
+    }
     Changes changes;
     scan(listing, &changes);
     qCDebug(LUMO_PEOPLE_VCARD) << "Rescanned" << m_files.size() << "files:" << changes.added.size() << "added,"
                                << changes.changed.size() << "changed," << changes.removed.size() << "removed";
-    for (const QString &uri : qAsConst(changes.removed)) {
-        Q_EMIT contactRemoved(uri);
-    }
-    for (const Card &card : qAsConst(changes.changed)) {
-        Q_EMIT contactChanged(card.uri, card.contact);
-    }
-    for (const Card &card : qAsConst(changes.added)) {
-        Q_EMIT contactAdded(card.uri, card.contact);
-    }
+    announce(changes);
+    Q_EMIT rescanned();
 }
 
 void VCardStore::scan(const VCardFolders::Listing &listing, Changes *changes)
 {
     for (const QString &folder : listing.unreadable) {
-        warnOnce(folder, signatureOf(folder), QStringLiteral("cannot be listed"));
+        warnOnce(folder, VCardSnapshot::signatureOf(folder), QStringLiteral("cannot be listed"));
     }
     // Only files known before the scan can be gone; a first scan has none to look for.
     const bool hadFiles = !m_files.isEmpty();
     QSet<QString> present;
     for (const QString &path : listing.files) {
-        const auto known = m_files.find(path);
-        if (known == m_files.end()) {
-            // Read at once: the read tells whether the file is gone since the listing.
-            if (hadFiles) {
-                present.insert(path);
+        const auto known = m_files.constFind(path);
+        VCardSnapshot::Signature signature;
+        if (known != m_files.cend()) {
+            signature = VCardSnapshot::signatureOf(path);
+            if (signature.size < 0) {
+                // Gone since the listing.
+                continue;
             }
-            readFile(path, Signature(), nullptr, changes);
+            present.insert(path);
+            if (known->signature == signature) {
+                continue;
+            }
+        } else if (hadFiles) {
+            present.insert(path);
+        }
+        const VCardSnapshot snapshot = VCardSnapshot::read(path);
+        if (snapshot.error.isEmpty()) {
+            install(path, snapshot, changes);
             continue;
         }
-        const Signature signature = signatureOf(path);
-        if (signature.size < 0) {
-            // Gone since the listing.
-            continue;
-        }
-        present.insert(path);
-        if (!(known->signature == signature)) {
-            readFile(path, signature, &*known, changes);
-        }
-    }
-    if (!hadFiles) {
-        return;
-    }
-    for (auto it = m_files.begin(); it != m_files.end();) {
-        if (present.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        for (const Card &card : qAsConst(it->cards)) {
-            m_contacts.remove(card.uri);
-            changes->removed.append(card.uri);
-        }
-        it = m_files.erase(it);
-    }
-}
-
-void VCardStore::readFile(const QString &path, const Signature &signature, File *previous, Changes *changes)
-{
-    const Snapshot snapshot = readSnapshot(path);
-    if (!snapshot.error.isEmpty()) {
         // What was read before stays until the file can be read again. A new file gone
         // since the listing is no problem.
-        const Signature current = previous ? signature : signatureOf(path);
+        const VCardSnapshot::Signature current = known != m_files.cend() ? signature : VCardSnapshot::signatureOf(path);
         if (current.size >= 0) {
             warnOnce(path, current, snapshot.error);
         }
-        return;
     }
+    if (hadFiles) {
+        QStringList gone;
+        for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
+            if (!present.contains(it.key())) {
+                gone.append(it.key());
+            }
+        }
+        for (const QString &path : qAsConst(gone)) {
+            retire(path, changes);
+        }
+    }
+    settle(changes);
+}
+
+void VCardStore::install(const QString &path, const VCardSnapshot &snapshot, Changes *changes)
+{
     QStringList problems;
     const QVector<VCard> cards = VCardParser::parse(snapshot.data, &problems);
     if (!problems.isEmpty()) {
         warnOnce(path, snapshot.signature, QStringLiteral("was read only as far as it is sound: ") + problems.join(QStringLiteral("; ")));
     }
-    const QStringList uris = cardUris(path, cards);
+    retire(path, changes);
     File file;
     file.signature = snapshot.signature;
     file.cards.reserve(cards.size());
-    QHash<QString, const Card *> before;
-    if (previous) {
-        for (const Card &card : qAsConst(previous->cards)) {
-            before.insert(card.uri, &card);
-        }
-    }
-    for (int i = 0; i < cards.size(); ++i) {
-        Card card{uris.at(i), cards.at(i).text(), {}};
-        const Card *old = before.take(card.uri);
-        if (old && old->text == card.text) {
-            card.contact = old->contact;
-        } else {
-            card.contact = Orvel::AbstractContact::Ptr(new VCardContact(card.uri, cards.at(i), this));
-            m_contacts.insert(card.uri, card.contact);
-            (old ? changes->changed : changes->added).append(card);
-        }
-        file.cards.append(card);
-    }
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        m_contacts.remove(it.key());
-        changes->removed.append(it.key());
+    for (const VCard &card : cards) {
+        file.cards.append({card, QString(), QString(), {}});
     }
     m_files.insert(path, file);
+    const QString collection = collectionOf(path);
+    m_collections[collection].insert(path);
+    changes->collections.insert(collection);
+}
+
+void VCardStore::retire(const QString &path, Changes *changes)
+{
+    const auto file = m_files.find(path);
+    if (file == m_files.end()) {
+        return;
+    }
+    const QString collection = collectionOf(path);
+    changes->collections.insert(collection);
+    for (const Card &card : qAsConst(file->cards)) {
+        changes->released.insert(card.uri, {card.card.text(), path, card.contact});
+    }
+    m_files.erase(file);
+    const auto files = m_collections.find(collection);
+    files->remove(path);
+    if (files->isEmpty()) {
+        m_collections.erase(files);
+    }
+}
+
+void VCardStore::settle(Changes *changes)
+{
+    for (const QString &collection : qAsConst(changes->collections)) {
+        nameCollection(collection, changes);
+    }
+    for (auto it = changes->released.cbegin(); it != changes->released.cend(); ++it) {
+        m_contacts.remove(it.key());
+        m_index.remove(it.key());
+        changes->removed.append(it.key());
+    }
+    changes->released.clear();
+}
+
+void VCardStore::nameCollection(const QString &collection, Changes *changes)
+{
+    const auto files = m_collections.constFind(collection);
+    if (files == m_collections.cend()) {
+        return;
+    }
+    struct Place {
+        QString path;
+        int position;
+        Card *card;
+    };
+    QVector<VCardNaming::Card> cards;
+    QVector<Place> places;
+    for (const QString &path : *files) {
+        File &file = *m_files.find(path);
+        for (int i = 0; i < file.cards.size(); ++i) {
+            Card &card = file.cards[i];
+            cards.append({path, i, file.cards.size() == 1, card.card.uid(), card.card.text()});
+            places.append({path, i, &card});
+        }
+    }
+    const QVector<VCardNaming::Name> names = VCardNaming::name(collection, cards);
+
+    // First every URI given up, so that another card of the collection can take it.
+    QVector<int> renamed;
+    for (int i = 0; i < names.size(); ++i) {
+        Card &card = *places.at(i).card;
+        if (card.contact && card.uri == names.at(i).uri) {
+            continue;
+        }
+        if (card.contact) {
+            changes->released.insert(card.uri, {card.card.text(), places.at(i).path, card.contact});
+        }
+        card.uri = names.at(i).uri;
+        card.contentUid = names.at(i).contentUid;
+        renamed.append(i);
+    }
+    for (const int i : qAsConst(renamed)) {
+        const Place &place = places.at(i);
+        Card &card = *place.card;
+        const auto released = changes->released.find(card.uri);
+        const bool existed = released != changes->released.end();
+        if (existed && released->text == card.card.text() && released->path == place.path) {
+            card.contact = released->contact;
+        } else {
+            card.contact = Orvel::AbstractContact::Ptr(new VCardContact(card.uri, place.path, card.card, this));
+            (existed ? changes->changed : changes->added).append({card.uri, card.contact});
+        }
+        if (existed) {
+            changes->released.erase(released);
+        }
+        m_contacts.insert(card.uri, card.contact);
+        m_index.insert(card.uri, {place.path, place.position});
+    }
+}
+
+void VCardStore::announce(const Changes &changes)
+{
+    for (const QString &uri : qAsConst(changes.removed)) {
+        Q_EMIT contactRemoved(uri);
+    }
+    for (const auto &change : qAsConst(changes.changed)) {
+        Q_EMIT contactChanged(change.first, change.second);
+    }
+    for (const auto &change : qAsConst(changes.added)) {
+        Q_EMIT contactAdded(change.first, change.second);
+    }
+}
+
+void VCardStore::refresh(const QString &path, const VCardSnapshot &snapshot)
+{
+    Changes changes;
+    if (snapshot.signature.size < 0) {
+        retire(path, &changes);
+    } else {
+        install(path, snapshot, &changes);
+    }
+    settle(&changes);
+    announce(changes);
 }
 
 void VCardStore::updateWatches(const VCardFolders::Listing &listing)
 {
-    const QSet<QString> folders = toSet(listing.folders);
-    const QSet<QString> watchedFolders = toSet(m_watcher.directories());
-    const QStringList staleFolders = (watchedFolders - folders).values();
-    if (!staleFolders.isEmpty()) {
-        m_watcher.removePaths(staleFolders);
-    }
-    QStringList failed;
-    const QStringList freshFolders = (folders - watchedFolders).values();
-    if (!freshFolders.isEmpty()) {
-        failed += m_watcher.addPaths(freshFolders);
-    }
-
-    const QSet<QString> files = toSet(listing.files);
-    for (auto it = m_watchedFiles.begin(); it != m_watchedFiles.end();) {
-        if (files.contains(it.key())) {
-            ++it;
-        } else {
-            it.value()->removePath(it.key());
-            it = m_watchedFiles.erase(it);
-        }
-    }
-    QStringList freshFiles;
-    for (const QString &file : listing.files) {
-        if (!m_watchedFiles.contains(file)) {
-            freshFiles.append(file);
-        }
-    }
-    // One watcher checks each new path against all it holds, so files are spread over
-    // watchers of bounded size.
-    for (QFileSystemWatcher *watcher : qAsConst(m_fileWatchers)) {
-        if (freshFiles.isEmpty()) {
-            break;
-        }
-        const int room = FilesPerWatcher - watcher->files().size();
-        if (room > 0) {
-            failed += watchFiles(watcher, freshFiles.mid(0, room));
-            freshFiles = freshFiles.mid(room);
-        }
-    }
-    while (!freshFiles.isEmpty()) {
-        auto *const watcher = new QFileSystemWatcher(this);
-        connect(watcher, &QFileSystemWatcher::fileChanged, this, [this, watcher](const QString &path) {
-            // A watch ends with its file's inode; the next rescan watches the new file.
-            if (!watcher->files().contains(path)) {
-                m_watchedFiles.remove(path);
-            }
-            scheduleRescan();
-        });
-        m_fileWatchers.append(watcher);
-        failed += watchFiles(watcher, freshFiles.mid(0, FilesPerWatcher));
-        freshFiles = freshFiles.mid(FilesPerWatcher);
-    }
+    QStringList failed = m_watcher->watch(listing.folders);
+    // A folder gone since the listing needs no watch.
+    failed.erase(std::remove_if(failed.begin(), failed.end(), [](const QString &folder) {
+                     return !QFileInfo::exists(folder);
+                 }),
+                 failed.end());
     if (!failed.isEmpty() && !m_watchWarningGiven) {
         m_watchWarningGiven = true;
-        qCWarning(LUMO_PEOPLE_VCARD) << "Cannot watch" << failed.size() << "vCard files and folders, among them" << failed.first()
+        qCWarning(LUMO_PEOPLE_VCARD) << "Cannot watch" << failed.size() << "vCard folders, among them" << failed.first()
                                      << "; their changes show only after other changes";
     }
 }
 
-QStringList VCardStore::watchFiles(QFileSystemWatcher *watcher, const QStringList &files)
-{
-    const QStringList failed = watcher->addPaths(files);
-    const QSet<QString> unwatched = toSet(failed);
-    for (const QString &file : files) {
-        if (!unwatched.contains(file)) {
-            m_watchedFiles.insert(file, watcher);
-        }
-    }
-    return failed;
-}
-
-void VCardStore::warnOnce(const QString &path, const Signature &signature, const QString &message)
+void VCardStore::warnOnce(const QString &path, const VCardSnapshot::Signature &signature, const QString &message)
 {
     const auto warned = m_warned.constFind(path);
     if (warned != m_warned.cend() && *warned == signature) {
@@ -306,170 +337,123 @@ void VCardStore::warnOnce(const QString &path, const Signature &signature, const
     qCWarning(LUMO_PEOPLE_VCARD).noquote() << QStringLiteral("vCard file \"%1\" %2").arg(path, message);
 }
 
-VCardStore::Signature VCardStore::signatureOf(const QString &path)
+bool VCardStore::locate(const QString &uri, Located *located)
 {
-    struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
-        return Signature();
+    ensureLoaded();
+    QString reason;
+    if (find(uri, located, &reason)) {
+        return true;
     }
-    return signatureOf(status);
+    // Another program may have moved or changed the card since the last rescan.
+    rescan();
+    if (find(uri, located, &reason)) {
+        return true;
+    }
+    qCWarning(LUMO_PEOPLE_VCARD).noquote() << QStringLiteral("Cannot change \"%1\": %2").arg(uri, reason);
+    return false;
 }
 
-VCardStore::Signature VCardStore::signatureOf(const struct stat &status)
+bool VCardStore::find(const QString &uri, Located *located, QString *reason)
 {
-    Signature signature;
-    signature.size = status.st_size;
-    signature.modified = nanoseconds(status.st_mtim);
-    signature.changed = nanoseconds(status.st_ctim);
-    signature.inode = status.st_ino;
-    signature.device = status.st_dev;
-    return signature;
-}
-
-VCardStore::Snapshot VCardStore::readSnapshot(const QString &path)
-{
-    Snapshot snapshot;
-    const auto failed = [&snapshot](const QString &reason) {
-        snapshot.error = QStringLiteral("cannot be read: ") + reason;
-        return snapshot;
-    };
-    // Plain system calls: a QFile per file costs about as much as reading a small card.
-    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (handle < 0) {
-        return failed(qt_error_string(errno));
-    }
-    const std::unique_ptr<const int, void (*)(const int *)> closer(&handle, [](const int *fd) {
-        ::close(*fd);
-    });
-    // The open file is what will be read, whatever happens to its path meanwhile.
-    struct stat status;
-    if (::fstat(handle, &status) != 0) {
-        return failed(QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    if (S_ISDIR(status.st_mode)) {
-        return failed(DirectoryReason);
-    }
-    snapshot.signature = signatureOf(status);
-    if (snapshot.signature.size > MaximumFileSize) {
-        snapshot.error = QStringLiteral("is too large to be an address book (%1 bytes)").arg(snapshot.signature.size);
-        return snapshot;
-    }
-    QByteArray data(int(snapshot.signature.size), Qt::Uninitialized);
-    const auto readSome = [handle](char *into, qint64 length) {
-        ssize_t count;
-        do {
-            count = ::read(handle, into, size_t(length));
-        } while (count < 0 && errno == EINTR);
-        return qint64(count);
-    };
-    qint64 total = 0;
-    while (total < data.size()) {
-        const qint64 count = readSome(data.data() + total, data.size() - total);
-        if (count <= 0) {
-            break;
-        }
-        total += count;
-    }
-    // Another program may delete, replace, rewrite, shorten or extend the file while it is read.
-    char extra;
-    if (total != data.size() || readSome(&extra, 1) > 0 || !(signatureOf(path) == snapshot.signature)) {
-        snapshot.error = QStringLiteral("changed while being read");
-        return snapshot;
-    }
-    snapshot.data = data;
-    return snapshot;
-}
-
-QStringList VCardStore::cardUris(const QString &path, const QVector<VCard> &cards)
-{
-    if (cards.size() == 1) {
-        return {VCardUri::forFile(path)};
-    }
-    QStringList uris;
-    uris.reserve(cards.size());
-    QSet<QString> uids;
-    for (int i = 0; i < cards.size(); ++i) {
-        const QString uid = cards.at(i).uid();
-        if (!uid.isEmpty() && !uids.contains(uid)) {
-            uids.insert(uid);
-            uris.append(VCardUri::forUid(path, uid));
-        } else {
-            uris.append(VCardUri::forPosition(path, i + 1));
-        }
-    }
-    return uris;
-}
-
-bool VCardStore::locate(const QString &uri, Located *located) const
-{
-    VCardUri::Parts parts;
-    if (!VCardUri::parse(uri, &parts) || !m_folders.contains(parts.path)) {
-        qCWarning(LUMO_PEOPLE_VCARD) << "Refusing to change" << uri << "which names no vCard file inside" << m_folders.entries();
+    auto place = m_index.constFind(uri);
+    if (place == m_index.cend()) {
+        *reason = QStringLiteral("no vCard file of this source holds it");
         return false;
     }
-    located->path = parts.path;
-    located->snapshot = readSnapshot(parts.path);
+    const QString path = place->path;
+    // The file could have been swapped for a link out of the folders since it was read.
+    if (!m_folders.contains(path)) {
+        *reason = QStringLiteral("its file \"%1\" is no vCard file inside the folders").arg(path);
+        return false;
+    }
+    located->path = path;
+    located->snapshot = VCardSnapshot::read(path);
     if (!located->snapshot.error.isEmpty()) {
-        qCWarning(LUMO_PEOPLE_VCARD).noquote() << QStringLiteral("Cannot change \"%1\": its file %2").arg(uri, located->snapshot.error);
+        *reason = QStringLiteral("its file \"%1\" %2").arg(path, located->snapshot.error);
         return false;
     }
-    located->cards = VCardParser::parse(located->snapshot.data);
-    located->index = cardUris(parts.path, located->cards).indexOf(uri);
-    // The card's own bytes, found in order so that identical cards keep their places.
-    int from = 0;
-    for (int i = 0; i <= located->index; ++i) {
-        located->offset = located->snapshot.data.indexOf(located->cards.at(i).text(), from);
-        if (located->offset < 0) {
-            break;
+    if (m_files.value(path).signature != located->snapshot.signature) {
+        // Changed since it was read: what it holds now tells where the card is, if anywhere.
+        refresh(path, located->snapshot);
+        place = m_index.constFind(uri);
+        if (place == m_index.cend() || place->path != path) {
+            *reason = QStringLiteral("another program changed \"%1\"").arg(path);
+            return false;
         }
-        from = located->offset + located->cards.at(i).text().size();
     }
-    if (located->index < 0 || located->offset < 0) {
-        qCWarning(LUMO_PEOPLE_VCARD) << "Cannot change" << uri << ": its file holds no such card";
-        return false;
+    located->position = place->position;
+    // The card's own bytes, found in order so that equal cards keep their places.
+    const QVector<Card> cards = m_files.value(path).cards;
+    int from = 0;
+    for (int i = 0; i <= located->position; ++i) {
+        located->offset = located->snapshot.data.indexOf(cards.at(i).card.text(), from);
+        if (located->offset < 0) {
+            *reason = QStringLiteral("its card cannot be found in \"%1\"").arg(path);
+            return false;
+        }
+        from = located->offset + cards.at(i).card.text().size();
     }
     return true;
 }
 
-bool VCardStore::write(const QString &path, const QByteArray &data, const Signature &expected)
+bool VCardStore::replaceFile(const Located &located, const QByteArray &data)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) {
-        qCWarning(LUMO_PEOPLE_VCARD) << "Cannot write" << path << ":" << file.errorString();
-        file.cancelWriting();
+    VCardSnapshot written;
+    written.data = data;
+    if (!VCardFileWriter::replace(located.path, data, located.snapshot, &written.signature)) {
         return false;
     }
-    if (!(signatureOf(path) == expected)) {
-        qCWarning(LUMO_PEOPLE_VCARD) << "Not writing" << path << ": another program changed it meanwhile";
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        qCWarning(LUMO_PEOPLE_VCARD) << "Cannot write" << path << ":" << file.errorString();
-        return false;
-    }
-    scheduleRescan();
+    refresh(located.path, written);
     return true;
 }
 
 bool VCardStore::addContact(const QVariantMap &properties)
 {
-    const QString folder = m_folders.firstFolder();
-    if (folder.isEmpty()) {
+    ensureLoaded();
+    const QString configured = m_folders.firstFolder();
+    if (configured.isEmpty()) {
         qCWarning(LUMO_PEOPLE_VCARD) << "Cannot add a contact: no folder among" << m_folders.entries();
         return false;
     }
-    if (!QDir().mkpath(folder)) {
-        qCWarning(LUMO_PEOPLE_VCARD) << "Cannot add a contact: cannot create" << folder;
+    if (!QDir().mkpath(configured)) {
+        qCWarning(LUMO_PEOPLE_VCARD) << "Cannot add a contact: cannot create" << configured;
         return false;
     }
-    const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString folder = VCardFolders::canonical(configured);
+    // Other programs of vdirs look into the collections only.
+    const QStringList collections = VCardFolders::collections(folder);
+    const QString requested = properties.value(CollectionProperty).toString();
+    QString collection = collections.isEmpty() ? folder : collections.first();
+    if (!requested.isEmpty()) {
+        collection = folder + Separator + requested;
+        if (!collections.contains(collection)) {
+            qCWarning(LUMO_PEOPLE_VCARD) << "Cannot add a contact: no collection" << requested << "in" << folder;
+            return false;
+        }
+    }
+    QString uid = properties.value(VCard::UidProperty).toString().trimmed();
+    if (uid.isEmpty()) {
+        uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    } else if (m_index.contains(VCardUri::forUid(collection, uid))) {
+        qCWarning(LUMO_PEOPLE_VCARD) << "Cannot add a contact: the collection" << collection << "already has a card of UID" << uid;
+        return false;
+    }
     const QByteArray card = VCardWriter::createCard(properties, uid);
     if (card.isEmpty()) {
         qCWarning(LUMO_PEOPLE_VCARD) << "Cannot add a contact from" << properties.keys();
         return false;
     }
-    return write(folder + QLatin1Char('/') + uid + VCardSuffix, card, Signature());
+    QString path = collection + Separator + uid + VCardSuffix;
+    if (!isFileNameSafe(uid) || QFile::exists(path)) {
+        path = collection + Separator + QUuid::createUuid().toString(QUuid::WithoutBraces) + VCardSuffix;
+    }
+    VCardSnapshot written;
+    written.data = card;
+    if (!VCardFileWriter::create(path, card, &written.signature)) {
+        return false;
+    }
+    refresh(path, written);
+    return true;
 }
 
 bool VCardStore::deleteContact(const QString &uri)
@@ -478,17 +462,17 @@ bool VCardStore::deleteContact(const QString &uri)
     if (!locate(uri, &located)) {
         return false;
     }
-    if (located.cards.size() == 1) {
-        if (!(signatureOf(located.path) == located.snapshot.signature) || !QFile::remove(located.path)) {
-            qCWarning(LUMO_PEOPLE_VCARD) << "Cannot remove" << located.path;
+    const QVector<Card> cards = m_files.value(located.path).cards;
+    if (cards.size() == 1) {
+        if (!VCardFileWriter::remove(located.path, located.snapshot)) {
             return false;
         }
-        scheduleRescan();
+        refresh(located.path, VCardSnapshot());
         return true;
     }
     QByteArray data = located.snapshot.data;
-    data.remove(located.offset, located.cards.at(located.index).text().size());
-    return write(located.path, data, located.snapshot.signature);
+    data.remove(located.offset, cards.at(located.position).card.text().size());
+    return replaceFile(located, data);
 }
 
 bool VCardStore::writeProperty(const QString &uri, const QString &key, const QVariant &value)
@@ -497,13 +481,16 @@ bool VCardStore::writeProperty(const QString &uri, const QString &key, const QVa
     if (!locate(uri, &located)) {
         return false;
     }
-    const QByteArray &text = located.cards.at(located.index).text();
-    const QByteArray changed = VCardWriter::withProperty(text, key, value);
+    const Card card = m_files.value(located.path).cards.at(located.position);
+    const QByteArray text = card.card.text();
+    // A card named by its content keeps its name only by carrying it from now on.
+    const bool givesUid = !card.contentUid.isEmpty() && card.card.uid().isEmpty();
+    const QByteArray changed = VCardWriter::withProperty(givesUid ? VCardNaming::withUid(text, card.contentUid) : text, key, value);
     if (changed.isEmpty()) {
         qCWarning(LUMO_PEOPLE_VCARD) << "Cannot write the property" << key << "of" << uri;
         return false;
     }
     QByteArray data = located.snapshot.data;
     data.replace(located.offset, text.size(), changed);
-    return write(located.path, data, located.snapshot.signature);
+    return replaceFile(located, data);
 }

@@ -7,6 +7,7 @@
 #include <personsmodel.h>
 
 #include <QAbstractItemModelTester>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -51,10 +52,12 @@ void VCardPluginTest::theModelShowsTheFilesContacts()
     names.sort();
     QCOMPARE(names, (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob")}));
 
-    const QString annUri = QStringLiteral("vcard:") + QString::fromLatin1(QUrl::toPercentEncoding(m_dir.filePath(QStringLiteral("contacts/ann.vcf")), "/"));
+    const QString annFile = QFileInfo(m_dir.filePath(QStringLiteral("contacts/ann.vcf"))).canonicalFilePath();
+    const QString annUri = QStringLiteral("vcard:") + QString::fromLatin1(QUrl::toPercentEncoding(annFile, "/"));
     const PersonData ann(annUri);
     QCOMPARE(ann.name(), QStringLiteral("Ann"));
     QVERIFY(ann.isEditable());
+    QCOMPARE(ann.contactCustomProperty(QStringLiteral("vcard-file")).toString(), annFile);
 
     QVERIFY(PersonPluginManager::addContact({{QStringLiteral("name"), QStringLiteral("Cy")}}));
     QTRY_COMPARE(model.rowCount(), 3);

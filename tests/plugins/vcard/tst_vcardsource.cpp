@@ -1,11 +1,15 @@
+#include "vcardcontact.h"
 #include "vcarddatasource.h"
+#include "vcardstore.h"
 #include "vcardtestfiles.h"
 #include "vcarduri.h"
 
 #include <abstracteditablecontact.h>
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QLoggingCategory>
@@ -17,7 +21,14 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <random>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Orvel;
@@ -25,6 +36,7 @@ using namespace Orvel;
 namespace
 {
 const QByteArray PathVariable = QByteArrayLiteral("LUMOPEOPLE_VCARD_PATH");
+const QByteArray WatchVariable = QByteArrayLiteral("LUMOPEOPLE_VCARD_WATCH");
 const QString SourceCategory = QStringLiteral("lumo.people.vcard");
 
 // The messages of the source's logging category, kept per kind.
@@ -58,6 +70,23 @@ QStringList sorted(QStringList list)
     return list;
 }
 
+/** The URI of a card without UID among others of a file in @p collection. */
+QString contentUri(const QString &collection, const QByteArray &card)
+{
+    return VCardUri::forUid(collection, QStringLiteral("urn:sha1:")
+                                            + QString::fromLatin1(QCryptographicHash::hash(QByteArray(card).replace("\r", ""), QCryptographicHash::Sha1).toHex()));
+}
+
+/** The URIs of @p contacts by their names, which the tests keep unique. */
+QMap<QString, QString> urisByName(const QMap<QString, AbstractContact::Ptr> &contacts)
+{
+    QMap<QString, QString> uris;
+    for (auto it = contacts.cbegin(); it != contacts.cend(); ++it) {
+        uris.insert(it.value()->customProperty(AbstractContact::NameProperty).toString(), it.key());
+    }
+    return uris;
+}
+
 QStringList names(const QMap<QString, AbstractContact::Ptr> &contacts)
 {
     QStringList result;
@@ -66,6 +95,40 @@ QStringList names(const QMap<QString, AbstractContact::Ptr> &contacts)
     }
     result.sort();
     return result;
+}
+
+/** The number of inotify watches this process holds. */
+int inotifyWatches()
+{
+    int watches = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        // "anon_inode:inotify"
+        if (QFile::symLinkTarget(fds.filePath(fd)).endsWith(QLatin1String("inotify"))) {
+            const QByteArray info = VCardTestFiles::read(QStringLiteral("/proc/self/fdinfo/") + fd);
+            watches += info.count("inotify wd:");
+        }
+    }
+    return watches;
+}
+
+/** Writes @p data to @p path as careful programs do: into a temporary file, to the disk, then renamed into place. */
+bool replaceRaw(const QString &path, const QByteArray &data)
+{
+    const QByteArray temporary = QFile::encodeName(path + QStringLiteral(".writing"));
+    const int handle = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (handle < 0) {
+        return false;
+    }
+    const bool written = ::write(handle, data.constData(), size_t(data.size())) == data.size() && ::fsync(handle) == 0;
+    ::close(handle);
+    return written && ::rename(temporary.constData(), QFile::encodeName(path).constData()) == 0;
+}
+
+uint modeOf(const QString &path)
+{
+    struct stat status;
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 }
 
@@ -91,9 +154,27 @@ private Q_SLOTS:
     void badFilesAreSkippedWithOneWarning();
     void contactsAnswerTheirPictures();
 
+    void deletingACardKeepsTheUrisOfTheOthers_data();
+    void deletingACardKeepsTheUrisOfTheOthers();
+    void editingACardWithoutUidKeepsItsUri();
+    void renamingAFileKeepsTheUriOfItsCard();
+    void theSameFolderReachedAnyWayGivesTheSameUris_data();
+    void theSameFolderReachedAnyWayGivesTheSameUris();
+    void aFreshSyncIntoNewFileNamesKeepsTheUris();
+    void cardsSharingAUidAreAllListed();
+    void changesFindTheCardInWhateverFileHoldsIt();
+    void aConcurrentWriterLosesNoCard();
+    void writtenFilesAreTheOwnersOnly();
+    void addContactGoesIntoACollection_data();
+    void addContactGoesIntoACollection();
+    void oneShotProgramsSetUpNoWatches_data();
+    void oneShotProgramsSetUpNoWatches();
+
 private:
     /** A source over LUMOPEOPLE_VCARD_PATH, its initial fetch done. */
     void startSource();
+    /** The canonical path of the temporary folder. */
+    QString folder() const;
     QString path(const QString &relative) const;
 
     QScopedPointer<QTemporaryDir> m_dir;
@@ -123,6 +204,7 @@ void VCardSourceTest::cleanup()
     m_source.reset();
     m_dir.reset();
     qunsetenv(PathVariable);
+    qunsetenv(WatchVariable);
 }
 
 void VCardSourceTest::startSource()
@@ -139,9 +221,14 @@ void VCardSourceTest::startSource()
     QCOMPARE(fetched.first().first().toBool(), true);
 }
 
+QString VCardSourceTest::folder() const
+{
+    return QFileInfo(m_dir->path()).canonicalFilePath();
+}
+
 QString VCardSourceTest::path(const QString &relative) const
 {
-    return m_dir->filePath(relative);
+    return folder() + QLatin1Char('/') + relative;
 }
 
 void VCardSourceTest::listingFollowsTheFolderRules()
@@ -154,12 +241,11 @@ void VCardSourceTest::listingFollowsTheFolderRules()
     QVERIFY(VCardTestFiles::write(path(QStringLiteral("notes.txt")), VCardTestFiles::card(QStringLiteral("Not A VCard"))));
     QVERIFY(VCardTestFiles::write(path(QStringLiteral("work/deep/eve.vcf")), VCardTestFiles::card(QStringLiteral("Too Deep"))));
     const QString exported = path(QStringLiteral("export/all of us #1.vcf"));
-    QVERIFY(VCardTestFiles::write(exported,
-                                  VCardTestFiles::card(QStringLiteral("Fay"), QStringLiteral("uid-1"))
-                                      + VCardTestFiles::card(QStringLiteral("Gus"))
-                                      + VCardTestFiles::card(QStringLiteral("Hal"), QStringLiteral("uid-1"))));
+    const QByteArray gus = VCardTestFiles::card(QStringLiteral("Gus"));
+    const QByteArray hal = VCardTestFiles::card(QStringLiteral("Hal"), QStringLiteral("uid-1"));
+    QVERIFY(VCardTestFiles::write(exported, VCardTestFiles::card(QStringLiteral("Fay"), QStringLiteral("uid-1")) + gus + hal));
     QTemporaryDir elsewhere;
-    const QString single = elsewhere.filePath(QStringLiteral("ïvy.vcf"));
+    const QString single = QFileInfo(elsewhere.path()).canonicalFilePath() + QStringLiteral("/ïvy.vcf");
     QVERIFY(VCardTestFiles::write(single, VCardTestFiles::card(QStringLiteral("Ivy"))));
     qputenv(PathVariable, (m_dir->path() + QLatin1Char(':') + single).toUtf8());
 
@@ -167,8 +253,8 @@ void VCardSourceTest::listingFollowsTheFolderRules()
     const QMap<QString, AbstractContact::Ptr> contacts = m_monitor->contacts();
     QCOMPARE(contacts.keys(),
              sorted({VCardUri::forFile(path(QStringLiteral("ann.vcf"))), VCardUri::forFile(single),
-                          VCardUri::forUid(exported, QStringLiteral("uid-1")), VCardUri::forPosition(exported, 2),
-                          VCardUri::forPosition(exported, 3), VCardUri::forFile(path(QStringLiteral("work/bob.VCF")))}));
+                     VCardUri::forUid(path(QStringLiteral("export")), QStringLiteral("uid-1")), contentUri(path(QStringLiteral("export")), gus),
+                     contentUri(path(QStringLiteral("export")), hal), VCardUri::forFile(path(QStringLiteral("work/bob.VCF")))}));
     QCOMPARE(names(contacts),
              (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Fay"), QStringLiteral("Gus"),
                           QStringLiteral("Hal"), QStringLiteral("Ivy")}));
@@ -176,6 +262,7 @@ void VCardSourceTest::listingFollowsTheFolderRules()
         QCOMPARE(QUrl(it.key(), QUrl::TolerantMode).scheme(), m_source->dataSourceId());
         QVERIFY(dynamic_cast<AbstractEditableContact *>(it.value().data()));
         QVERIFY(it.value()->customProperty(AbstractContact::VCardProperty).toString().startsWith(QLatin1String("BEGIN:VCARD")));
+        QVERIFY(QFile::exists(it.value()->customProperty(VCardContact::FileProperty).toString()));
     }
     QCOMPARE(s_warnings, QStringList());
 }
@@ -219,8 +306,9 @@ void VCardSourceTest::defaultFolderIsInTheDataLocation()
     QVERIFY(VCardTestFiles::write(folder + QStringLiteral("/ann.vcf"), VCardTestFiles::card(QStringLiteral("Ann"))));
     startSource();
     const QStringList uris = m_monitor->contacts().keys();
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
     QVERIFY(QDir(folder).removeRecursively());
-    QCOMPARE(uris, QStringList{VCardUri::forFile(folder + QStringLiteral("/ann.vcf"))});
+    QCOMPARE(uris, QStringList{VCardUri::forFile(canonical + QStringLiteral("/ann.vcf"))});
 }
 
 void VCardSourceTest::liveChangesAreAnnounced()
@@ -293,7 +381,7 @@ void VCardSourceTest::addContactWritesANewCardIntoTheFirstFolder()
 
     QVERIFY(m_source->addContact({{AbstractContact::NameProperty, QStringLiteral("Zed Zimmer")},
                                   {AbstractContact::EmailProperty, QStringLiteral("zed@example.org")}}));
-    const QStringList files = QDir(m_dir->path()).entryList({QStringLiteral("*.vcf")}, QDir::Files);
+    const QStringList files = QDir(folder()).entryList({QStringLiteral("*.vcf")}, QDir::Files);
     QCOMPARE(files.size(), 1);
     const QByteArray written = VCardTestFiles::read(path(files.first()));
     QVERIFY(written.contains("VERSION:4.0\r\n"));
@@ -301,8 +389,8 @@ void VCardSourceTest::addContactWritesANewCardIntoTheFirstFolder()
     QVERIFY(!QUuid::fromString(uid).isNull());
     QVERIFY(written.contains("UID:" + uid.toLatin1()));
 
-    QTRY_COMPARE(added.count(), 1);
-    QCOMPARE(added.first().first().toString(), VCardUri::forFile(path(files.first())));
+    QCOMPARE(added.count(), 1);
+    QCOMPARE(added.first().first().toString(), VCardUri::forUid(folder(), uid));
     const auto contact = added.first().last().value<AbstractContact::Ptr>();
     QCOMPARE(contact->customProperty(AbstractContact::NameProperty).toString(), QStringLiteral("Zed Zimmer"));
     QCOMPARE(contact->customProperty(AbstractContact::EmailProperty).toString(), QStringLiteral("zed@example.org"));
@@ -324,14 +412,17 @@ void VCardSourceTest::deleteContactRemovesOnlyThatContact()
 
     QVERIFY(m_source->deleteContact(VCardUri::forFile(ann)));
     QVERIFY(!QFile::exists(ann));
-    QVERIFY(m_source->deleteContact(VCardUri::forUid(exported, QStringLiteral("b"))));
+    QVERIFY(m_source->deleteContact(VCardUri::forUid(folder(), QStringLiteral("b"))));
     QCOMPARE(VCardTestFiles::read(exported), cy + dee);
-    // Cy, without UID, now is the first card: a new URI by position, the old one is gone.
-    QTRY_COMPARE(removed.count(), 3);
-    QTRY_COMPARE(m_monitor->contacts().keys(), sorted({VCardUri::forUid(exported, QStringLiteral("d")), VCardUri::forPosition(exported, 1)}));
+    // Announced as soon as written, and never again by the rescans the writes cause.
+    QCOMPARE(removed.count(), 2);
+    QCOMPARE(m_monitor->contacts().keys(), sorted({VCardUri::forUid(folder(), QStringLiteral("d")), contentUri(folder(), cy)}));
+    QVERIFY(VCardTestFiles::write(path(QStringLiteral("eve.vcf")), VCardTestFiles::card(QStringLiteral("Eve"))));
+    QTRY_COMPARE(m_monitor->contacts().size(), 3);
+    QCOMPARE(removed.count(), 2);
     QCOMPARE(changed.count(), 0);
 
-    QVERIFY(!m_source->deleteContact(VCardUri::forUid(exported, QStringLiteral("b"))));
+    QVERIFY(!m_source->deleteContact(VCardUri::forUid(folder(), QStringLiteral("b"))));
     QCOMPARE(VCardTestFiles::read(exported), cy + dee);
 }
 
@@ -343,7 +434,7 @@ void VCardSourceTest::setCustomPropertyRewritesOnlyThatProperty()
     QVERIFY(VCardTestFiles::write(exported, bob + cy));
     startSource();
     QSignalSpy changed(m_monitor.data(), &AllContactsMonitor::contactChanged);
-    const QString uri = VCardUri::forUid(exported, QStringLiteral("c"));
+    const QString uri = VCardUri::forUid(folder(), QStringLiteral("c"));
     auto *const contact = dynamic_cast<AbstractEditableContact *>(m_monitor->contacts().value(uri).data());
     QVERIFY(contact);
 
@@ -444,7 +535,7 @@ void VCardSourceTest::badFilesAreSkippedWithOneWarning()
     const bool permissionsHold = ::access(QFile::encodeName(path(QStringLiteral("locked/unreadable.vcf"))).constData(), R_OK) != 0;
 
     startSource();
-    QStringList expected{VCardUri::forFile(path(QStringLiteral("ann.vcf"))), VCardUri::forFile(path(QStringLiteral("truncated.vcf")))};
+    QStringList expected{VCardUri::forFile(path(QStringLiteral("ann.vcf"))), VCardUri::forUid(folder(), QStringLiteral("b"))};
     if (!permissionsHold) {
         // Running with privileges that read everything.
         expected.append(VCardUri::forFile(path(QStringLiteral("closed/inside.vcf"))));
@@ -506,6 +597,377 @@ void VCardSourceTest::contactsAnswerTheirPictures()
     QCOMPARE(contacts.value(VCardUri::forFile(uriPhoto))->customProperty(AbstractContact::PictureProperty),
              QVariant(QUrl(QStringLiteral("http://example.org/a.png"))));
     QVERIFY(!contacts.value(VCardUri::forFile(noPicture))->customProperty(AbstractContact::PictureProperty).isValid());
+}
+
+void VCardSourceTest::deletingACardKeepsTheUrisOfTheOthers_data()
+{
+    QTest::addColumn<QStringList>("cards");
+    QTest::addColumn<int>("deleted");
+    const QStringList three{QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Cy")};
+    QTest::newRow("the first") << three << 0;
+    QTest::newRow("the middle one") << three << 1;
+    QTest::newRow("one of equal cards") << QStringList{QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Ann")} << 0;
+}
+
+void VCardSourceTest::deletingACardKeepsTheUrisOfTheOthers()
+{
+    QFETCH(QStringList, cards);
+    QFETCH(int, deleted);
+    const QString exported = path(QStringLiteral("export.vcf"));
+    QByteArray data;
+    for (const QString &name : qAsConst(cards)) {
+        data += VCardTestFiles::card(name);
+    }
+    QVERIFY(VCardTestFiles::write(exported, data));
+    startSource();
+    QStringList before = m_monitor->contacts().keys();
+    QCOMPARE(before.size(), cards.size());
+    const QString uri = contentUri(folder(), VCardTestFiles::card(cards.at(deleted)));
+    QVERIFY(before.contains(uri));
+
+    QVERIFY(m_source->deleteContact(uri));
+    QByteArray expected = data;
+    expected.remove(expected.indexOf(VCardTestFiles::card(cards.at(deleted))), VCardTestFiles::card(cards.at(deleted)).size());
+    QCOMPARE(VCardTestFiles::read(exported), expected);
+    // Equal cards cannot be told apart: the URI of the last of them goes.
+    const int last = int(cards.lastIndexOf(cards.at(deleted)));
+    before.removeOne(last == deleted ? uri : uri + QStringLiteral("-") + QString::number(cards.count(cards.at(deleted))));
+    QCOMPARE(m_monitor->contacts().keys(), before);
+    // So does a new source.
+    m_monitor.reset();
+    m_source.reset();
+    startSource();
+    QCOMPARE(m_monitor->contacts().keys(), before);
+}
+
+void VCardSourceTest::editingACardWithoutUidKeepsItsUri()
+{
+    const QString exported = path(QStringLiteral("export.vcf"));
+    const QByteArray ann = VCardTestFiles::card(QStringLiteral("Ann"));
+    const QByteArray bob = VCardTestFiles::card(QStringLiteral("Bob"));
+    QVERIFY(VCardTestFiles::write(exported, ann + bob));
+    startSource();
+    const QStringList before = m_monitor->contacts().keys();
+    const QString uri = contentUri(folder(), ann);
+    QSignalSpy changed(m_monitor.data(), &AllContactsMonitor::contactChanged);
+
+    for (const QString &name : {QStringLiteral("Ann Smith"), QStringLiteral("Ann Jones")}) {
+        auto *const contact = dynamic_cast<AbstractEditableContact *>(m_monitor->contacts().value(uri).data());
+        QVERIFY(contact);
+        QVERIFY(contact->setCustomProperty(AbstractContact::NameProperty, name));
+        QCOMPARE(m_monitor->contacts().keys(), before);
+        QCOMPARE(m_monitor->contacts().value(uri)->customProperty(AbstractContact::NameProperty).toString(), name);
+        QCOMPARE(changed.last().first().toString(), uri);
+    }
+    QCOMPARE(changed.count(), 2);
+    // The card carries its name from the first edit on.
+    const QByteArray written = VCardTestFiles::read(exported);
+    QVERIFY(written.endsWith(bob));
+    QCOMPARE(written.count("UID:"), 1);
+    QVERIFY(written.contains("UID:" + QUrl::fromPercentEncoding(uri.mid(uri.indexOf(QLatin1String("uid=")) + 4).toLatin1()).toLatin1() + "\r\n"));
+}
+
+void VCardSourceTest::renamingAFileKeepsTheUriOfItsCard()
+{
+    const QString ann = path(QStringLiteral("work/ann.vcf"));
+    QVERIFY(VCardTestFiles::write(ann, VCardTestFiles::card(QStringLiteral("Ann"), QStringLiteral("uid-ann"))));
+    startSource();
+    const QStringList uris = m_monitor->contacts().keys();
+    QCOMPARE(uris.size(), 1);
+    QSignalSpy removed(m_monitor.data(), &AllContactsMonitor::contactRemoved);
+
+    const QString renamed = path(QStringLiteral("work/ann-smith.vcf"));
+    QVERIFY(QFile::rename(ann, renamed));
+    QTRY_COMPARE(m_monitor->contacts().value(uris.first())->customProperty(VCardContact::FileProperty).toString(), renamed);
+    QCOMPARE(m_monitor->contacts().keys(), uris);
+
+    // Another human saved under the old name is another contact.
+    QVERIFY(VCardTestFiles::write(ann, VCardTestFiles::card(QStringLiteral("Bob"), QStringLiteral("uid-bob"))));
+    QTRY_COMPARE(m_monitor->contacts().size(), 2);
+    const QMap<QString, QString> byName = urisByName(m_monitor->contacts());
+    QCOMPARE(byName.value(QStringLiteral("Ann")), uris.first());
+    QVERIFY(byName.value(QStringLiteral("Bob")) != uris.first());
+    QCOMPARE(removed.count(), 0);
+}
+
+void VCardSourceTest::theSameFolderReachedAnyWayGivesTheSameUris_data()
+{
+    QTest::addColumn<QString>("configured");
+    QTest::newRow("its real path") << QStringLiteral("real/book");
+    QTest::newRow("a symbolic link") << QStringLiteral("link");
+    QTest::newRow("a trailing slash") << QStringLiteral("real/book/");
+    QTest::newRow("a dot") << QStringLiteral("real/./book");
+    QTest::newRow("a dot-dot") << QStringLiteral("real/book/work/..");
+    QTest::newRow("a dot-dot after a link") << QStringLiteral("deep-link/..");
+}
+
+void VCardSourceTest::theSameFolderReachedAnyWayGivesTheSameUris()
+{
+    QFETCH(QString, configured);
+    const QString book = path(QStringLiteral("real/book"));
+    const QByteArray cy = VCardTestFiles::card(QStringLiteral("Cy"));
+    QVERIFY(VCardTestFiles::write(book + QStringLiteral("/work/ann.vcf"), VCardTestFiles::card(QStringLiteral("Ann"), QStringLiteral("uid-ann"))));
+    QVERIFY(VCardTestFiles::write(book + QStringLiteral("/bob.vcf"), VCardTestFiles::card(QStringLiteral("Bob"))));
+    QVERIFY(VCardTestFiles::write(book + QStringLiteral("/export.vcf"), cy + VCardTestFiles::card(QStringLiteral("Dee"))));
+    QVERIFY(QFile::link(book, path(QStringLiteral("link"))));
+    QVERIFY(QFile::link(book + QStringLiteral("/work/"), path(QStringLiteral("deep-link"))));
+    qputenv(PathVariable, (m_dir->path() + QLatin1Char('/') + configured).toUtf8());
+
+    startSource();
+    const QMap<QString, AbstractContact::Ptr> contacts = m_monitor->contacts();
+    QCOMPARE(contacts.size(), 4);
+    QVERIFY(contacts.contains(VCardUri::forUid(book + QStringLiteral("/work"), QStringLiteral("uid-ann"))));
+    QVERIFY(contacts.contains(VCardUri::forFile(book + QStringLiteral("/bob.vcf"))));
+    QVERIFY(contacts.contains(contentUri(book, cy)));
+    for (const AbstractContact::Ptr &contact : contacts) {
+        const QString file = contact->customProperty(VCardContact::FileProperty).toString();
+        QCOMPARE(QFileInfo(file).canonicalFilePath(), file);
+        QVERIFY(file.startsWith(book + QLatin1Char('/')));
+    }
+}
+
+void VCardSourceTest::aFreshSyncIntoNewFileNamesKeepsTheUris()
+{
+    constexpr int Cards = 20;
+    for (int i = 0; i < Cards; ++i) {
+        QVERIFY(VCardTestFiles::write(path(QStringLiteral("sync/card-%1.vcf").arg(i)),
+                                      VCardTestFiles::card(QStringLiteral("Person %1").arg(i), QStringLiteral("uid-%1").arg(i))));
+    }
+    startSource();
+    const QStringList before = m_monitor->contacts().keys();
+    QCOMPARE(before.size(), Cards);
+    QSignalSpy added(m_monitor.data(), &AllContactsMonitor::contactAdded);
+    QSignalSpy changed(m_monitor.data(), &AllContactsMonitor::contactChanged);
+    QSignalSpy removed(m_monitor.data(), &AllContactsMonitor::contactRemoved);
+
+    // The new files first, then the old ones go, as a sync does.
+    for (int i = 0; i < Cards; ++i) {
+        QVERIFY(VCardTestFiles::write(path(QStringLiteral("sync/%1.vcf").arg(QUuid::createUuid().toString(QUuid::WithoutBraces))),
+                                      VCardTestFiles::card(QStringLiteral("Person %1").arg(i), QStringLiteral("uid-%1").arg(i))));
+    }
+    for (int i = 0; i < Cards; ++i) {
+        QVERIFY(QFile::remove(path(QStringLiteral("sync/card-%1.vcf").arg(i))));
+    }
+    QTRY_COMPARE(changed.count(), Cards);
+    QCOMPARE(m_monitor->contacts().keys(), before);
+    for (const AbstractContact::Ptr &contact : m_monitor->contacts()) {
+        QVERIFY(!contact->customProperty(VCardContact::FileProperty).toString().contains(QLatin1String("card-")));
+    }
+    QCOMPARE(added.count(), 0);
+    QCOMPARE(removed.count(), 0);
+}
+
+void VCardSourceTest::cardsSharingAUidAreAllListed()
+{
+    // Written in the order opposite to their names.
+    const QString bob = path(QStringLiteral("work/b.vcf"));
+    const QString ann = path(QStringLiteral("work/a.vcf"));
+    QVERIFY(VCardTestFiles::write(bob, VCardTestFiles::card(QStringLiteral("Bob"), QStringLiteral("same"))));
+    QVERIFY(VCardTestFiles::write(ann, VCardTestFiles::card(QStringLiteral("Ann"), QStringLiteral("same"))));
+    startSource();
+    const QString byUid = VCardUri::forUid(path(QStringLiteral("work")), QStringLiteral("same"));
+    QMap<QString, QString> byName = urisByName(m_monitor->contacts());
+    QCOMPARE(byName.value(QStringLiteral("Ann")), byUid);
+    QCOMPARE(byName.value(QStringLiteral("Bob")), VCardUri::forFile(bob));
+
+    // Without the first, the other one has the UID to itself.
+    QVERIFY(m_source->deleteContact(byUid));
+    byName = urisByName(m_monitor->contacts());
+    QCOMPARE(byName.keys(), QStringList{QStringLiteral("Bob")});
+    QCOMPARE(byName.value(QStringLiteral("Bob")), byUid);
+    QVERIFY(!QFile::exists(ann));
+}
+
+void VCardSourceTest::changesFindTheCardInWhateverFileHoldsIt()
+{
+    const QByteArray ann = VCardTestFiles::card(QStringLiteral("Ann"), QStringLiteral("uid-ann"));
+    const QByteArray bob = VCardTestFiles::card(QStringLiteral("Bob"), QStringLiteral("uid-bob"));
+    QVERIFY(VCardTestFiles::write(path(QStringLiteral("ann.vcf")), ann));
+    QVERIFY(VCardTestFiles::write(path(QStringLiteral("bob.vcf")), bob));
+    startSource();
+    const QMap<QString, QString> byName = urisByName(m_monitor->contacts());
+
+    // Another program gathers both into one file, and the source is asked before it looked.
+    const QString together = path(QStringLiteral("together.vcf"));
+    QVERIFY(VCardTestFiles::write(together, bob + ann));
+    QVERIFY(QFile::remove(path(QStringLiteral("ann.vcf"))));
+    QVERIFY(QFile::remove(path(QStringLiteral("bob.vcf"))));
+    QVERIFY(m_source->deleteContact(byName.value(QStringLiteral("Ann"))));
+    QCOMPARE(VCardTestFiles::read(together), bob);
+    QCOMPARE(m_monitor->contacts().keys(), QStringList{byName.value(QStringLiteral("Bob"))});
+    QCOMPARE(m_monitor->contacts().first()->customProperty(VCardContact::FileProperty).toString(), together);
+}
+
+void VCardSourceTest::aConcurrentWriterLosesNoCard()
+{
+    constexpr int Ours = 50;
+    constexpr int Theirs = 150;
+    const QString exported = path(QStringLiteral("shared.vcf"));
+    QByteArray data;
+    for (int i = 0; i < Ours; ++i) {
+        data += VCardTestFiles::card(QStringLiteral("Ours %1").arg(i), QStringLiteral("ours-%1").arg(i));
+    }
+    QVERIFY(VCardTestFiles::write(exported, data));
+    startSource();
+
+    // Another program adds its cards to the same file meanwhile, each time reading it and
+    // writing it anew, with a pause of its own between cards.
+    std::atomic<bool> done{false};
+    std::atomic<bool> failed{false};
+    std::thread writer([&] {
+        std::minstd_rand random(12345);
+        for (int k = 0; k < Theirs && !failed; ++k) {
+            const QByteArray now = VCardTestFiles::read(exported)
+                + VCardTestFiles::card(QStringLiteral("Theirs %1").arg(k), QStringLiteral("theirs-%1").arg(k));
+            failed = !replaceRaw(exported, now);
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
+        }
+        done = true;
+    });
+    // Refused while the file changes under it, and tried again.
+    const QMap<QString, QString> uris = urisByName(m_monitor->contacts());
+    int deleted = 0;
+    while (!done && deleted < Ours) {
+        deleted += m_source->deleteContact(uris.value(QStringLiteral("Ours %1").arg(deleted))) ? 1 : 0;
+    }
+    writer.join();
+    QVERIFY(!failed);
+    QVERIFY(deleted > 0);
+    const QByteArray result = VCardTestFiles::read(exported);
+    QStringList lost;
+    for (int k = 0; k < Theirs; ++k) {
+        if (!result.contains("UID:theirs-" + QByteArray::number(k) + "\r\n")) {
+            lost.append(QString::number(k));
+        }
+    }
+    QCOMPARE(lost, QStringList());
+}
+
+void VCardSourceTest::writtenFilesAreTheOwnersOnly()
+{
+    const mode_t previous = ::umask(022);
+    const QString shared = path(QStringLiteral("shared.vcf"));
+    QVERIFY(VCardTestFiles::write(shared, VCardTestFiles::card(QStringLiteral("Ann"), QStringLiteral("a"))
+                                              + VCardTestFiles::card(QStringLiteral("Bob"), QStringLiteral("b"))
+                                              + VCardTestFiles::card(QStringLiteral("Cy"), QStringLiteral("c"))));
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 0640) == 0);
+    startSource();
+
+    QVERIFY(m_source->addContact({{AbstractContact::NameProperty, QStringLiteral("Dee")}, {VCard::UidProperty, QStringLiteral("d")}}));
+    QCOMPARE(modeOf(path(QStringLiteral("d.vcf"))), 0600u);
+    auto *const ann = dynamic_cast<AbstractEditableContact *>(m_monitor->contacts().value(VCardUri::forUid(folder(), QStringLiteral("a"))).data());
+    QVERIFY(ann);
+    QVERIFY(ann->setCustomProperty(AbstractContact::NameProperty, QStringLiteral("Ann Smith")));
+    QCOMPARE(modeOf(shared), 0640u);
+    QVERIFY(m_source->deleteContact(VCardUri::forUid(folder(), QStringLiteral("b"))));
+    QCOMPARE(modeOf(shared), 0640u);
+    ::umask(previous);
+    // No temporary file is left behind.
+    QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), (QStringList{QStringLiteral("d.vcf"), QStringLiteral("shared.vcf")}));
+}
+
+void VCardSourceTest::addContactGoesIntoACollection_data()
+{
+    // "existing" is a card of UID "taken"; "into" the collection expected, "." the folder itself, empty for refusal.
+    QTest::addColumn<QStringList>("collections");
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<QVariantMap>("properties");
+    QTest::addColumn<QString>("into");
+    const QStringList two{QStringLiteral("work"), QStringLiteral("home")};
+    const QString collection = VCardStore::CollectionProperty;
+    const QString uid = VCard::UidProperty;
+    QTest::newRow("no collections: the folder itself") << QStringList() << QString() << QVariantMap() << QStringLiteral(".");
+    QTest::newRow("the first collection by name") << two << QString() << QVariantMap() << QStringLiteral("home");
+    QTest::newRow("hidden folders are no collections")
+        << QStringList{QStringLiteral(".cache"), QStringLiteral("work")} << QString() << QVariantMap() << QStringLiteral("work");
+    QTest::newRow("the named collection") << two << QString() << QVariantMap{{collection, QStringLiteral("work")}} << QStringLiteral("work");
+    QTest::newRow("an unknown collection is refused") << two << QString() << QVariantMap{{collection, QStringLiteral("play")}} << QString();
+    QTest::newRow("a path is no collection") << two << QString() << QVariantMap{{collection, QStringLiteral("work/../home")}} << QString();
+    QTest::newRow("no collection to name") << QStringList() << QString() << QVariantMap{{collection, QStringLiteral("work")}} << QString();
+    QTest::newRow("the UID given") << two << QString() << QVariantMap{{uid, QStringLiteral("my-uid")}} << QStringLiteral("home");
+    QTest::newRow("a UID the collection has is refused")
+        << two << QStringLiteral("home/other.vcf") << QVariantMap{{uid, QStringLiteral("taken")}} << QString();
+    QTest::newRow("a UID another collection has")
+        << two << QStringLiteral("work/other.vcf") << QVariantMap{{uid, QStringLiteral("taken")}} << QStringLiteral("home");
+    QTest::newRow("a UID that makes no file name") << two << QString() << QVariantMap{{uid, QStringLiteral("../a b")}} << QStringLiteral("home");
+}
+
+void VCardSourceTest::addContactGoesIntoACollection()
+{
+    QFETCH(QStringList, collections);
+    QFETCH(QString, existing);
+    QFETCH(QVariantMap, properties);
+    QFETCH(QString, into);
+    for (const QString &collection : qAsConst(collections)) {
+        QVERIFY(QDir().mkpath(path(collection)));
+    }
+    if (!existing.isEmpty()) {
+        QVERIFY(VCardTestFiles::write(path(existing), VCardTestFiles::card(QStringLiteral("Other"), QStringLiteral("taken"))));
+    }
+    startSource();
+    QSignalSpy added(m_monitor.data(), &AllContactsMonitor::contactAdded);
+    properties.insert(AbstractContact::NameProperty, QStringLiteral("Zed"));
+
+    QCOMPARE(m_source->addContact(properties), !into.isEmpty());
+    QStringList written;
+    QDirIterator files(folder(), {QStringLiteral("*.vcf")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        written.append(files.next());
+    }
+    written.removeAll(path(existing));
+    if (into.isEmpty()) {
+        QCOMPARE(written, QStringList());
+        QCOMPARE(added.count(), 0);
+        return;
+    }
+    QCOMPARE(written.size(), 1);
+    const QString target = into == QLatin1String(".") ? folder() : path(into);
+    QCOMPARE(QFileInfo(written.first()).path(), target);
+    const QString uid = properties.value(VCard::UidProperty).toString();
+    if (!uid.isEmpty()) {
+        QCOMPARE(VCardTestFiles::read(written.first()).count("UID:"), 1);
+        QCOMPARE(QFileInfo(written.first()).fileName() == uid + QStringLiteral(".vcf"), !uid.contains(QLatin1Char('/')));
+    }
+    QCOMPARE(added.count(), 1);
+    QCOMPARE(added.first().first().toString(), VCardUri::forUid(target, uid.isEmpty() ? QFileInfo(written.first()).completeBaseName() : uid));
+}
+
+void VCardSourceTest::oneShotProgramsSetUpNoWatches_data()
+{
+    QTest::addColumn<QByteArray>("watch");
+    QTest::addColumn<bool>("watching");
+    QTest::newRow("by default") << QByteArray() << true;
+    QTest::newRow("LUMOPEOPLE_VCARD_WATCH=1") << QByteArrayLiteral("1") << true;
+    QTest::newRow("LUMOPEOPLE_VCARD_WATCH=0") << QByteArrayLiteral("0") << false;
+}
+
+void VCardSourceTest::oneShotProgramsSetUpNoWatches()
+{
+    QFETCH(QByteArray, watch);
+    QFETCH(bool, watching);
+    if (!watch.isEmpty()) {
+        qputenv(WatchVariable, watch);
+    }
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(VCardTestFiles::write(path(QStringLiteral("work/%1.vcf").arg(i)), VCardTestFiles::card(QStringLiteral("Person %1").arg(i))));
+    }
+    QCOMPARE(inotifyWatches(), 0);
+    startSource();
+    if (watching) {
+        // The folders are watched after the listing, and a rescan follows.
+        QTRY_COMPARE(s_rescans.size(), 1);
+        QCOMPARE(inotifyWatches(), 2);
+    } else {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(s_rescans.size(), 0);
+        QCOMPARE(inotifyWatches(), 0);
+    }
+    // Its own changes are announced either way.
+    QSignalSpy added(m_monitor.data(), &AllContactsMonitor::contactAdded);
+    QVERIFY(m_source->addContact({{AbstractContact::NameProperty, QStringLiteral("Zed")}}));
+    QCOMPARE(added.count(), 1);
+    QCOMPARE(m_monitor->contacts().size(), 4);
 }
 
 QTEST_GUILESS_MAIN(VCardSourceTest)

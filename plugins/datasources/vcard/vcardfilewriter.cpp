@@ -1,0 +1,269 @@
+#include "vcardfilewriter.h"
+
+#include "vcardlogging.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+constexpr uint OwnerOnly = 0600;
+// Enough for a program rewriting a file in a loop; past them its latest version is kept aside.
+constexpr int MaximumRestores = 8;
+constexpr int TemporaryNameAttempts = 16;
+const QLatin1String TemporarySuffix(".tmp");
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+/** A hidden name beside @p path: the folder listing ignores it. */
+QString temporaryPathFor(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.path() + QLatin1String("/.") + info.fileName() + QLatin1Char('.')
+        + QString::number(QRandomGenerator::global()->generate64(), 36) + TemporarySuffix;
+}
+
+/** Whether the file system knows no such rename flag. */
+bool unsupported(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+/** Whether @p path is, unchanged, the file @p expected read: its content first, then, as late as can be, its status. */
+bool unchanged(const QString &path, const VCardSnapshot &expected)
+{
+    const VCardSnapshot now = VCardSnapshot::read(path);
+    return now.error.isEmpty() && now.data == expected.data && VCardSnapshot::signatureOf(path) == expected.signature;
+}
+
+/**
+ * Whether @p path, where an exchange just moved it, is the file @p expected read. Its
+ * status alone, the quickest check, while the new file is already in place: a file of
+ * the same inode, size and modification time is the same file, unchanged.
+ */
+bool movedUnchanged(const QString &path, const VCardSnapshot &expected)
+{
+    return VCardSnapshot::signatureOf(path).sameContentAs(expected.signature);
+}
+
+/** A hidden file beside its destination holding the new content, removed unless taken. */
+class TemporaryFile
+{
+public:
+    explicit TemporaryFile(const QString &destination)
+    {
+        for (int attempt = 0; attempt < TemporaryNameAttempts && m_handle < 0; ++attempt) {
+            m_path = temporaryPathFor(destination);
+            m_handle = ::open(encoded(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, OwnerOnly);
+            if (m_handle < 0 && errno != EEXIST) {
+                break;
+            }
+        }
+        if (m_handle < 0) {
+            m_error = systemError();
+        }
+    }
+    ~TemporaryFile()
+    {
+        if (m_handle >= 0) {
+            ::close(m_handle);
+        }
+        if (!m_taken) {
+            ::unlink(encoded(m_path).constData());
+        }
+    }
+    Q_DISABLE_COPY(TemporaryFile)
+
+    /** Writes @p data with permissions @p mode, through to the disk. */
+    bool write(const QByteArray &data, uint mode)
+    {
+        if (m_handle < 0) {
+            return false;
+        }
+        qint64 total = 0;
+        while (total < data.size()) {
+            const ssize_t count = ::write(m_handle, data.constData() + total, size_t(data.size() - total));
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count <= 0) {
+                m_error = systemError();
+                return false;
+            }
+            total += count;
+        }
+        // Set explicitly: the process's umask must not take the owner's own rights away.
+        if (::fchmod(m_handle, mode) != 0 || ::fdatasync(m_handle) != 0) {
+            m_error = systemError();
+            return false;
+        }
+        return true;
+    }
+
+    QString path() const
+    {
+        return m_path;
+    }
+    QString error() const
+    {
+        return m_error;
+    }
+    /** The file's signature now, wherever it was moved. */
+    VCardSnapshot::Signature signature() const
+    {
+        struct stat status;
+        return ::fstat(m_handle, &status) == 0 ? VCardSnapshot::signatureOf(status) : VCardSnapshot::Signature();
+    }
+    quint64 inode() const
+    {
+        return signature().inode;
+    }
+    /** The file was moved into place; its name is no longer ours to remove. */
+    void taken()
+    {
+        m_taken = true;
+    }
+
+private:
+    QString m_path;
+    QString m_error;
+    int m_handle = -1;
+    bool m_taken = false;
+};
+
+int exchange(const QString &from, const QString &to, unsigned int flags)
+{
+    return ::renameat2(AT_FDCWD, encoded(from).constData(), AT_FDCWD, encoded(to).constData(), flags);
+}
+
+void warnChanged(const QString &path)
+{
+    qCWarning(LUMO_PEOPLE_VCARD) << "Not writing" << path << ": another program changed it meanwhile";
+}
+
+/**
+ * After an exchange brought a version of another program out of @p path into @p aside,
+ * puts it back, and after it every version written into @p path meanwhile. @p atPath is
+ * the inode the exchange put into @p path.
+ */
+void restore(const QString &path, const QString &aside, quint64 atPath)
+{
+    for (int attempt = 0; attempt < MaximumRestores; ++attempt) {
+        const quint64 returning = VCardSnapshot::signatureOf(aside).inode;
+        if (exchange(aside, path, RENAME_EXCHANGE) != 0) {
+            break;
+        }
+        // What comes out is what was put in, or a version written since, which is newer than the one returned.
+        if (VCardSnapshot::signatureOf(aside).inode == atPath) {
+            ::unlink(encoded(aside).constData());
+            return;
+        }
+        atPath = returning;
+    }
+    qCWarning(LUMO_PEOPLE_VCARD) << "Another program keeps rewriting" << path << "; one of its versions is kept as" << aside;
+}
+}
+
+bool VCardFileWriter::create(const QString &path, const QByteArray &data, VCardSnapshot::Signature *written)
+{
+    TemporaryFile file(path);
+    if (!file.write(data, OwnerOnly)) {
+        qCWarning(LUMO_PEOPLE_VCARD) << "Cannot write" << path << ":" << file.error();
+        return false;
+    }
+    if (exchange(file.path(), path, RENAME_NOREPLACE) != 0) {
+        // Else a second name, which fails as well when the file exists; then the first one goes.
+        if (!unsupported(errno) || ::link(encoded(file.path()).constData(), encoded(path).constData()) != 0) {
+            qCWarning(LUMO_PEOPLE_VCARD) << "Cannot write" << path << ":" << systemError();
+            return false;
+        }
+        ::unlink(encoded(file.path()).constData());
+    }
+    file.taken();
+    *written = file.signature();
+    return true;
+}
+
+bool VCardFileWriter::replace(const QString &path, const QByteArray &data, const VCardSnapshot &expected,
+                              VCardSnapshot::Signature *written)
+{
+    TemporaryFile file(path);
+    if (!file.write(data, expected.mode)) {
+        qCWarning(LUMO_PEOPLE_VCARD) << "Cannot write" << path << ":" << file.error();
+        return false;
+    }
+    if (!unchanged(path, expected)) {
+        warnChanged(path);
+        return false;
+    }
+    if (exchange(file.path(), path, RENAME_EXCHANGE) == 0) {
+        // The temporary name now holds the file taken out, which must be the one compared.
+        if (movedUnchanged(file.path(), expected)) {
+            *written = file.signature();
+            return true;
+        }
+        file.taken();
+        restore(path, file.path(), file.inode());
+        warnChanged(path);
+        return false;
+    }
+    if (!unsupported(errno)) {
+        qCWarning(LUMO_PEOPLE_VCARD) << "Cannot write" << path << ":" << systemError();
+        return false;
+    }
+    if (VCardSnapshot::signatureOf(path) != expected.signature) {
+        warnChanged(path);
+        return false;
+    }
+    if (::rename(encoded(file.path()).constData(), encoded(path).constData()) != 0) {
+        qCWarning(LUMO_PEOPLE_VCARD) << "Cannot write" << path << ":" << systemError();
+        return false;
+    }
+    file.taken();
+    *written = file.signature();
+    return true;
+}
+
+bool VCardFileWriter::remove(const QString &path, const VCardSnapshot &expected)
+{
+    if (!unchanged(path, expected)) {
+        qCWarning(LUMO_PEOPLE_VCARD) << "Not removing" << path << ": another program changed it meanwhile";
+        return false;
+    }
+    // Moved aside first, so that what is removed is what was compared.
+    const QString aside = temporaryPathFor(path);
+    if (exchange(path, aside, RENAME_NOREPLACE) != 0
+        && (!unsupported(errno) || ::rename(encoded(path).constData(), encoded(aside).constData()) != 0)) {
+        qCWarning(LUMO_PEOPLE_VCARD) << "Cannot remove" << path << ":" << systemError();
+        return false;
+    }
+    if (movedUnchanged(aside, expected)) {
+        ::unlink(encoded(aside).constData());
+        return true;
+    }
+    // Written just before it was moved: it goes back, unless a newer version took its place.
+    if (::link(encoded(aside).constData(), encoded(path).constData()) != 0 && errno != EEXIST) {
+        qCWarning(LUMO_PEOPLE_VCARD) << "Another program changed" << path << "while it was removed; its version is kept as" << aside;
+        return false;
+    }
+    ::unlink(encoded(aside).constData());
+    qCWarning(LUMO_PEOPLE_VCARD) << "Not removing" << path << ": another program changed it meanwhile";
+    return false;
+}

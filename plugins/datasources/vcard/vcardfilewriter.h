@@ -1,0 +1,41 @@
+#ifndef VCARDFILEWRITER_H
+#define VCARDFILEWRITER_H
+
+#include "vcardsnapshot.h"
+
+#include <QByteArray>
+#include <QString>
+
+/**
+ * Writes, replaces and removes vCard files beside other programs that write them too.
+ *
+ * Content is written into a hidden file of the same folder and moved into place, so a
+ * reader never sees half a file. A replacement or removal goes ahead only while the file
+ * still holds exactly what it was based on: its content is compared immediately before
+ * the file is exchanged for the new one, and the file taken out is compared once more
+ * afterwards. Should another program have put a new version in place in between, that
+ * version is put back, and so is any version it wrote while that happened.
+ *
+ * What cannot be caught: a program that writes into the file in place (instead of
+ * replacing it) after the last comparison, or one that read the file before the
+ * replacement and writes its own version afterwards (which then undoes this change, and
+ * loses none of its own). On file systems that cannot exchange two files, the file is
+ * compared immediately before it is replaced, leaving the time of one system call open.
+ *
+ * Each function logs why it failed.
+ */
+class VCardFileWriter
+{
+public:
+    VCardFileWriter() = delete;
+
+    /** Writes @p data as the new file @p path, readable by its owner only; false when @p path exists. */
+    static bool create(const QString &path, const QByteArray &data, VCardSnapshot::Signature *written);
+    /** Replaces @p path, which held @p expected, by @p data with the same permissions; false when it changed. */
+    static bool replace(const QString &path, const QByteArray &data, const VCardSnapshot &expected,
+                        VCardSnapshot::Signature *written);
+    /** Removes @p path, which held @p expected; false when it changed. */
+    static bool remove(const QString &path, const VCardSnapshot &expected);
+};
+
+#endif

@@ -1,0 +1,111 @@
+#include "vcardnaming.h"
+
+#include "vcarduri.h"
+
+#include <QCryptographicHash>
+#include <QHash>
+
+#include <algorithm>
+
+namespace
+{
+const QLatin1String ContentUidPrefix("urn:sha1:");
+const QLatin1Char OrdinalSeparator('-');
+const QByteArray UidLine = QByteArrayLiteral("UID:");
+const QByteArray VersionName = QByteArrayLiteral("VERSION");
+
+QString contentUid(const QByteArray &text)
+{
+    // The same card written with other line breaks or folded elsewhere is the same card.
+    QByteArray unfolded;
+    unfolded.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (c == '\r') {
+            continue;
+        }
+        if (c == '\n' && i + 1 < text.size() && (text.at(i + 1) == ' ' || text.at(i + 1) == '\t')) {
+            ++i;
+            continue;
+        }
+        unfolded.append(c);
+    }
+    return ContentUidPrefix + QString::fromLatin1(QCryptographicHash::hash(unfolded, QCryptographicHash::Sha1).toHex());
+}
+}
+
+QVector<VCardNaming::Name> VCardNaming::name(const QString &collection, const QVector<Card> &cards)
+{
+    const auto before = [&cards](int a, int b) {
+        const int order = QString::compare(cards.at(a).file, cards.at(b).file);
+        return order < 0 || (order == 0 && cards.at(a).position < cards.at(b).position);
+    };
+    QVector<Name> names(cards.size());
+
+    // Rule 1: the first card of each UID.
+    QHash<QString, int> owners;
+    owners.reserve(cards.size());
+    QVector<int> rest;
+    for (int i = 0; i < cards.size(); ++i) {
+        if (cards.at(i).uid.isEmpty()) {
+            rest.append(i);
+            continue;
+        }
+        const auto owner = owners.find(cards.at(i).uid);
+        if (owner == owners.end()) {
+            owners.insert(cards.at(i).uid, i);
+        } else if (before(i, *owner)) {
+            rest.append(*owner);
+            *owner = i;
+        } else {
+            rest.append(i);
+        }
+    }
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it) {
+        names[it.value()].uri = VCardUri::forUid(collection, it.key());
+    }
+
+    // Rule 2 for cards alone in their files; rule 3, by groups of equal cards, for the others.
+    QHash<QString, QVector<int>> equal;
+    for (const int i : qAsConst(rest)) {
+        if (cards.at(i).alone) {
+            names[i].uri = VCardUri::forFile(cards.at(i).file);
+        } else {
+            equal[contentUid(cards.at(i).text)].append(i);
+        }
+    }
+    for (auto it = equal.begin(); it != equal.end(); ++it) {
+        QVector<int> &group = it.value();
+        std::sort(group.begin(), group.end(), before);
+        int ordinal = 1;
+        for (const int i : qAsConst(group)) {
+            QString uid;
+            do {
+                uid = ordinal == 1 ? it.key() : it.key() + OrdinalSeparator + QString::number(ordinal);
+                ++ordinal;
+            } while (owners.contains(uid));
+            names[i] = {VCardUri::forUid(collection, uid), uid};
+        }
+    }
+    return names;
+}
+
+QByteArray VCardNaming::withUid(const QByteArray &text, const QString &uid)
+{
+    const int beginEnd = text.indexOf('\n');
+    if (beginEnd < 0) {
+        return QByteArray();
+    }
+    const QByteArray lineBreak = beginEnd > 0 && text.at(beginEnd - 1) == '\r' ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+    int at = beginEnd + 1;
+    // VERSION comes right after BEGIN, where a reader looks for it.
+    if (text.mid(at, VersionName.size()).toUpper() == VersionName) {
+        const int versionEnd = text.indexOf('\n', at);
+        if (versionEnd >= 0) {
+            at = versionEnd + 1;
+        }
+    }
+    QByteArray result = text;
+    result.insert(at, UidLine + uid.toUtf8() + lineBreak);
+    return result;
+}

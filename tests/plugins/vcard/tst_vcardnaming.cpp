@@ -1,0 +1,178 @@
+#include "vcardnaming.h"
+#include "vcarduri.h"
+
+#include "format/vcardparser.h"
+
+#include <QCryptographicHash>
+#include <QTest>
+
+#include <algorithm>
+
+// Which card has which URI: stable for all that leaves a card alone, and never two cards the same.
+class VCardNamingTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void eachCardHasItsName_data();
+    void eachCardHasItsName();
+    void lineBreaksAndFoldingKeepTheContentName();
+    void withUidPutsTheUidAfterTheVersion_data();
+    void withUidPutsTheUidAfterTheVersion();
+};
+
+namespace
+{
+const QString Collection = QStringLiteral("/home/me/contacts/work");
+
+QByteArray text(const QString &tag)
+{
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + tag.toUtf8() + "\r\nEND:VCARD\r\n";
+}
+
+QString contentUid(const QString &tag)
+{
+    return QStringLiteral("urn:sha1:") + QString::fromLatin1(QCryptographicHash::hash(text(tag).replace("\r", ""), QCryptographicHash::Sha1).toHex());
+}
+
+/** "=A" stands for the content UID of card A, "=A-2" for it with an ordinal. */
+QString uidOf(const QString &spec)
+{
+    if (!spec.startsWith(QLatin1Char('='))) {
+        return spec;
+    }
+    const QStringList parts = spec.mid(1).split(QLatin1Char('-'));
+    return contentUid(parts.first()) + (parts.size() > 1 ? QLatin1Char('-') + parts.last() : QString());
+}
+
+/** Cards as "file uid tag" (uid "-" for none), positions and loneness from their order in @p specs. */
+QVector<VCardNaming::Card> cardsOf(const QStringList &specs)
+{
+    QVector<VCardNaming::Card> cards;
+    for (const QString &spec : specs) {
+        const QStringList parts = spec.split(QLatin1Char(' '));
+        const QString file = Collection + QLatin1Char('/') + parts.at(0);
+        const int position = int(std::count_if(cards.cbegin(), cards.cend(), [&file](const VCardNaming::Card &card) {
+            return card.file == file;
+        }));
+        const QString uid = parts.at(1) == QLatin1String("-") ? QString() : uidOf(parts.at(1));
+        cards.append({file, position, false, uid, text(parts.at(2))});
+    }
+    for (VCardNaming::Card &card : cards) {
+        card.alone = std::count_if(cards.cbegin(), cards.cend(), [&card](const VCardNaming::Card &other) {
+                         return other.file == card.file;
+                     }) == 1;
+    }
+    return cards;
+}
+
+/** A name as "file NAME", "uid UID" or "content UID", UID as in uidOf(). */
+QString uriOf(const QString &spec)
+{
+    const QString value = spec.mid(spec.indexOf(QLatin1Char(' ')) + 1);
+    return spec.startsWith(QLatin1String("file ")) ? VCardUri::forFile(Collection + QLatin1Char('/') + value)
+                                                  : VCardUri::forUid(Collection, uidOf(value));
+}
+}
+
+void VCardNamingTest::eachCardHasItsName_data()
+{
+    QTest::addColumn<QStringList>("cards");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("a UID names the card by its collection")
+        << QStringList{QStringLiteral("ann.vcf u1 Ann")} << QStringList{QStringLiteral("uid u1")};
+    QTest::newRow("a card alone without UID is named by its file")
+        << QStringList{QStringLiteral("ann.vcf - Ann")} << QStringList{QStringLiteral("file ann.vcf")};
+    QTest::newRow("cards of one file without UID are named by their content")
+        << QStringList{QStringLiteral("all.vcf - Ann"), QStringLiteral("all.vcf u1 Bob"), QStringLiteral("all.vcf - Cy")}
+        << QStringList{QStringLiteral("content =Ann"), QStringLiteral("uid u1"), QStringLiteral("content =Cy")};
+    QTest::newRow("a repeated UID names the card of the first file by path")
+        << QStringList{QStringLiteral("b.vcf u Bob"), QStringLiteral("a.vcf u Ann"), QStringLiteral("c.vcf u Cy"), QStringLiteral("c.vcf - Dee")}
+        << QStringList{QStringLiteral("file b.vcf"), QStringLiteral("uid u"), QStringLiteral("content =Cy"), QStringLiteral("content =Dee")};
+    QTest::newRow("a UID repeated in one file names its first card")
+        << QStringList{QStringLiteral("all.vcf u Ann"), QStringLiteral("all.vcf u Bob")}
+        << QStringList{QStringLiteral("uid u"), QStringLiteral("content =Bob")};
+    QTest::newRow("equal cards take ordinals in collection order")
+        << QStringList{QStringLiteral("y.vcf - Ann"), QStringLiteral("y.vcf - Bob"), QStringLiteral("x.vcf - Ann"),
+                       QStringLiteral("x.vcf - Ann"), QStringLiteral("x.vcf - Bob")}
+        << QStringList{QStringLiteral("content =Ann-3"), QStringLiteral("content =Bob-2"), QStringLiteral("content =Ann"),
+                       QStringLiteral("content =Ann-2"), QStringLiteral("content =Bob")};
+    QTest::newRow("content names give way to UIDs that cards carry")
+        << QStringList{QStringLiteral("x.vcf - Ann"), QStringLiteral("x.vcf - Ann"), QStringLiteral("x.vcf - Ann"),
+                       QStringLiteral("y.vcf =Ann Edited"), QStringLiteral("z.vcf =Ann-2 Edited")}
+        << QStringList{QStringLiteral("content =Ann-3"), QStringLiteral("content =Ann-4"), QStringLiteral("content =Ann-5"),
+                       QStringLiteral("uid =Ann"), QStringLiteral("uid =Ann-2")};
+}
+
+void VCardNamingTest::eachCardHasItsName()
+{
+    QFETCH(QStringList, cards);
+    QFETCH(QStringList, names);
+
+    const QVector<VCardNaming::Card> input = cardsOf(cards);
+    QStringList expected;
+    std::transform(names.cbegin(), names.cend(), std::back_inserter(expected), uriOf);
+    QStringList uris;
+    QStringList contentUids;
+    for (const VCardNaming::Name &name : VCardNaming::name(Collection, input)) {
+        uris.append(name.uri);
+        contentUids.append(name.contentUid);
+    }
+    QCOMPARE(uris, expected);
+    // Only content names tell the UID to write into the card.
+    for (int i = 0; i < names.size(); ++i) {
+        QCOMPARE(contentUids.at(i), names.at(i).startsWith(QLatin1String("content ")) ? uidOf(names.at(i).mid(8)) : QString());
+    }
+
+    // The order in which the files were read makes no difference.
+    QVector<VCardNaming::Card> reversed = input;
+    std::reverse(reversed.begin(), reversed.end());
+    QStringList reversedUris;
+    for (const VCardNaming::Name &name : VCardNaming::name(Collection, reversed)) {
+        reversedUris.prepend(name.uri);
+    }
+    QCOMPARE(reversedUris, expected);
+}
+
+void VCardNamingTest::lineBreaksAndFoldingKeepTheContentName()
+{
+    const QByteArray crlf = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Smith\r\nNOTE:a long note\r\nEND:VCARD\r\n";
+    QByteArray lf = crlf;
+    lf.replace("\r\n", "\n");
+    QByteArray folded = crlf;
+    folded.replace("NOTE:a long", "NOTE:a\r\n  long");
+    const QString file = Collection + QStringLiteral("/all.vcf");
+    const auto nameOf = [&file](const QByteArray &text) {
+        return VCardNaming::name(Collection, {{file, 0, false, QString(), text}}).first().uri;
+    };
+    QCOMPARE(nameOf(lf), nameOf(crlf));
+    QCOMPARE(nameOf(folded), nameOf(crlf));
+    QVERIFY(nameOf(crlf) != nameOf(QByteArray(crlf).replace("Smith", "Smyth")));
+}
+
+void VCardNamingTest::withUidPutsTheUidAfterTheVersion_data()
+{
+    QTest::addColumn<QByteArray>("card");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("CRLF") << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEND:VCARD\r\n")
+                          << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:urn:sha1:ab-2\r\nFN:Ann\r\nEND:VCARD\r\n");
+    QTest::newRow("LF, 2.1") << QByteArray("BEGIN:VCARD\nVERSION:2.1\nN:Ann\nEND:VCARD\n")
+                             << QByteArray("BEGIN:VCARD\nVERSION:2.1\nUID:urn:sha1:ab-2\nN:Ann\nEND:VCARD\n");
+    QTest::newRow("no version") << QByteArray("BEGIN:VCARD\r\nFN:Ann\r\nEND:VCARD\r\n")
+                                << QByteArray("BEGIN:VCARD\r\nUID:urn:sha1:ab-2\r\nFN:Ann\r\nEND:VCARD\r\n");
+    QTest::newRow("no card") << QByteArray("BEGIN:VCARD") << QByteArray();
+}
+
+void VCardNamingTest::withUidPutsTheUidAfterTheVersion()
+{
+    QFETCH(QByteArray, card);
+    QFETCH(QByteArray, expected);
+    const QByteArray written = VCardNaming::withUid(card, QStringLiteral("urn:sha1:ab-2"));
+    QCOMPARE(written, expected);
+    if (!expected.isEmpty()) {
+        QCOMPARE(VCardParser::parse(written).value(0).uid(), QStringLiteral("urn:sha1:ab-2"));
+    }
+}
+
+QTEST_GUILESS_MAIN(VCardNamingTest)
+
+#include "tst_vcardnaming.moc"
