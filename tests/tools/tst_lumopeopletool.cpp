@@ -37,9 +37,7 @@ const QByteArray s_cardWithGarbage = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Broken Tw
 const QString s_cardProblems = QStringLiteral("lumopeople: warning: 2 contact cards had problems; run with --verbose to see them");
 const QString s_busyNote = QStringLiteral("lumopeople: waiting for the person database");
 
-// Contracts of the libraries that the tool relies on and that they do not keep yet.
-const char s_noCardFiles[] = "the vCard source does not tell the file of a contact yet";
-const char s_noChosenUids[] = "the vCard source does not use the UID and collection it is given yet";
+// A contract of the library that the tool relies on and that it does not keep yet.
 const char s_noFailureReasons[] = "the person database does not tell why it failed yet";
 
 struct ToolRun {
@@ -563,7 +561,6 @@ void LumoPeopleToolTest::filePathsNameContacts()
     path.replace(QLatin1String("%dir"), m_dir->path());
     QVERIFY(QFile::link(m_collection, m_dir->filePath(QStringLiteral("link"))));
 
-    QEXPECT_FAIL("", s_noCardFiles, Abort);
     const ToolRun show = run({QStringLiteral("--json"), QStringLiteral("show"), path});
     QCOMPARE(show.errorLines, QStringList());
     QCOMPARE(show.exitCode, 0);
@@ -606,9 +603,6 @@ void LumoPeopleToolTest::filePathsWithoutOneContact()
     QVERIFY(writeFile(m_collection + QLatin1String("/export.vcf"), twoCards));
     QVERIFY(writeFile(m_dir->filePath(QStringLiteral("outside.vcf")), s_bruno));
 
-    if (QTest::currentDataTag() == QLatin1String("file of two cards")) {
-        QEXPECT_FAIL("", s_noCardFiles, Abort);
-    }
     for (const QString &command : {QStringLiteral("show"), QStringLiteral("delete")}) {
         const ToolRun result = run({command, path});
         const QString line = result.errorLines.value(0);
@@ -851,7 +845,6 @@ void LumoPeopleToolTest::addPrintsTheNewContact()
     QVERIFY(QDir().mkpath(m_book + QLatin1String("/other")));
     const ToolRun add = run(options + QStringList{QStringLiteral("add"), QStringLiteral("name=Cora Lind")});
     QCOMPARE(add.exitCode, 0);
-    QEXPECT_FAIL("", s_noChosenUids, Abort);
     QCOMPARE(add.errorLines, QStringList{QStringLiteral("lumopeople: added to the collection \"%1\" of \"%2\"").arg(collection, m_book)});
     const QStringList printed = add.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(printed.size(), 1);
