@@ -573,6 +573,10 @@ void LumoPeopleToolTest::filePathsNameContacts()
     QCOMPARE(merge.exitCode, 0);
     QCOMPARE(merge.out, QStringLiteral("orvel://1\n"));
     QCOMPARE(listPersons().size(), 2);
+    // Refusals name the contact as the user typed it.
+    const QString third = m_collection + (email == QLatin1String("a.quill@example.net") ? QLatin1String("/ada-home.vcf") : QLatin1String("/ada-work.vcf"));
+    const ToolRun again = run({QStringLiteral("merge"), path, third});
+    QCOMPARE(again.errorLines, QStringList{QStringLiteral("lumopeople: the contact \"%1\" is already in orvel://1 (merge orvel://1 instead)").arg(path)});
     QCOMPARE(run({QStringLiteral("unmerge"), path}).exitCode, 0);
     QCOMPARE(listPersons().size(), 3);
 }

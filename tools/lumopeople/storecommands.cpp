@@ -30,6 +30,7 @@ int StoreCommands::merge(const QStringList &ids) const
     PersonManager *const manager = PersonManager::instance();
     IdResolver resolver(m_catalog);
     QStringList uris;
+    QStringList typed; // the ID the user gave for each of the URIs, for messages
     QStringList persons;
     for (const QString &id : ids) {
         const QString uri = resolver.resolve(id);
@@ -44,16 +45,17 @@ int StoreCommands::merge(const QStringList &ids) const
         }
         if (!uris.contains(uri)) {
             uris.append(uri);
+            typed.append(id);
         }
     }
     if (persons.size() < 2) {
         return reportError(ExitStatus::Refused, QStringLiteral("nothing to merge: every ID names the same person, %1").arg(persons.first()));
     }
     // The database keeps a contact in one person; naming that person tells the user what to merge instead.
-    for (const QString &uri : qAsConst(uris)) {
-        const QString owner = IdResolver::isPersonUri(uri) ? QString() : manager->personUriForContact(uri);
+    for (int i = 0; i < uris.size(); ++i) {
+        const QString owner = IdResolver::isPersonUri(uris.at(i)) ? QString() : manager->personUriForContact(uris.at(i));
         if (!owner.isEmpty()) {
-            return reportError(ExitStatus::Refused, QStringLiteral("the contact %1 is already in %2 (merge %2 instead)").arg(quotedText(uri), owner));
+            return reportError(ExitStatus::Refused, QStringLiteral("the contact %1 is already in %2 (merge %2 instead)").arg(quotedText(typed.at(i)), owner));
         }
     }
     const QString personUri = m_database->merge(uris);
