@@ -298,6 +298,13 @@ void VCardParserTest::contactProperties_data()
     QTest::newRow("name from the preferred e-mail")
         << card("EMAIL:a@x.org\r\nEMAIL;TYPE=pref:b@x.org\r\n")
         << map({{name, "b@x.org"}, {email, "b@x.org"}, {emails, QStringList{"a@x.org", "b@x.org"}}});
+    QTest::newRow("name from the preferred phone number")
+        << card("TEL:+1 555 0100\r\nTEL;TYPE=pref:+1 555 0199\r\n")
+        << map({{name, "+1 555 0199"}, {phone, "+1 555 0199"}, {phones, QStringList{"+1 555 0100", "+1 555 0199"}}});
+    QTest::newRow("name from the e-mail before the phone number")
+        << card("TEL:+1 555 0100\r\nEMAIL:a@x.org\r\n")
+        << map({{name, "a@x.org"}, {email, "a@x.org"}, {emails, QStringList{"a@x.org"}}, {phone, "+1 555 0100"},
+                {phones, QStringList{"+1 555 0100"}}});
     QTest::newRow("4.0 PREF ranks") << card("FN:A\r\nEMAIL;PREF=50:a@x.org\r\nEMAIL;PREF=2:b@x.org\r\n", "4.0")
         << map({{name, "A"}, {email, "b@x.org"}, {emails, QStringList{"a@x.org", "b@x.org"}}});
     QTest::newRow("2.1 bare PREF, first without") << card("FN:A\r\nTEL:1\r\nTEL;CELL;PREF:2\r\nTEL:3\r\n", "2.1")

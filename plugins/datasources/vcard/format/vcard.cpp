@@ -488,8 +488,11 @@ QVariantMap VCard::contactPropertiesWithoutPictureOrText() const
     if (name.isEmpty() && !fields[NField].isEmpty()) {
         name = nameFromComponents(fields[NField].first()->components(QLatin1Char(';')));
     }
-    if (name.isEmpty()) {
-        name = organization.isEmpty() ? preferredEmail : organization;
+    // A card of an organisation, or of nothing but an address or a number, is known by that.
+    for (const QString *fallback : {&organization, &preferredEmail, &preferredPhone}) {
+        if (name.isEmpty()) {
+            name = *fallback;
+        }
     }
     insertText(&map, AbstractContact::NameProperty, name);
 
