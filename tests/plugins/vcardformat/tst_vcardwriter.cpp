@@ -9,6 +9,64 @@
 
 using Orvel::AbstractContact;
 
+namespace {
+constexpr int MaxLineOctets = 75;
+
+/** The offset of the ':' that ends the name and parameters of @p line, or -1. */
+int headEnd(const QByteArray &line)
+{
+    bool quoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        if (line.at(i) == '"') {
+            quoted = !quoted;
+        } else if (line.at(i) == ':' && !quoted) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+/**
+ * What is wrong with the physical lines of @p text, or empty: each must end with @p lineBreak
+ * and hold no other, be at most 75 octets of whole UTF-8 characters, and keep a property's
+ * name and parameters unfolded on its first line, which only they may make longer.
+ */
+QString malformation(const QByteArray &text, const QByteArray &lineBreak)
+{
+    if (!text.endsWith(lineBreak)) {
+        return QStringLiteral("no line break at the end");
+    }
+    bool quotedPrintable = false;
+    bool softBreak = false;
+    for (int start = 0; start < text.size();) {
+        const int end = text.indexOf(lineBreak, start);
+        const QByteArray line = text.mid(start, end - start);
+        start = end + lineBreak.size();
+        const QString quoted = QLatin1Char('"') + QString::fromUtf8(line.left(80)) + QLatin1Char('"');
+        if (line.contains('\r') || line.contains('\n')) {
+            return QStringLiteral("another line break in %1").arg(quoted);
+        }
+        if (QString::fromUtf8(line).toUtf8() != line) {
+            return QStringLiteral("a character cut in two in %1").arg(quoted);
+        }
+        const bool continued = softBreak || line.startsWith(' ');
+        if (!continued) {
+            if (headEnd(line) < 0) {
+                return QStringLiteral("name or parameters folded in %1").arg(quoted);
+            }
+            quotedPrintable = line.left(headEnd(line)).toUpper().contains("QUOTED-PRINTABLE");
+        }
+        // Only a head too long for a line makes one longer; a soft break may follow its ':'.
+        if (line.size() > MaxLineOctets && (continued || line.size() - headEnd(line) - 1 > 1)) {
+            return QStringLiteral("%1 octets in %2").arg(line.size()).arg(quoted);
+        }
+        softBreak = quotedPrintable && line.endsWith('=');
+    }
+    return QString();
+}
+
+}
+
 /** New cards read back as written; edits change one property and keep every other line byte for byte. */
 class VCardWriterTest : public QObject
 {
@@ -16,7 +74,8 @@ class VCardWriterTest : public QObject
 
 private Q_SLOTS:
     void createdCardReadsBack();
-    void createdCardIsFoldedCrlf();
+    void writesWellFormedLines_data();
+    void writesWellFormedLines();
     void editKeepsOtherLines_data();
     void editKeepsOtherLines();
     void refusesWhatItCannotWrite();
@@ -54,21 +113,54 @@ void VCardWriterTest::createdCardReadsBack()
     QCOMPARE(read, expected);
 }
 
-void VCardWriterTest::createdCardIsFoldedCrlf()
+void VCardWriterTest::writesWellFormedLines_data()
 {
-    QVariantMap properties;
-    properties.insert(AbstractContact::NameProperty, QString(100, QChar(0x00e9))); // two octets each
-    const QByteArray text = VCardWriter::createCard(properties, QStringLiteral("u"));
-    QVERIFY(!text.contains("\r\n\r\n"));
-    const QList<QByteArray> lines = text.split('\n');
-    QCOMPARE(lines.last(), QByteArray());
-    for (int i = 0; i + 1 < lines.size(); ++i) {
-        QVERIFY2(lines.at(i).endsWith('\r'), lines.at(i).constData());
-        QVERIFY2(lines.at(i).size() - 1 <= 75, lines.at(i).constData());
-        QVERIFY(QString::fromUtf8(lines.at(i)).toUtf8() == lines.at(i)); // no character cut in two
+    QTest::addColumn<QByteArray>("card"); // edited; a new card when empty
+    QTest::addColumn<QByteArray>("lineBreak");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+
+    const QString mixed = QStringLiteral("aé€😀"); // one to four octets a character
+    for (int shift = 0; shift < 4; ++shift) {
+        const QString value = QString(shift, QLatin1Char('x')) + mixed.repeated(30);
+        QTest::addRow("new card, characters of every width across the folds, shifted by %d", shift)
+            << QByteArray() << QByteArray("\r\n") << AbstractContact::NameProperty << value;
+        QTest::addRow("long parameters, characters of every width, shifted by %d", shift)
+            << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN;X-LONG=\"" + QByteArray(70 + shift, 'p')
+                          + ";:\":Old\r\nEND:VCARD\r\n")
+            << QByteArray("\r\n") << AbstractContact::NameProperty << value;
     }
-    QCOMPARE(VCardParser::parse(text).first().contactProperties().value(AbstractContact::NameProperty).toString(),
-             QString(100, QChar(0x00e9)));
+    const QByteArray longGroup(90, 'g');
+    QTest::newRow("long group name, LF card")
+        << QByteArray("BEGIN:VCARD\nVERSION:4.0\n" + longGroup + ".NOTE:old\nEND:VCARD\n") << QByteArray("\n")
+        << VCard::NoteProperty << mixed.repeated(20);
+    QTest::newRow("long head exactly one line, then the value")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\n" + QByteArray(69, 'g') + ".NOTE:old\r\nEND:VCARD\r\n")
+        << QByteArray("\r\n") << VCard::NoteProperty << QString(100, QLatin1Char('n'));
+    QTest::newRow("2.1 quoted-printable after long parameters")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;X-LONG=" + QByteArray(80, 'p') + ":old\r\nEND:VCARD\r\n")
+        << QByteArray("\r\n") << VCard::NoteProperty << QStringLiteral("one\ntwo ") + mixed.repeated(20);
+    QTest::newRow("2.1 quoted-printable after short parameters")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE:old\r\nEND:VCARD\r\n") << QByteArray("\r\n")
+        << VCard::NoteProperty << QStringLiteral("one\ntwo ") + mixed.repeated(20);
+}
+
+void VCardWriterTest::writesWellFormedLines()
+{
+    QFETCH(QByteArray, card);
+    QFETCH(QByteArray, lineBreak);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+
+    const QByteArray written = card.isEmpty() ? VCardWriter::createCard({{key, value}}, QStringLiteral("u"))
+                                              : VCardWriter::withProperty(card, key, value);
+    const QString malformed = malformation(written, lineBreak);
+    QVERIFY2(malformed.isEmpty(), qPrintable(malformed));
+    QStringList problems;
+    const QVector<VCard> cards = VCardParser::parse(written, &problems);
+    QCOMPARE(problems, QStringList());
+    QCOMPARE(cards.size(), 1);
+    QCOMPARE(cards.first().contactProperties().value(key).toString(), value);
 }
 
 void VCardWriterTest::editKeepsOtherLines_data()
@@ -103,6 +195,15 @@ void VCardWriterTest::editKeepsOtherLines_data()
     QTest::newRow("picture URL replaces photo, own parameters dropped") << head + photo + tail
         << AbstractContact::PictureProperty << QVariant(QUrl(QStringLiteral("http://example.org/p.png")))
         << head + "PHOTO;VALUE=uri:http://example.org/p.png\r\n" + tail;
+    QTest::newRow("CR CR LF card: the new line ends with CR LF")
+        << QByteArray("BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nFN:A\r\r\nEND:VCARD\r\r\n") << VCard::NoteProperty
+        << QVariant(QStringLiteral("n"))
+        << QByteArray("BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nFN:A\r\r\nNOTE:n\r\nEND:VCARD\r\r\n");
+    QTest::newRow("CR card: the new lines end with CR")
+        << QByteArray("BEGIN:VCARD\rVERSION:3.0\rFN:A\rEND:VCARD\r") << VCard::NoteProperty
+        << QVariant(QString(80, QLatin1Char('n')))
+        << QByteArray("BEGIN:VCARD\rVERSION:3.0\rFN:A\rNOTE:" + QByteArray(70, 'n') + "\r " + QByteArray(10, 'n')
+                      + "\rEND:VCARD\r");
     const QByteArray head21 = "BEGIN:VCARD\nVERSION:2.1\nTEL;WORK:1\n";
     QTest::newRow("2.1, LF: line break through quoted-printable, charset for UTF-8")
         << head21 + "NOTE:old\nEND:VCARD\n" << VCard::NoteProperty << QVariant(QString::fromUtf8("é\nb"))

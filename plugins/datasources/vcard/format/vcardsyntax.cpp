@@ -2,6 +2,7 @@
 
 #include <QTextCodec>
 
+#include <algorithm>
 #include <array>
 
 const QByteArray VCardSyntax::BeginCard = QByteArrayLiteral("BEGIN:VCARD");
@@ -137,11 +138,11 @@ QByteArray VCardSyntax::decodeQuotedPrintable(const QByteArray &encoded)
     return result;
 }
 
-QByteArray VCardSyntax::encodeQuotedPrintable(const QByteArray &data, const QByteArray &lineBreak)
+QByteArray VCardSyntax::encodeQuotedPrintable(const QByteArray &data, const QByteArray &lineBreak, int firstLineUsed)
 {
     static const char hex[] = "0123456789ABCDEF";
     QByteArray result;
-    int lineLength = 0;
+    int lineLength = firstLineUsed;
     for (const char c : data) {
         const auto byte = static_cast<unsigned char>(c);
         char piece[3];
@@ -276,16 +277,22 @@ QByteArray VCardSyntax::decodeDataUri(const QString &uri, bool *ok)
     return QByteArray::fromPercentEncoding(payload);
 }
 
-QByteArray VCardSyntax::fold(const QByteArray &line, const QByteArray &lineBreak)
+QByteArray VCardSyntax::fold(const QByteArray &head, const QByteArray &value, const QByteArray &lineBreak)
 {
+    const QByteArray line = head + ':' + value;
+    const int valueStart = head.size() + 1;
     QByteArray result;
-    result.reserve(line.size() + line.size() / MaxFoldedLine * 3 + lineBreak.size());
+    result.reserve(line.size() + line.size() / MaxFoldedLine * (lineBreak.size() + 1) + lineBreak.size());
     int start = 0;
     int limit = MaxFoldedLine;
     while (line.size() - start > limit) {
-        int cut = start + limit;
-        // Step back over UTF-8 continuation bytes so no character is split.
-        while (cut > start + 1 && (static_cast<unsigned char>(line.at(cut)) & 0xC0) == 0x80) {
+        int cut = std::max(start + limit, valueStart);
+        if (cut >= line.size()) {
+            break;
+        }
+        // Step back over UTF-8 continuation bytes so no character is split, but not into the head.
+        const int lowest = std::max(start + 1, valueStart);
+        while (cut > lowest && (static_cast<unsigned char>(line.at(cut)) & 0xC0) == 0x80) {
             --cut;
         }
         result.append(line.constData() + start, cut - start);

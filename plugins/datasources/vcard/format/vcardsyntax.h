@@ -20,8 +20,11 @@ public:
 
     /** Quoted-printable bytes decoded; soft line breaks must already be joined. */
     static QByteArray decodeQuotedPrintable(const QByteArray &encoded);
-    /** @p data as quoted-printable, with soft line breaks keeping lines under 76 octets. */
-    static QByteArray encodeQuotedPrintable(const QByteArray &data, const QByteArray &lineBreak);
+    /**
+     * @p data as quoted-printable, with soft line breaks keeping lines under 76 octets; the
+     * first line already holds @p firstLineUsed octets (the property's name and parameters).
+     */
+    static QByteArray encodeQuotedPrintable(const QByteArray &data, const QByteArray &lineBreak, int firstLineUsed);
 
     /** @p bytes as text in @p charset (empty: UTF-8, else Latin-1 when not valid UTF-8); @p known false for a charset Qt lacks. */
     static QString decodeText(const QByteArray &bytes, const QByteArray &charset, bool *known = nullptr);
@@ -34,8 +37,12 @@ public:
     /** The bytes of a "data:" URI @p uri; @p ok false when it is not one or its payload is not valid. */
     static QByteArray decodeDataUri(const QString &uri, bool *ok);
 
-    /** @p line (without line break) folded into lines of at most 75 octets, never inside a UTF-8 sequence. */
-    static QByteArray fold(const QByteArray &line, const QByteArray &lineBreak);
+    /**
+     * The property line @p head ":" @p value folded into lines of at most 75 octets, each ended
+     * by @p lineBreak. Folds fall inside the value only, never inside a UTF-8 sequence: a head
+     * longer than a line keeps a line of its own, up to its ':'.
+     */
+    static QByteArray fold(const QByteArray &head, const QByteArray &value, const QByteArray &lineBreak);
 
     // Property and parameter names, upper case as the parser stores them.
     static const QByteArray BeginCard; ///< "BEGIN:VCARD"

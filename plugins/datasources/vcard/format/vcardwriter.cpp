@@ -17,6 +17,7 @@ using Orvel::AbstractContact;
 namespace {
 const QByteArray Crlf = QByteArrayLiteral("\r\n");
 const QByteArray Lf = QByteArrayLiteral("\n");
+const QByteArray Cr = QByteArrayLiteral("\r");
 const QString Version21 = QStringLiteral("2.1");
 const QString Version30 = QStringLiteral("3.0");
 const QString Version40 = QStringLiteral("4.0");
@@ -77,10 +78,10 @@ QByteArray propertyLine(const QByteArray &head, const QString &value, bool text,
                         const QByteArray &lineBreak)
 {
     if (!text) {
-        return VCardSyntax::fold(head + ':' + value.toUtf8(), lineBreak);
+        return VCardSyntax::fold(head, value.toUtf8(), lineBreak);
     }
     if (version != Version21) {
-        return VCardSyntax::fold(head + ':' + VCardSyntax::escapeText(value).toUtf8(), lineBreak);
+        return VCardSyntax::fold(head, VCardSyntax::escapeText(value).toUtf8(), lineBreak);
     }
     // 2.1 knows no "\n" escape: line breaks need quoted-printable, other characters a charset.
     QString escaped = value;
@@ -93,10 +94,11 @@ QByteArray propertyLine(const QByteArray &head, const QString &value, bool text,
         escaped.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         escaped.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
         parameters += ";ENCODING=QUOTED-PRINTABLE";
+        const QByteArray start = head + parameters + ':';
         // Soft breaks already keep the lines short; folding would put blanks into the value.
-        return head + parameters + ':' + VCardSyntax::encodeQuotedPrintable(escaped.toUtf8(), lineBreak) + lineBreak;
+        return start + VCardSyntax::encodeQuotedPrintable(escaped.toUtf8(), lineBreak, start.size()) + lineBreak;
     }
-    return VCardSyntax::fold(head + parameters + ':' + escaped.toUtf8(), lineBreak);
+    return VCardSyntax::fold(head + parameters, escaped.toUtf8(), lineBreak);
 }
 
 /** PHOTO parameters and value for @p picture (a QImage or QUrl); false when it is neither. */
@@ -215,6 +217,19 @@ bool linesFor(const KeyRule &rule, const QByteArray &head, const QVariant &value
     return false;
 }
 
+/** The line break of the line ending at @p end of @p text: CR LF, LF or CR; CR CR LF is written as CR LF. */
+QByteArray lineBreakBefore(const QByteArray &text, int end)
+{
+    const char last = end > 0 ? text.at(end - 1) : '\0';
+    if (last == '\r') {
+        return Cr;
+    }
+    if (last == '\n') {
+        return end > 1 && text.at(end - 2) == '\r' ? Crlf : Lf;
+    }
+    return Crlf;
+}
+
 /** One logical line of a card being edited. */
 struct CardLine {
     VCardLineReader::Line line;
@@ -282,7 +297,7 @@ QByteArray VCardWriter::createCard(const QVariantMap &properties, const QString 
     QByteArray card = VCardSyntax::BeginCard + Crlf + VCardSyntax::Version + ':' + Version40.toLatin1() + Crlf;
     QString cleanUid = uid;
     cleanUid.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-    card += VCardSyntax::fold(VCardSyntax::Uid + ':' + cleanUid.toUtf8(), Crlf);
+    card += VCardSyntax::fold(VCardSyntax::Uid, cleanUid.toUtf8(), Crlf);
     // FN is required in 4.0, even when empty.
     card += propertyLine(VCardSyntax::Fn, properties.value(AbstractContact::NameProperty).toString(), true, Version40,
                          Crlf);
@@ -347,8 +362,7 @@ QByteArray VCardWriter::withProperty(const QByteArray &cardText, const QString &
     if (begin < 0 || end < 0) {
         return QByteArray();
     }
-    const VCardLineReader::Line &beginLine = lines.at(begin).line;
-    const QByteArray lineBreak = beginLine.end >= 2 && cardText.at(beginLine.end - 2) == '\r' ? Crlf : Lf;
+    const QByteArray lineBreak = lineBreakBefore(cardText, lines.at(begin).line.end);
     if (version.isEmpty()) {
         version = Version30;
     }

@@ -26,9 +26,9 @@ public:
 
     /**
      * @p cardText with the property of contact key @p key replaced by @p value (removed when
-     * @p value is null), in the card's own version and line breaks, every other line kept
-     * byte for byte. An empty QByteArray when the key or value cannot be written or
-     * @p cardText holds no card.
+     * @p value is null), in the card's own version, every other line kept byte for byte. The
+     * lines written end as the card's BEGIN line does (CR LF, LF or CR; CR CR LF as CR LF).
+     * An empty QByteArray when the key or value cannot be written or @p cardText holds no card.
      */
     static QByteArray withProperty(const QByteArray &cardText, const QString &key, const QVariant &value);
 };
