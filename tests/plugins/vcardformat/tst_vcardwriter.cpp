@@ -1,3 +1,4 @@
+#include <vcardlinereader.h>
 #include <vcardparser.h>
 #include <vcardwriter.h>
 
@@ -65,6 +66,29 @@ QString malformation(const QByteArray &text, const QByteArray &lineBreak)
     return QString();
 }
 
+/** The unfolded lines of @p text but those of property @p name. */
+QByteArrayList linesBut(const QByteArray &text, const QByteArray &name)
+{
+    QByteArrayList lines;
+    VCardLineReader reader(text, VCardParser::MaxLineLength);
+    VCardLineReader::Line line;
+    while (reader.next(&line)) {
+        QByteArray head = line.text.left(headEnd(line.text));
+        if (head.contains(';')) {
+            head.truncate(head.indexOf(';'));
+        }
+        if (head.mid(head.lastIndexOf('.') + 1).toUpper() != name) {
+            lines.append(QByteArray(line.text.constData(), line.text.size()));
+        }
+    }
+    return lines;
+}
+
+/** @p text with its line breaks as a text value reads them back: CR LF and CR as LF. */
+QString withLfBreaks(QString text)
+{
+    return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
 }
 
 /** New cards read back as written; edits change one property and keep every other line byte for byte. */
@@ -74,8 +98,12 @@ class VCardWriterTest : public QObject
 
 private Q_SLOTS:
     void createdCardReadsBack();
+    void writesEveryValueEscaped_data();
+    void writesEveryValueEscaped();
     void writesWellFormedLines_data();
     void writesWellFormedLines();
+    void writesOnlyBirthdaysThatAreDates_data();
+    void writesOnlyBirthdaysThatAreDates();
     void editKeepsOtherLines_data();
     void editKeepsOtherLines();
     void refusesWhatItCannotWrite();
@@ -111,6 +139,141 @@ void VCardWriterTest::createdCardReadsBack()
     expected.insert(AbstractContact::AllEmailsProperty, QStringList{"b@x.org", "a@x.org"});
     expected.insert(AbstractContact::PhoneNumberProperty, QStringLiteral("+1 555 0100"));
     QCOMPARE(read, expected);
+}
+
+void VCardWriterTest::writesEveryValueEscaped_data()
+{
+    QTest::addColumn<QByteArray>("card"); // edited; a new card when empty
+    QTest::addColumn<QByteArray>("lineBreak");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("name"); // of the property written
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("expected"); // as read back; invalid when the value is refused
+
+    const auto card = [](const QByteArray &version, const QByteArray &lineBreak) {
+        return QByteArray("BEGIN:VCARD|VERSION:" + version + "|FN:Old Name|N:Name;Old;;;|EMAIL;TYPE=work:old@x.org|"
+                          "TEL;TYPE=cell:+1 555 0100|ORG:Old Co;Unit|NOTE:old\\, note|X-KEPT;X-P=\"a;b\":kept\\, as is|"
+                          "END:VCARD|")
+            .replace('|', lineBreak);
+    };
+    const std::tuple<const char *, QByteArray, QByteArray> targets[] = {
+        {"new card", QByteArray(), "\r\n"},
+        {"2.1, CR LF", card("2.1", "\r\n"), "\r\n"},
+        {"3.0, LF", card("3.0", "\n"), "\n"},
+        {"4.0, CR", card("4.0", "\r"), "\r"},
+    };
+    const std::pair<const char *, QString> pieces[] = {
+        {"sound", QString()},
+        {"CR", QStringLiteral("\r")},
+        {"LF", QStringLiteral("\n")},
+        {"CR LF", QStringLiteral("\r\n")},
+        {"new property", QStringLiteral("\nEMAIL:x@y")},
+        {"new card", QStringLiteral("\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:Evil")},
+        {"control character", QStringLiteral("\x01\x7f")},
+        {"semicolon", QStringLiteral(";")},
+        {"comma", QStringLiteral(",")},
+        {"backslash", QStringLiteral("\\")},
+        {"escape lookalike", QStringLiteral("\\n\\,")},
+        {"colon", QStringLiteral(":")},
+        {"double quote", QStringLiteral("\"")},
+        {"non-ASCII", QStringLiteral("Zoë 東京 😀")},
+        {"very long", QString(3000, QLatin1Char('x'))},
+        {"very long non-ASCII", QStringLiteral("é€😀").repeated(400)},
+    };
+
+    enum Kind { Text, TextList, UriList, Date, Picture };
+    const std::tuple<QString, QByteArray, Kind> keys[] = {
+        {AbstractContact::NameProperty, "FN", Text},
+        {AbstractContact::EmailProperty, "EMAIL", Text},
+        {AbstractContact::AllEmailsProperty, "EMAIL", TextList},
+        {AbstractContact::PhoneNumberProperty, "TEL", Text},
+        {AbstractContact::AllPhoneNumbersProperty, "TEL", TextList},
+        {AbstractContact::GroupsProperty, "CATEGORIES", TextList},
+        {AbstractContact::PictureProperty, "PHOTO", Picture},
+        {VCard::OrganizationProperty, "ORG", Text},
+        {VCard::NoteProperty, "NOTE", Text},
+        {VCard::BirthdayProperty, "BDAY", Date},
+        {VCard::NicknameProperty, "NICKNAME", Text},
+        {VCard::TitleProperty, "TITLE", Text},
+        {VCard::AllImppProperty, "IMPP", UriList},
+    };
+    QStringList covered;
+    for (const auto &key : keys) {
+        covered.append(std::get<0>(key));
+    }
+    QCOMPARE(covered, VCardWriter::writableKeys());
+
+    for (const auto &target : targets) {
+        for (const auto &key : keys) {
+            for (const auto &piece : pieces) {
+                const QString &hostile = piece.second;
+                const bool control = hostile.contains(QLatin1Char('\x01'));
+                const bool lineBreak = hostile.contains(QLatin1Char('\r')) || hostile.contains(QLatin1Char('\n'));
+                QVariant value;
+                QVariant expected;
+                switch (std::get<2>(key)) {
+                case Text:
+                    value = QString(QStringLiteral("Ann") + hostile + QStringLiteral("Lee"));
+                    expected = control ? QVariant() : QVariant(withLfBreaks(value.toString()));
+                    break;
+                case TextList:
+                    value = QStringList{QStringLiteral("Ann") + hostile + QStringLiteral("Lee")};
+                    expected = control ? QVariant() : QVariant(QStringList{withLfBreaks(value.toStringList().first())});
+                    break;
+                case UriList:
+                    value = QStringList{QStringLiteral("xmpp:ann") + hostile + QStringLiteral("@x.org")};
+                    expected = control || lineBreak ? QVariant() : value;
+                    break;
+                case Date:
+                    value = QString(QStringLiteral("2000-01-01") + hostile);
+                    expected = hostile.isEmpty() ? value : QVariant();
+                    break;
+                case Picture:
+                    // QUrl percent-encodes what a URI cannot hold.
+                    value = QUrl(QStringLiteral("http://example.org/ann") + hostile);
+                    expected = value;
+                    break;
+                }
+                QTest::addRow("%s, %s, %s", std::get<0>(target), qPrintable(std::get<0>(key)), piece.first)
+                    << std::get<1>(target) << std::get<2>(target) << std::get<0>(key) << std::get<1>(key) << value
+                    << expected;
+            }
+        }
+    }
+}
+
+void VCardWriterTest::writesEveryValueEscaped()
+{
+    QFETCH(QByteArray, card);
+    QFETCH(QByteArray, lineBreak);
+    QFETCH(QString, key);
+    QFETCH(QByteArray, name);
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, expected);
+
+    const QVariantMap base{{AbstractContact::NameProperty, QStringLiteral("Old Name")},
+                           {VCard::NoteProperty, QStringLiteral("old, note")}};
+    QVariantMap properties = base;
+    properties.insert(key, value);
+    const QString uid = QStringLiteral("uid-1");
+    const QByteArray before = card.isEmpty() ? VCardWriter::createCard(base, uid) : card;
+    const QByteArray written = card.isEmpty() ? VCardWriter::createCard(properties, uid)
+                                              : VCardWriter::withProperty(card, key, value);
+    if (!expected.isValid()) {
+        QCOMPARE(written, QByteArray());
+        return;
+    }
+    QVERIFY(!written.isEmpty());
+    const QString malformed = malformation(written, lineBreak);
+    QVERIFY2(malformed.isEmpty(), qPrintable(malformed));
+
+    QStringList problems;
+    const QVector<VCard> cards = VCardParser::parse(written, &problems);
+    QCOMPARE(problems, QStringList());
+    QCOMPARE(cards.size(), 1);
+    QCOMPARE(linesBut(written, name), linesBut(before, name));
+    QCOMPARE(cards.first().properties(name).size(), 1);
+    QCOMPARE(cards.first().contactProperties().value(key), expected);
 }
 
 void VCardWriterTest::writesWellFormedLines_data()
@@ -163,6 +326,41 @@ void VCardWriterTest::writesWellFormedLines()
     QCOMPARE(cards.first().contactProperties().value(key).toString(), value);
 }
 
+void VCardWriterTest::writesOnlyBirthdaysThatAreDates_data()
+{
+    QTest::addColumn<QString>("birthday");
+    QTest::addColumn<bool>("date");
+
+    for (const char *date : {"1985-04-12", "19850412", "1985-04", "1985", "--0412", "--04-12", "---12", "--0229",
+                             "0000-02-29", "1985-04-12T10:22:00Z", "19850412T102200-0500",
+                             "1985-04-12T10:22:00.5+01:00"}) {
+        QTest::newRow(date) << QString::fromLatin1(date) << true;
+    }
+    for (const char *noDate : {"2001-02-29", "2000-13-01", "2000-04-31", "1985-04-12T24", "1985-04-12T10:60",
+                               "198504", "1985-0412", "yesterday", "2000-01-01\n", " 2000-01-01", "2000-01-01 "}) {
+        QTest::newRow(noDate) << QString::fromLatin1(noDate) << false;
+    }
+    QTest::newRow("digits that are not ASCII") << QStringLiteral("２０００-01-01") << false;
+}
+
+void VCardWriterTest::writesOnlyBirthdaysThatAreDates()
+{
+    QFETCH(QString, birthday);
+    QFETCH(bool, date);
+
+    const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nBDAY:1970-01-01\r\nEND:VCARD\r\n";
+    const QByteArray created = VCardWriter::createCard({{VCard::BirthdayProperty, birthday}}, QStringLiteral("u"));
+    const QByteArray edited = VCardWriter::withProperty(card, VCard::BirthdayProperty, birthday);
+    QCOMPARE(created.isEmpty(), !date);
+    QCOMPARE(edited.isEmpty(), !date);
+    if (date) {
+        QCOMPARE(VCardParser::parse(created).value(0).contactProperties().value(VCard::BirthdayProperty).toString(),
+                 birthday);
+        QCOMPARE(VCardParser::parse(edited).value(0).contactProperties().value(VCard::BirthdayProperty).toString(),
+                 birthday);
+    }
+}
+
 void VCardWriterTest::editKeepsOtherLines_data()
 {
     QTest::addColumn<QByteArray>("before");
@@ -195,6 +393,9 @@ void VCardWriterTest::editKeepsOtherLines_data()
     QTest::newRow("picture URL replaces photo, own parameters dropped") << head + photo + tail
         << AbstractContact::PictureProperty << QVariant(QUrl(QStringLiteral("http://example.org/p.png")))
         << head + "PHOTO;VALUE=uri:http://example.org/p.png\r\n" + tail;
+    QTest::newRow("organization: the first component replaced, the units kept")
+        << head + "ORG;TYPE=work:Old\\, Co;Unit\\;A;Unit B\r\n" + tail << VCard::OrganizationProperty
+        << QVariant(QStringLiteral("New; Co")) << head + "ORG;TYPE=work:New\\; Co;Unit\\;A;Unit B\r\n" + tail;
     QTest::newRow("CR CR LF card: the new line ends with CR LF")
         << QByteArray("BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nFN:A\r\r\nEND:VCARD\r\r\n") << VCard::NoteProperty
         << QVariant(QStringLiteral("n"))

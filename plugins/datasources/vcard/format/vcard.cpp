@@ -373,7 +373,9 @@ QStringList VCard::Property::components(QChar separator) const
     if (!text) {
         return value.split(separator);
     }
-    const QString escaped = VCardSyntax::decodeText(rawValue, parameters.value(VCardSyntax::CharsetParameter).toLatin1());
+    QString escaped = VCardSyntax::decodeText(rawValue, parameters.value(VCardSyntax::CharsetParameter).toLatin1());
+    // Quoted-printable line breaks are CRLF; text values use "\n", as value does.
+    escaped.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return VCardSyntax::splitUnescaped(escaped, separator);
 }
 

@@ -1,5 +1,7 @@
 #include "vcardsyntax.h"
 
+#include <QDate>
+#include <QRegularExpression>
 #include <QTextCodec>
 
 #include <algorithm>
@@ -84,13 +86,18 @@ QString VCardSyntax::escapeText(const QString &text)
 {
     QString result;
     result.reserve(text.size() + 8);
-    for (const QChar c : text) {
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
         if (c == QLatin1Char('\\') || c == QLatin1Char(',') || c == QLatin1Char(';')) {
             result.append(QLatin1Char('\\'));
             result.append(c);
-        } else if (c == QLatin1Char('\n')) {
+        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            // A reader ends a line at a CR as at an LF: neither may stay raw.
             result.append(QLatin1String("\\n"));
-        } else if (c != QLatin1Char('\r')) {
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
+                ++i;
+            }
+        } else {
             result.append(c);
         }
     }
@@ -304,4 +311,30 @@ QByteArray VCardSyntax::fold(const QByteArray &head, const QByteArray &value, co
     result.append(line.constData() + start, line.size() - start);
     result.append(lineBreak);
     return result;
+}
+
+bool VCardSyntax::isDateValue(const QString &value)
+{
+    // Dates: extended, basic, without year (month and day, or day); then an optional time.
+    // "\z", not "$": "$" also matches before a final line break.
+    static const QRegularExpression pattern(QStringLiteral(
+        "\\A(?:(\\d{4})(?:-(\\d{2})(?:-(\\d{2}))?)?|(\\d{4})(\\d{2})(\\d{2})|--(\\d{2})(?:-?(\\d{2}))?|---(\\d{2}))"
+        "(?:T(\\d{2})(?::?(\\d{2})(?::?(\\d{2})(?:[.,]\\d+)?)?)?(?:Z|[+-]\\d{2}(?::?\\d{2})?)?)?\\z"));
+    const QRegularExpressionMatch match = pattern.match(value);
+    if (!match.hasMatch()) {
+        return false;
+    }
+    const auto number = [&match](std::initializer_list<int> groups, int absent) {
+        for (const int group : groups) {
+            if (match.capturedLength(group) > 0) {
+                return match.capturedRef(group).toInt();
+            }
+        }
+        return absent;
+    };
+    // A date without a year may be 29 February, so it is checked in a leap year; so is year 0000.
+    const int year = number({1, 4}, 0);
+    const QDate date(year == 0 ? 2000 : year, number({2, 5, 7}, 1), number({3, 6, 8, 9}, 1));
+    // 60 seconds: a leap second.
+    return date.isValid() && number({10}, 0) <= 23 && number({11}, 0) <= 59 && number({12}, 0) <= 60;
 }

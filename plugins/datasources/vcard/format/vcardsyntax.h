@@ -13,7 +13,10 @@ public:
 
     /** @p text with the text escapes (\\n, \\, \\; \\\\) resolved. */
     static QString unescapeText(const QString &text);
-    /** @p text with backslash, comma, semicolon and line breaks escaped for a 3.0/4.0 text value. */
+    /**
+     * @p text escaped for a 3.0/4.0 text value: backslash, comma and semicolon, and line
+     * breaks (LF, CR LF, CR) as "\\n".
+     */
     static QString escapeText(const QString &text);
     /** @p text split at every @p separator not preceded by a backslash; each part unescaped. */
     static QStringList splitUnescaped(const QString &text, QChar separator);
@@ -43,6 +46,14 @@ public:
      * longer than a line keeps a line of its own, up to its ':'.
      */
     static QByteArray fold(const QByteArray &head, const QByteArray &value, const QByteArray &lineBreak);
+
+    /**
+     * Whether @p value is a date, or a date and a time, as BDAY holds it: "1985-04-12",
+     * "19850412", "1985-04", "1985", "--0412", "--04-12", "---12", each optionally followed by
+     * "T" and a time ("T10", "T1022", "T102200", "T10:22:00", seconds with a fraction, then
+     * "Z" or an offset). Month, day and time must exist ("2001-02-29" is no date).
+     */
+    static bool isDateValue(const QString &value);
 
     // Property and parameter names, upper case as the parser stores them.
     static const QByteArray BeginCard; ///< "BEGIN:VCARD"
