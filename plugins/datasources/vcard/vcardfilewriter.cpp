@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,11 +34,11 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
-/** A hidden name beside @p path: the folder listing ignores it. */
+/** A hidden name beside @p path, ".<name>.<process>-<random>.tmp": the folder listing ignores it. */
 QString temporaryPathFor(const QString &path)
 {
     const QFileInfo info(path);
-    return info.path() + QLatin1String("/.") + info.fileName() + QLatin1Char('.')
+    return info.path() + QLatin1String("/.") + info.fileName() + QLatin1Char('.') + QString::number(::getpid()) + QLatin1Char('-')
         + QString::number(QRandomGenerator::global()->generate64(), 36) + TemporarySuffix;
 }
 
@@ -179,6 +181,16 @@ void restore(const QString &path, const QString &aside, quint64 atPath)
     }
     qCWarning(LUMO_PEOPLE_VCARD) << "Another program keeps rewriting" << path << "; one of its versions is kept as" << aside;
 }
+}
+
+bool VCardFileWriter::isAbandoned(const QString &fileName)
+{
+    static const QRegularExpression s_temporaryName(QStringLiteral("^\\..+\\.vcf\\.([0-9]+)-[0-9a-z]+\\.tmp$"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = s_temporaryName.match(fileName);
+    bool isNumber = false;
+    const qint64 process = match.captured(1).toLongLong(&isNumber);
+    return isNumber && process > 0 && process != ::getpid() && ::kill(pid_t(process), 0) != 0 && errno == ESRCH;
 }
 
 bool VCardFileWriter::create(const QString &path, const QByteArray &data, VCardSnapshot::Signature *written)

@@ -22,6 +22,9 @@
  * loses none of its own). On file systems that cannot exchange two files, the file is
  * compared immediately before it is replaced, leaving the time of one system call open.
  *
+ * The hidden files carry the writing process's number, so that the files of a process
+ * killed in the middle of a write are recognised and removed by the next listing.
+ *
  * Each function logs why it failed.
  */
 class VCardFileWriter
@@ -36,6 +39,9 @@ public:
                         VCardSnapshot::Signature *written);
     /** Removes @p path, which held @p expected; false when it changed. */
     static bool remove(const QString &path, const VCardSnapshot &expected);
+
+    /** Whether @p fileName is a hidden file of this class whose process has ended. */
+    static bool isAbandoned(const QString &fileName);
 };
 
 #endif

@@ -1,5 +1,7 @@
 #include "vcardfolders.h"
 
+#include "vcardfilewriter.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
@@ -20,7 +22,7 @@ const QLatin1String VCardSuffix(".vcf");
 const QChar HiddenMarker = QLatin1Char('.');
 const QChar Separator = QLatin1Char('/');
 
-enum class EntryType { File, Folder, Other };
+enum class EntryType { File, Folder, HiddenFile, Other };
 
 /** The type of @p entry of a listing of @p path, without following a symbolic link. */
 EntryType typeOf(const dirent *entry, const QString &path)
@@ -38,9 +40,9 @@ EntryType typeOf(const dirent *entry, const QString &path)
 }
 
 /**
- * Calls @p found with the path and type of every entry of @p folder that is not hidden;
- * false when @p folder cannot be listed. One pass: the entry type spares a status call for
- * every plain file.
+ * Calls @p found with the path and type of every entry of @p folder that is not hidden,
+ * and of every hidden plain file; false when @p folder cannot be listed. One pass: the
+ * entry type spares a status call for every plain file.
  */
 template<typename Found>
 bool forEachEntry(const QString &folder, Found found)
@@ -51,9 +53,11 @@ bool forEachEntry(const QString &folder, Found found)
     }
     const QString prefix = folder.endsWith(Separator) ? folder : QString(folder + Separator);
     while (const dirent *entry = ::readdir(dir.get())) {
+        const QString path = prefix + QFile::decodeName(entry->d_name);
         if (entry->d_name[0] != HiddenMarker.toLatin1()) {
-            const QString path = prefix + QFile::decodeName(entry->d_name);
             found(path, typeOf(entry, path));
+        } else if (typeOf(entry, path) == EntryType::File) {
+            found(path, EntryType::HiddenFile);
         }
     }
     return true;
@@ -147,6 +151,8 @@ VCardFolders::Listing VCardFolders::list() const
                 listing.files.append(path);
             } else if (type == EntryType::Folder && collections) {
                 collections->append(path);
+            } else if (type == EntryType::HiddenFile && VCardFileWriter::isAbandoned(fileName(path))) {
+                listing.abandoned.append(path);
             }
         });
         (listed ? listing.folders : listing.unreadable).append(folder);

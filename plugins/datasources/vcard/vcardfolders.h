@@ -22,6 +22,7 @@ public:
         QStringList files;      ///< every .vcf file to read
         QStringList folders;    ///< every folder to watch for entries coming and going
         QStringList unreadable; ///< folders that exist but cannot be listed
+        QStringList abandoned;  ///< hidden files of writes whose process was killed
     };
 
     explicit VCardFolders(const QStringList &entries);

@@ -131,6 +131,12 @@ void VCardStore::rescan()
 
 void VCardStore::scan(const VCardFolders::Listing &listing, Changes *changes)
 {
+    // A write interrupted by the end of its process leaves its hidden file behind.
+    for (const QString &path : listing.abandoned) {
+        if (QFile::remove(path)) {
+            qCDebug(LUMO_PEOPLE_VCARD) << "Removed" << path << "left by an interrupted write";
+        }
+    }
     for (const QString &folder : listing.unreadable) {
         warnOnce(folder, VCardSnapshot::signatureOf(folder), QStringLiteral("cannot be listed"));
     }

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLoggingCategory>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -169,6 +170,7 @@ private Q_SLOTS:
     void addContactGoesIntoACollection();
     void oneShotProgramsSetUpNoWatches_data();
     void oneShotProgramsSetUpNoWatches();
+    void filesOfInterruptedWritesAreRemoved();
 
 private:
     /** A source over LUMOPEOPLE_VCARD_PATH, its initial fetch done. */
@@ -968,6 +970,31 @@ void VCardSourceTest::oneShotProgramsSetUpNoWatches()
     QVERIFY(m_source->addContact({{AbstractContact::NameProperty, QStringLiteral("Zed")}}));
     QCOMPARE(added.count(), 1);
     QCOMPARE(m_monitor->contacts().size(), 4);
+}
+
+void VCardSourceTest::filesOfInterruptedWritesAreRemoved()
+{
+    // A process number that was in use and is no more.
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    QVERIFY(ended.waitForStarted());
+    const QString endedProcess = QString::number(ended.processId());
+    QVERIFY(ended.waitForFinished());
+    QVERIFY(VCardTestFiles::write(path(QStringLiteral("ann.vcf")), VCardTestFiles::card(QStringLiteral("Ann"))));
+    const QString abandoned = path(QStringLiteral("work/.bob.vcf.%1-k3x9.tmp").arg(endedProcess));
+    const QStringList kept = {path(QStringLiteral(".ann.vcf.1-k3x9.tmp")), // a writer still running
+                              path(QStringLiteral(".ann.vcf.%1-k3x9.tmp").arg(QCoreApplication::applicationPid())),
+                              path(QStringLiteral(".notes.%1-k3x9.tmp").arg(endedProcess)), path(QStringLiteral(".hidden.vcf"))};
+    for (const QString &file : kept + QStringList{abandoned}) {
+        QVERIFY(VCardTestFiles::write(file, VCardTestFiles::card(QStringLiteral("Bob"))));
+    }
+
+    startSource();
+    QVERIFY(!QFile::exists(abandoned));
+    for (const QString &file : kept) {
+        QVERIFY2(QFile::exists(file), qPrintable(file));
+    }
+    QCOMPARE(names(m_monitor->contacts()), QStringList{QStringLiteral("Ann")});
 }
 
 QTEST_GUILESS_MAIN(VCardSourceTest)

@@ -40,6 +40,8 @@ class VCardParserTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void readsEveryLineEnding_data();
+    void readsEveryLineEnding();
     void decodesValues_data();
     void decodesValues();
     void decodesParameters_data();
@@ -57,6 +59,57 @@ private Q_SLOTS:
     void checksBase64AtEveryPosition_data();
     void checksBase64AtEveryPosition();
 };
+
+void VCardParserTest::readsEveryLineEnding_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QByteArrayList>("endings"); // the line break each card's text ends with
+
+    // Each '|' becomes the line break of the row.
+    const QByteArray one = "BEGIN:VCARD|VERSION:3.0|FN:Ann Lee|END:VCARD|";
+    const QByteArray twoWithEmptyLines =
+        "|BEGIN:VCARD|VERSION:3.0||FN:Ann Lee||END:VCARD|||BEGIN:VCARD|VERSION:4.0|FN:Bob|END:VCARD";
+    const QByteArray folded = "BEGIN:VCARD|VERSION:3.0|FN:An| n|\t Lee|END:VCARD|";
+    const QByteArray softBreaks = "BEGIN:VCARD|VERSION:2.1|FN;ENCODING=QUOTED-PRINTABLE:A=|nn =|Lee|END:VCARD|";
+    const std::pair<const char *, QByteArray> endings[] = {
+        {"CR LF", "\r\n"}, {"LF", "\n"}, {"CR", "\r"}, {"CR CR LF", "\r\r\n"}};
+    for (const auto &ending : endings) {
+        const auto row = [&ending](const char *shape, QByteArray data, const QStringList &names,
+                                   const QByteArrayList &cardEndings) {
+            QTest::addRow("%s, %s", ending.first, shape) << data.replace('|', ending.second) << names << cardEndings;
+        };
+        row("one card", one, {"Ann Lee"}, {ending.second});
+        row("two cards, empty lines inside and between", twoWithEmptyLines, {"Ann Lee", "Bob"},
+            {ending.second, QByteArray()});
+        row("folded with a blank and a tab", folded, {"Ann Lee"}, {ending.second});
+        row("2.1 quoted-printable soft breaks", softBreaks, {"Ann Lee"}, {ending.second});
+    }
+    QTest::newRow("every ending in one file")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\nFN:Ann\r\n  Lee\r\r\nEND:VCARD\r"
+                      "BEGIN:VCARD\r\r\nFN:Bob\nEND:VCARD\r\n")
+        << QStringList{"Ann Lee", "Bob"} << QByteArrayList{"\r", "\r\n"};
+}
+
+void VCardParserTest::readsEveryLineEnding()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QStringList, names);
+    QFETCH(QByteArrayList, endings);
+
+    QStringList problems;
+    const QVector<VCard> cards = VCardParser::parse(data, &problems);
+    QCOMPARE(problems, QStringList());
+    QCOMPARE(cards.size(), names.size());
+    for (int i = 0; i < cards.size(); ++i) {
+        const VCard &vcard = cards.at(i);
+        QCOMPARE(vcard.properties("FN").size(), 1);
+        QCOMPARE(vcard.properties("FN").first().value, names.at(i));
+        QVERIFY(data.contains(vcard.text()));
+        QVERIFY(vcard.text().startsWith("BEGIN:VCARD"));
+        QVERIFY2(vcard.text().endsWith("END:VCARD" + endings.at(i)), vcard.text().constData());
+    }
+}
 
 void VCardParserTest::decodesValues_data()
 {
@@ -245,6 +298,13 @@ void VCardParserTest::contactProperties_data()
     QTest::newRow("name from the preferred e-mail")
         << card("EMAIL:a@x.org\r\nEMAIL;TYPE=pref:b@x.org\r\n")
         << map({{name, "b@x.org"}, {email, "b@x.org"}, {emails, QStringList{"a@x.org", "b@x.org"}}});
+    QTest::newRow("name from the preferred phone number")
+        << card("TEL:+1 555 0100\r\nTEL;TYPE=pref:+1 555 0199\r\n")
+        << map({{name, "+1 555 0199"}, {phone, "+1 555 0199"}, {phones, QStringList{"+1 555 0100", "+1 555 0199"}}});
+    QTest::newRow("name from the e-mail before the phone number")
+        << card("TEL:+1 555 0100\r\nEMAIL:a@x.org\r\n")
+        << map({{name, "a@x.org"}, {email, "a@x.org"}, {emails, QStringList{"a@x.org"}}, {phone, "+1 555 0100"},
+                {phones, QStringList{"+1 555 0100"}}});
     QTest::newRow("4.0 PREF ranks") << card("FN:A\r\nEMAIL;PREF=50:a@x.org\r\nEMAIL;PREF=2:b@x.org\r\n", "4.0")
         << map({{name, "A"}, {email, "b@x.org"}, {emails, QStringList{"a@x.org", "b@x.org"}}});
     QTest::newRow("2.1 bare PREF, first without") << card("FN:A\r\nTEL:1\r\nTEL;CELL;PREF:2\r\nTEL:3\r\n", "2.1")

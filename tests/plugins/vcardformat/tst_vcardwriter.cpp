@@ -1,3 +1,4 @@
+#include <vcardlinereader.h>
 #include <vcardparser.h>
 #include <vcardwriter.h>
 
@@ -9,6 +10,87 @@
 
 using Orvel::AbstractContact;
 
+namespace {
+constexpr int MaxLineOctets = 75;
+
+/** The offset of the ':' that ends the name and parameters of @p line, or -1. */
+int headEnd(const QByteArray &line)
+{
+    bool quoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        if (line.at(i) == '"') {
+            quoted = !quoted;
+        } else if (line.at(i) == ':' && !quoted) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+/**
+ * What is wrong with the physical lines of @p text, or empty: each must end with @p lineBreak
+ * and hold no other, be at most 75 octets of whole UTF-8 characters, and keep a property's
+ * name and parameters unfolded on its first line, which only they may make longer.
+ */
+QString malformation(const QByteArray &text, const QByteArray &lineBreak)
+{
+    if (!text.endsWith(lineBreak)) {
+        return QStringLiteral("no line break at the end");
+    }
+    bool quotedPrintable = false;
+    bool softBreak = false;
+    for (int start = 0; start < text.size();) {
+        const int end = text.indexOf(lineBreak, start);
+        const QByteArray line = text.mid(start, end - start);
+        start = end + lineBreak.size();
+        const QString quoted = QLatin1Char('"') + QString::fromUtf8(line.left(80)) + QLatin1Char('"');
+        if (line.contains('\r') || line.contains('\n')) {
+            return QStringLiteral("another line break in %1").arg(quoted);
+        }
+        if (QString::fromUtf8(line).toUtf8() != line) {
+            return QStringLiteral("a character cut in two in %1").arg(quoted);
+        }
+        const bool continued = softBreak || line.startsWith(' ');
+        if (!continued) {
+            if (headEnd(line) < 0) {
+                return QStringLiteral("name or parameters folded in %1").arg(quoted);
+            }
+            quotedPrintable = line.left(headEnd(line)).toUpper().contains("QUOTED-PRINTABLE");
+        }
+        // Only a head too long for a line makes one longer; a soft break may follow its ':'.
+        if (line.size() > MaxLineOctets && (continued || line.size() - headEnd(line) - 1 > 1)) {
+            return QStringLiteral("%1 octets in %2").arg(line.size()).arg(quoted);
+        }
+        softBreak = quotedPrintable && line.endsWith('=');
+    }
+    return QString();
+}
+
+/** The unfolded lines of @p text but those of property @p name. */
+QByteArrayList linesBut(const QByteArray &text, const QByteArray &name)
+{
+    QByteArrayList lines;
+    VCardLineReader reader(text, VCardParser::MaxLineLength);
+    VCardLineReader::Line line;
+    while (reader.next(&line)) {
+        QByteArray head = line.text.left(headEnd(line.text));
+        if (head.contains(';')) {
+            head.truncate(head.indexOf(';'));
+        }
+        if (head.mid(head.lastIndexOf('.') + 1).toUpper() != name) {
+            lines.append(QByteArray(line.text.constData(), line.text.size()));
+        }
+    }
+    return lines;
+}
+
+/** @p text with its line breaks as a text value reads them back: CR LF and CR as LF. */
+QString withLfBreaks(QString text)
+{
+    return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+}
+
 /** New cards read back as written; edits change one property and keep every other line byte for byte. */
 class VCardWriterTest : public QObject
 {
@@ -16,7 +98,12 @@ class VCardWriterTest : public QObject
 
 private Q_SLOTS:
     void createdCardReadsBack();
-    void createdCardIsFoldedCrlf();
+    void writesEveryValueEscaped_data();
+    void writesEveryValueEscaped();
+    void writesWellFormedLines_data();
+    void writesWellFormedLines();
+    void writesOnlyBirthdaysThatAreDates_data();
+    void writesOnlyBirthdaysThatAreDates();
     void editKeepsOtherLines_data();
     void editKeepsOtherLines();
     void refusesWhatItCannotWrite();
@@ -54,21 +141,224 @@ void VCardWriterTest::createdCardReadsBack()
     QCOMPARE(read, expected);
 }
 
-void VCardWriterTest::createdCardIsFoldedCrlf()
+void VCardWriterTest::writesEveryValueEscaped_data()
 {
-    QVariantMap properties;
-    properties.insert(AbstractContact::NameProperty, QString(100, QChar(0x00e9))); // two octets each
-    const QByteArray text = VCardWriter::createCard(properties, QStringLiteral("u"));
-    QVERIFY(!text.contains("\r\n\r\n"));
-    const QList<QByteArray> lines = text.split('\n');
-    QCOMPARE(lines.last(), QByteArray());
-    for (int i = 0; i + 1 < lines.size(); ++i) {
-        QVERIFY2(lines.at(i).endsWith('\r'), lines.at(i).constData());
-        QVERIFY2(lines.at(i).size() - 1 <= 75, lines.at(i).constData());
-        QVERIFY(QString::fromUtf8(lines.at(i)).toUtf8() == lines.at(i)); // no character cut in two
+    QTest::addColumn<QByteArray>("card"); // edited; a new card when empty
+    QTest::addColumn<QByteArray>("lineBreak");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("name"); // of the property written
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("expected"); // as read back; invalid when the value is refused
+
+    const auto card = [](const QByteArray &version, const QByteArray &lineBreak) {
+        return QByteArray("BEGIN:VCARD|VERSION:" + version + "|FN:Old Name|N:Name;Old;;;|EMAIL;TYPE=work:old@x.org|"
+                          "TEL;TYPE=cell:+1 555 0100|ORG:Old Co;Unit|NOTE:old\\, note|X-KEPT;X-P=\"a;b\":kept\\, as is|"
+                          "END:VCARD|")
+            .replace('|', lineBreak);
+    };
+    const std::tuple<const char *, QByteArray, QByteArray> targets[] = {
+        {"new card", QByteArray(), "\r\n"},
+        {"2.1, CR LF", card("2.1", "\r\n"), "\r\n"},
+        {"3.0, LF", card("3.0", "\n"), "\n"},
+        {"4.0, CR", card("4.0", "\r"), "\r"},
+    };
+    const std::pair<const char *, QString> pieces[] = {
+        {"sound", QString()},
+        {"CR", QStringLiteral("\r")},
+        {"LF", QStringLiteral("\n")},
+        {"CR LF", QStringLiteral("\r\n")},
+        {"new property", QStringLiteral("\nEMAIL:x@y")},
+        {"new card", QStringLiteral("\r\nEND:VCARD\r\nBEGIN:VCARD\r\nFN:Evil")},
+        {"control character", QStringLiteral("\x01\x7f")},
+        {"semicolon", QStringLiteral(";")},
+        {"comma", QStringLiteral(",")},
+        {"backslash", QStringLiteral("\\")},
+        {"escape lookalike", QStringLiteral("\\n\\,")},
+        {"colon", QStringLiteral(":")},
+        {"double quote", QStringLiteral("\"")},
+        {"non-ASCII", QStringLiteral("Zoë 東京 😀")},
+        {"very long", QString(3000, QLatin1Char('x'))},
+        {"very long non-ASCII", QStringLiteral("é€😀").repeated(400)},
+    };
+
+    enum Kind { Text, TextList, UriList, Date, Picture };
+    const std::tuple<QString, QByteArray, Kind> keys[] = {
+        {AbstractContact::NameProperty, "FN", Text},
+        {AbstractContact::EmailProperty, "EMAIL", Text},
+        {AbstractContact::AllEmailsProperty, "EMAIL", TextList},
+        {AbstractContact::PhoneNumberProperty, "TEL", Text},
+        {AbstractContact::AllPhoneNumbersProperty, "TEL", TextList},
+        {AbstractContact::GroupsProperty, "CATEGORIES", TextList},
+        {AbstractContact::PictureProperty, "PHOTO", Picture},
+        {VCard::OrganizationProperty, "ORG", Text},
+        {VCard::NoteProperty, "NOTE", Text},
+        {VCard::BirthdayProperty, "BDAY", Date},
+        {VCard::NicknameProperty, "NICKNAME", Text},
+        {VCard::TitleProperty, "TITLE", Text},
+        {VCard::AllImppProperty, "IMPP", UriList},
+    };
+    QStringList covered;
+    for (const auto &key : keys) {
+        covered.append(std::get<0>(key));
     }
-    QCOMPARE(VCardParser::parse(text).first().contactProperties().value(AbstractContact::NameProperty).toString(),
-             QString(100, QChar(0x00e9)));
+    QCOMPARE(covered, VCardWriter::writableKeys());
+
+    for (const auto &target : targets) {
+        for (const auto &key : keys) {
+            for (const auto &piece : pieces) {
+                const QString &hostile = piece.second;
+                const bool control = hostile.contains(QLatin1Char('\x01'));
+                const bool lineBreak = hostile.contains(QLatin1Char('\r')) || hostile.contains(QLatin1Char('\n'));
+                QVariant value;
+                QVariant expected;
+                switch (std::get<2>(key)) {
+                case Text:
+                    value = QString(QStringLiteral("Ann") + hostile + QStringLiteral("Lee"));
+                    expected = control ? QVariant() : QVariant(withLfBreaks(value.toString()));
+                    break;
+                case TextList:
+                    value = QStringList{QStringLiteral("Ann") + hostile + QStringLiteral("Lee")};
+                    expected = control ? QVariant() : QVariant(QStringList{withLfBreaks(value.toStringList().first())});
+                    break;
+                case UriList:
+                    value = QStringList{QStringLiteral("xmpp:ann") + hostile + QStringLiteral("@x.org")};
+                    expected = control || lineBreak ? QVariant() : value;
+                    break;
+                case Date:
+                    value = QString(QStringLiteral("2000-01-01") + hostile);
+                    expected = hostile.isEmpty() ? value : QVariant();
+                    break;
+                case Picture:
+                    // QUrl percent-encodes what a URI cannot hold.
+                    value = QUrl(QStringLiteral("http://example.org/ann") + hostile);
+                    expected = value;
+                    break;
+                }
+                QTest::addRow("%s, %s, %s", std::get<0>(target), qPrintable(std::get<0>(key)), piece.first)
+                    << std::get<1>(target) << std::get<2>(target) << std::get<0>(key) << std::get<1>(key) << value
+                    << expected;
+            }
+        }
+    }
+}
+
+void VCardWriterTest::writesEveryValueEscaped()
+{
+    QFETCH(QByteArray, card);
+    QFETCH(QByteArray, lineBreak);
+    QFETCH(QString, key);
+    QFETCH(QByteArray, name);
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, expected);
+
+    const QVariantMap base{{AbstractContact::NameProperty, QStringLiteral("Old Name")},
+                           {VCard::NoteProperty, QStringLiteral("old, note")}};
+    QVariantMap properties = base;
+    properties.insert(key, value);
+    const QString uid = QStringLiteral("uid-1");
+    const QByteArray before = card.isEmpty() ? VCardWriter::createCard(base, uid) : card;
+    const QByteArray written = card.isEmpty() ? VCardWriter::createCard(properties, uid)
+                                              : VCardWriter::withProperty(card, key, value);
+    if (!expected.isValid()) {
+        QCOMPARE(written, QByteArray());
+        return;
+    }
+    QVERIFY(!written.isEmpty());
+    const QString malformed = malformation(written, lineBreak);
+    QVERIFY2(malformed.isEmpty(), qPrintable(malformed));
+
+    QStringList problems;
+    const QVector<VCard> cards = VCardParser::parse(written, &problems);
+    QCOMPARE(problems, QStringList());
+    QCOMPARE(cards.size(), 1);
+    QCOMPARE(linesBut(written, name), linesBut(before, name));
+    QCOMPARE(cards.first().properties(name).size(), 1);
+    QCOMPARE(cards.first().contactProperties().value(key), expected);
+}
+
+void VCardWriterTest::writesWellFormedLines_data()
+{
+    QTest::addColumn<QByteArray>("card"); // edited; a new card when empty
+    QTest::addColumn<QByteArray>("lineBreak");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+
+    const QString mixed = QStringLiteral("aé€😀"); // one to four octets a character
+    for (int shift = 0; shift < 4; ++shift) {
+        const QString value = QString(shift, QLatin1Char('x')) + mixed.repeated(30);
+        QTest::addRow("new card, characters of every width across the folds, shifted by %d", shift)
+            << QByteArray() << QByteArray("\r\n") << AbstractContact::NameProperty << value;
+        QTest::addRow("long parameters, characters of every width, shifted by %d", shift)
+            << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN;X-LONG=\"" + QByteArray(70 + shift, 'p')
+                          + ";:\":Old\r\nEND:VCARD\r\n")
+            << QByteArray("\r\n") << AbstractContact::NameProperty << value;
+    }
+    const QByteArray longGroup(90, 'g');
+    QTest::newRow("long group name, LF card")
+        << QByteArray("BEGIN:VCARD\nVERSION:4.0\n" + longGroup + ".NOTE:old\nEND:VCARD\n") << QByteArray("\n")
+        << VCard::NoteProperty << mixed.repeated(20);
+    QTest::newRow("long head exactly one line, then the value")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\n" + QByteArray(69, 'g') + ".NOTE:old\r\nEND:VCARD\r\n")
+        << QByteArray("\r\n") << VCard::NoteProperty << QString(100, QLatin1Char('n'));
+    QTest::newRow("2.1 quoted-printable after long parameters")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;X-LONG=" + QByteArray(80, 'p') + ":old\r\nEND:VCARD\r\n")
+        << QByteArray("\r\n") << VCard::NoteProperty << QStringLiteral("one\ntwo ") + mixed.repeated(20);
+    QTest::newRow("2.1 quoted-printable after short parameters")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE:old\r\nEND:VCARD\r\n") << QByteArray("\r\n")
+        << VCard::NoteProperty << QStringLiteral("one\ntwo ") + mixed.repeated(20);
+}
+
+void VCardWriterTest::writesWellFormedLines()
+{
+    QFETCH(QByteArray, card);
+    QFETCH(QByteArray, lineBreak);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+
+    const QByteArray written = card.isEmpty() ? VCardWriter::createCard({{key, value}}, QStringLiteral("u"))
+                                              : VCardWriter::withProperty(card, key, value);
+    const QString malformed = malformation(written, lineBreak);
+    QVERIFY2(malformed.isEmpty(), qPrintable(malformed));
+    QStringList problems;
+    const QVector<VCard> cards = VCardParser::parse(written, &problems);
+    QCOMPARE(problems, QStringList());
+    QCOMPARE(cards.size(), 1);
+    QCOMPARE(cards.first().contactProperties().value(key).toString(), value);
+}
+
+void VCardWriterTest::writesOnlyBirthdaysThatAreDates_data()
+{
+    QTest::addColumn<QString>("birthday");
+    QTest::addColumn<bool>("date");
+
+    for (const char *date : {"1985-04-12", "19850412", "1985-04", "1985", "--0412", "--04-12", "---12", "--0229",
+                             "0000-02-29", "1985-04-12T10:22:00Z", "19850412T102200-0500",
+                             "1985-04-12T10:22:00.5+01:00"}) {
+        QTest::newRow(date) << QString::fromLatin1(date) << true;
+    }
+    for (const char *noDate : {"2001-02-29", "2000-13-01", "2000-04-31", "1985-04-12T24", "1985-04-12T10:60",
+                               "198504", "1985-0412", "yesterday", "2000-01-01\n", " 2000-01-01", "2000-01-01 "}) {
+        QTest::newRow(noDate) << QString::fromLatin1(noDate) << false;
+    }
+    QTest::newRow("digits that are not ASCII") << QStringLiteral("２０００-01-01") << false;
+}
+
+void VCardWriterTest::writesOnlyBirthdaysThatAreDates()
+{
+    QFETCH(QString, birthday);
+    QFETCH(bool, date);
+
+    const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nBDAY:1970-01-01\r\nEND:VCARD\r\n";
+    const QByteArray created = VCardWriter::createCard({{VCard::BirthdayProperty, birthday}}, QStringLiteral("u"));
+    const QByteArray edited = VCardWriter::withProperty(card, VCard::BirthdayProperty, birthday);
+    QCOMPARE(created.isEmpty(), !date);
+    QCOMPARE(edited.isEmpty(), !date);
+    if (date) {
+        QCOMPARE(VCardParser::parse(created).value(0).contactProperties().value(VCard::BirthdayProperty).toString(),
+                 birthday);
+        QCOMPARE(VCardParser::parse(edited).value(0).contactProperties().value(VCard::BirthdayProperty).toString(),
+                 birthday);
+    }
 }
 
 void VCardWriterTest::editKeepsOtherLines_data()
@@ -103,6 +393,18 @@ void VCardWriterTest::editKeepsOtherLines_data()
     QTest::newRow("picture URL replaces photo, own parameters dropped") << head + photo + tail
         << AbstractContact::PictureProperty << QVariant(QUrl(QStringLiteral("http://example.org/p.png")))
         << head + "PHOTO;VALUE=uri:http://example.org/p.png\r\n" + tail;
+    QTest::newRow("organization: the first component replaced, the units kept")
+        << head + "ORG;TYPE=work:Old\\, Co;Unit\\;A;Unit B\r\n" + tail << VCard::OrganizationProperty
+        << QVariant(QStringLiteral("New; Co")) << head + "ORG;TYPE=work:New\\; Co;Unit\\;A;Unit B\r\n" + tail;
+    QTest::newRow("CR CR LF card: the new line ends with CR LF")
+        << QByteArray("BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nFN:A\r\r\nEND:VCARD\r\r\n") << VCard::NoteProperty
+        << QVariant(QStringLiteral("n"))
+        << QByteArray("BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nFN:A\r\r\nNOTE:n\r\nEND:VCARD\r\r\n");
+    QTest::newRow("CR card: the new lines end with CR")
+        << QByteArray("BEGIN:VCARD\rVERSION:3.0\rFN:A\rEND:VCARD\r") << VCard::NoteProperty
+        << QVariant(QString(80, QLatin1Char('n')))
+        << QByteArray("BEGIN:VCARD\rVERSION:3.0\rFN:A\rNOTE:" + QByteArray(70, 'n') + "\r " + QByteArray(10, 'n')
+                      + "\rEND:VCARD\r");
     const QByteArray head21 = "BEGIN:VCARD\nVERSION:2.1\nTEL;WORK:1\n";
     QTest::newRow("2.1, LF: line break through quoted-printable, charset for UTF-8")
         << head21 + "NOTE:old\nEND:VCARD\n" << VCard::NoteProperty << QVariant(QString::fromUtf8("é\nb"))

@@ -373,7 +373,9 @@ QStringList VCard::Property::components(QChar separator) const
     if (!text) {
         return value.split(separator);
     }
-    const QString escaped = VCardSyntax::decodeText(rawValue, parameters.value(VCardSyntax::CharsetParameter).toLatin1());
+    QString escaped = VCardSyntax::decodeText(rawValue, parameters.value(VCardSyntax::CharsetParameter).toLatin1());
+    // Quoted-printable line breaks are CRLF; text values use "\n", as value does.
+    escaped.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return VCardSyntax::splitUnescaped(escaped, separator);
 }
 
@@ -488,8 +490,11 @@ QVariantMap VCard::contactPropertiesWithoutPictureOrText() const
     if (name.isEmpty() && !fields[NField].isEmpty()) {
         name = nameFromComponents(fields[NField].first()->components(QLatin1Char(';')));
     }
-    if (name.isEmpty()) {
-        name = organization.isEmpty() ? preferredEmail : organization;
+    // A card of an organisation, or of nothing but an address or a number, is known by that.
+    for (const QString *fallback : {&organization, &preferredEmail, &preferredPhone}) {
+        if (name.isEmpty()) {
+            name = *fallback;
+        }
     }
     insertText(&map, AbstractContact::NameProperty, name);
 

@@ -70,7 +70,11 @@ public:
     /** The card's own bytes, from BEGIN:VCARD to the line break after END:VCARD. */
     QByteArray text() const;
 
-    /** The contact's properties by the contact property keys; keys are absent when the card has no such data. */
+    /**
+     * The contact's properties by the contact property keys; keys are absent when the card has
+     * no such data. The name is the first the card has of FN, N, the organisation, the
+     * preferred e-mail address and the preferred phone number.
+     */
     QVariantMap contactProperties() const;
     /**
      * contactProperties() without the picture and the card's text, which are costly to

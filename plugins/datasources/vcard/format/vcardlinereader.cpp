@@ -1,10 +1,58 @@
 #include "vcardlinereader.h"
 
+#include <QtAlgorithms>
+
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 const QByteArray Utf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
 const QByteArray QuotedPrintable = QByteArrayLiteral("QUOTED-PRINTABLE");
+
+/** The first CR or LF in [@p p, @p end), or @p end. */
+const char *findLineBreak(const char *p, const char *end)
+{
+#ifdef __SSE2__
+    // Sixteen bytes at a time for both bytes: lines are short, and a memchr() for each byte costs two calls a line.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        if (found != 0) {
+            return p + qCountTrailingZeroBits(uint(found));
+        }
+    }
+#endif
+    while (p != end && *p != '\r' && *p != '\n') {
+        ++p;
+    }
+    return p;
+}
+
+/**
+ * The offset of the line break that ends the line starting at @p from in @p data (its size
+ * when none does), and the offset just past the break in @p next.
+ */
+int lineBreak(const QByteArray &data, int from, int *next)
+{
+    const char *const begin = data.constData();
+    const int size = data.size();
+    const int found = int(findLineBreak(begin + from, begin + size) - begin);
+    *next = found == size ? size : found + 1;
+    // CR LF and CR CR LF are one break each, not a break and an empty line that would end a folded value.
+    if (found < size && begin[found] == '\r') {
+        if (*next < size && begin[*next] == '\n') {
+            *next += 1;
+        } else if (*next + 1 < size && begin[*next] == '\r' && begin[*next + 1] == '\n') {
+            *next += 2;
+        }
+    }
+    return found;
+}
 
 bool isBlank(char c)
 {
@@ -58,13 +106,8 @@ bool VCardLineReader::next(Line *line)
     const char *const begin = m_data.constData();
     const int size = m_data.size();
     while (m_position < size) {
-        const void *found = std::memchr(begin + m_position, '\n', size_t(size - m_position));
-        const int newline = found ? int(static_cast<const char *>(found) - begin) : size;
-        const int next = found ? newline + 1 : size;
-        int length = newline - m_position;
-        if (length > 0 && begin[m_position + length - 1] == '\r') {
-            --length;
-        }
+        int next = 0;
+        const int length = lineBreak(m_data, m_position, &next) - m_position;
         const char *text = begin + m_position;
         const int start = m_position;
         m_position = next;

@@ -3,7 +3,10 @@
 
 #include <QByteArray>
 
-/** Splits vCard bytes into logical lines: CRLF or LF, folding and 2.1 quoted-printable soft breaks joined. */
+/**
+ * Splits vCard bytes into logical lines, folding and 2.1 quoted-printable soft breaks joined.
+ * A line ends with CR LF, LF, CR alone or CR CR LF (written by some phones).
+ */
 class VCardLineReader
 {
 public:

@@ -1,7 +1,10 @@
 #include "vcardsyntax.h"
 
+#include <QDate>
+#include <QRegularExpression>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <array>
 
 const QByteArray VCardSyntax::BeginCard = QByteArrayLiteral("BEGIN:VCARD");
@@ -83,13 +86,18 @@ QString VCardSyntax::escapeText(const QString &text)
 {
     QString result;
     result.reserve(text.size() + 8);
-    for (const QChar c : text) {
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
         if (c == QLatin1Char('\\') || c == QLatin1Char(',') || c == QLatin1Char(';')) {
             result.append(QLatin1Char('\\'));
             result.append(c);
-        } else if (c == QLatin1Char('\n')) {
+        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            // A reader ends a line at a CR as at an LF: neither may stay raw.
             result.append(QLatin1String("\\n"));
-        } else if (c != QLatin1Char('\r')) {
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
+                ++i;
+            }
+        } else {
             result.append(c);
         }
     }
@@ -137,11 +145,11 @@ QByteArray VCardSyntax::decodeQuotedPrintable(const QByteArray &encoded)
     return result;
 }
 
-QByteArray VCardSyntax::encodeQuotedPrintable(const QByteArray &data, const QByteArray &lineBreak)
+QByteArray VCardSyntax::encodeQuotedPrintable(const QByteArray &data, const QByteArray &lineBreak, int firstLineUsed)
 {
     static const char hex[] = "0123456789ABCDEF";
     QByteArray result;
-    int lineLength = 0;
+    int lineLength = firstLineUsed;
     for (const char c : data) {
         const auto byte = static_cast<unsigned char>(c);
         char piece[3];
@@ -276,16 +284,22 @@ QByteArray VCardSyntax::decodeDataUri(const QString &uri, bool *ok)
     return QByteArray::fromPercentEncoding(payload);
 }
 
-QByteArray VCardSyntax::fold(const QByteArray &line, const QByteArray &lineBreak)
+QByteArray VCardSyntax::fold(const QByteArray &head, const QByteArray &value, const QByteArray &lineBreak)
 {
+    const QByteArray line = head + ':' + value;
+    const int valueStart = head.size() + 1;
     QByteArray result;
-    result.reserve(line.size() + line.size() / MaxFoldedLine * 3 + lineBreak.size());
+    result.reserve(line.size() + line.size() / MaxFoldedLine * (lineBreak.size() + 1) + lineBreak.size());
     int start = 0;
     int limit = MaxFoldedLine;
     while (line.size() - start > limit) {
-        int cut = start + limit;
-        // Step back over UTF-8 continuation bytes so no character is split.
-        while (cut > start + 1 && (static_cast<unsigned char>(line.at(cut)) & 0xC0) == 0x80) {
+        int cut = std::max(start + limit, valueStart);
+        if (cut >= line.size()) {
+            break;
+        }
+        // Step back over UTF-8 continuation bytes so no character is split, but not into the head.
+        const int lowest = std::max(start + 1, valueStart);
+        while (cut > lowest && (static_cast<unsigned char>(line.at(cut)) & 0xC0) == 0x80) {
             --cut;
         }
         result.append(line.constData() + start, cut - start);
@@ -297,4 +311,30 @@ QByteArray VCardSyntax::fold(const QByteArray &line, const QByteArray &lineBreak
     result.append(line.constData() + start, line.size() - start);
     result.append(lineBreak);
     return result;
+}
+
+bool VCardSyntax::isDateValue(const QString &value)
+{
+    // Dates: extended, basic, without year (month and day, or day); then an optional time.
+    // "\z", not "$": "$" also matches before a final line break.
+    static const QRegularExpression pattern(QStringLiteral(
+        "\\A(?:(\\d{4})(?:-(\\d{2})(?:-(\\d{2}))?)?|(\\d{4})(\\d{2})(\\d{2})|--(\\d{2})(?:-?(\\d{2}))?|---(\\d{2}))"
+        "(?:T(\\d{2})(?::?(\\d{2})(?::?(\\d{2})(?:[.,]\\d+)?)?)?(?:Z|[+-]\\d{2}(?::?\\d{2})?)?)?\\z"));
+    const QRegularExpressionMatch match = pattern.match(value);
+    if (!match.hasMatch()) {
+        return false;
+    }
+    const auto number = [&match](std::initializer_list<int> groups, int absent) {
+        for (const int group : groups) {
+            if (match.capturedLength(group) > 0) {
+                return match.capturedRef(group).toInt();
+            }
+        }
+        return absent;
+    };
+    // A date without a year may be 29 February, so it is checked in a leap year; so is year 0000.
+    const int year = number({1, 4}, 0);
+    const QDate date(year == 0 ? 2000 : year, number({2, 5, 7}, 1), number({3, 6, 8, 9}, 1));
+    // 60 seconds: a leap second.
+    return date.isValid() && number({10}, 0) <= 23 && number({11}, 0) <= 59 && number({12}, 0) <= 60;
 }

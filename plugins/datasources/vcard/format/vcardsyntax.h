@@ -13,15 +13,21 @@ public:
 
     /** @p text with the text escapes (\\n, \\, \\; \\\\) resolved. */
     static QString unescapeText(const QString &text);
-    /** @p text with backslash, comma, semicolon and line breaks escaped for a 3.0/4.0 text value. */
+    /**
+     * @p text escaped for a 3.0/4.0 text value: backslash, comma and semicolon, and line
+     * breaks (LF, CR LF, CR) as "\\n".
+     */
     static QString escapeText(const QString &text);
     /** @p text split at every @p separator not preceded by a backslash; each part unescaped. */
     static QStringList splitUnescaped(const QString &text, QChar separator);
 
     /** Quoted-printable bytes decoded; soft line breaks must already be joined. */
     static QByteArray decodeQuotedPrintable(const QByteArray &encoded);
-    /** @p data as quoted-printable, with soft line breaks keeping lines under 76 octets. */
-    static QByteArray encodeQuotedPrintable(const QByteArray &data, const QByteArray &lineBreak);
+    /**
+     * @p data as quoted-printable, with soft line breaks keeping lines under 76 octets; the
+     * first line already holds @p firstLineUsed octets (the property's name and parameters).
+     */
+    static QByteArray encodeQuotedPrintable(const QByteArray &data, const QByteArray &lineBreak, int firstLineUsed);
 
     /** @p bytes as text in @p charset (empty: UTF-8, else Latin-1 when not valid UTF-8); @p known false for a charset Qt lacks. */
     static QString decodeText(const QByteArray &bytes, const QByteArray &charset, bool *known = nullptr);
@@ -34,8 +40,20 @@ public:
     /** The bytes of a "data:" URI @p uri; @p ok false when it is not one or its payload is not valid. */
     static QByteArray decodeDataUri(const QString &uri, bool *ok);
 
-    /** @p line (without line break) folded into lines of at most 75 octets, never inside a UTF-8 sequence. */
-    static QByteArray fold(const QByteArray &line, const QByteArray &lineBreak);
+    /**
+     * The property line @p head ":" @p value folded into lines of at most 75 octets, each ended
+     * by @p lineBreak. Folds fall inside the value only, never inside a UTF-8 sequence: a head
+     * longer than a line keeps a line of its own, up to its ':'.
+     */
+    static QByteArray fold(const QByteArray &head, const QByteArray &value, const QByteArray &lineBreak);
+
+    /**
+     * Whether @p value is a date, or a date and a time, as BDAY holds it: "1985-04-12",
+     * "19850412", "1985-04", "1985", "--0412", "--04-12", "---12", each optionally followed by
+     * "T" and a time ("T10", "T1022", "T102200", "T10:22:00", seconds with a fraction, then
+     * "Z" or an offset). Month, day and time must exist ("2001-02-29" is no date).
+     */
+    static bool isDateValue(const QString &value);
 
     // Property and parameter names, upper case as the parser stores them.
     static const QByteArray BeginCard; ///< "BEGIN:VCARD"
