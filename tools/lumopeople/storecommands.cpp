@@ -11,6 +11,7 @@
 #include <personpluginmanager.h>
 
 #include <QUuid>
+#include <QVector>
 
 namespace
 {
@@ -27,17 +28,22 @@ StoreCommands::StoreCommands(const PersonCatalog *catalog, const DatabaseAccess 
 
 int StoreCommands::merge(const QStringList &ids) const
 {
+    struct Named {
+        QString uri;
+        QString typed; // as the user gave it, for messages
+        QString owner; // the stored person of a contact
+    };
     PersonManager *const manager = PersonManager::instance();
     IdResolver resolver(m_catalog);
+    QVector<Named> named;
     QStringList uris;
-    QStringList typed; // the ID the user gave for each of the URIs, for messages
     QStringList persons;
     for (const QString &id : ids) {
         const QString uri = resolver.resolve(id);
         if (uri.isNull()) {
             return reportError(ExitStatus::Refused, resolver.errorText());
         }
-        const QString owner = IdResolver::isPersonUri(uri) ? uri : manager->personUriForContact(uri);
+        const QString owner = IdResolver::isPersonUri(uri) ? QString() : manager->personUriForContact(uri);
         // A contact of no stored person is a person of its own.
         const QString person = owner.isEmpty() ? uri : owner;
         if (!persons.contains(person)) {
@@ -45,17 +51,16 @@ int StoreCommands::merge(const QStringList &ids) const
         }
         if (!uris.contains(uri)) {
             uris.append(uri);
-            typed.append(id);
+            named.append({uri, id, owner});
         }
     }
     if (persons.size() < 2) {
         return reportError(ExitStatus::Refused, QStringLiteral("nothing to merge: every ID names the same person, %1").arg(persons.first()));
     }
     // The database keeps a contact in one person; naming that person tells the user what to merge instead.
-    for (int i = 0; i < uris.size(); ++i) {
-        const QString owner = IdResolver::isPersonUri(uris.at(i)) ? QString() : manager->personUriForContact(uris.at(i));
-        if (!owner.isEmpty()) {
-            return reportError(ExitStatus::Refused, QStringLiteral("the contact %1 is already in %2 (merge %2 instead)").arg(quotedText(typed.at(i)), owner));
+    for (const Named &name : qAsConst(named)) {
+        if (!name.owner.isEmpty()) {
+            return reportError(ExitStatus::Refused, QStringLiteral("the contact %1 is already in %2 (merge %2 instead)").arg(quotedText(name.typed), name.owner));
         }
     }
     const QString personUri = m_database->merge(uris);
