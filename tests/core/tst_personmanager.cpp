@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -283,6 +284,7 @@ class PersonManagerTest : public QObject
 private Q_SLOTS:
     void initTestCase();
     void instanceKeepsItsFirstDatabase();
+    void metaObjectInterface();
     void newPersonsGetTheNextNumber();
     void numbersAreNeverHandedOutTwice();
     void olderFilesContinueAfterTheirHighestPerson();
@@ -347,6 +349,21 @@ void PersonManagerTest::instanceKeepsItsFirstDatabase()
     const QSqlDatabase db = QSqlDatabase::database(QStringLiteral("orvelPersonsManager"), false);
     QVERIFY(db.isOpen());
     QCOMPARE(db.databaseName(), m_instanceDir.filePath(QStringLiteral("persondb")));
+}
+
+void PersonManagerTest::metaObjectInterface()
+{
+    // The failure reports are plain C++: the meta-object stays as it always was.
+    const QMetaObject &meta = PersonManager::staticMetaObject;
+    QCOMPARE(meta.className(), "PersonManager");
+    QStringList methods;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        methods.append(QString::fromLatin1(meta.method(i).typeName()) + QLatin1Char(' ') + QString::fromLatin1(meta.method(i).methodSignature()));
+    }
+    QCOMPARE(methods, (QStringList{QStringLiteral("void contactRemovedFromPerson(QString)"), QStringLiteral("void contactAddedToPerson(QString,QString)"),
+                                   QStringLiteral("QString mergeContacts(QStringList)"), QStringLiteral("bool unmergeContact(QString)")}));
+    QCOMPARE(meta.propertyCount() - meta.propertyOffset(), 0);
+    QCOMPARE(meta.enumeratorCount() - meta.enumeratorOffset(), 0);
 }
 
 void PersonManagerTest::newPersonsGetTheNextNumber()
