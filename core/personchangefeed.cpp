@@ -55,14 +55,14 @@ QVector<PersonChange> PersonChangeFeed::catchUp(const PersonDatabase &db)
     if (!m_following) {
         return {};
     }
-    const qlonglong dataVersion = db.dataVersion();
-    if (dataVersion < 0 || dataVersion == m_dataVersion) {
+    // Asked before a transaction is begun: most wake-ups are this connection's own commits.
+    if (db.dataVersion() == m_dataVersion) {
         return {};
     }
     Transaction transaction(db, Transaction::Read);
     QVector<PersonChange> changes;
-    if (transaction.isOpen() && readChanges(db, &changes)) {
-        m_dataVersion = dataVersion;
+    if (transaction.isOpen()) {
+        readChanges(db, &changes);
     }
     return changes;
 }
@@ -72,6 +72,23 @@ bool PersonChangeFeed::readChanges(const PersonDatabase &db, QVector<PersonChang
     if (!m_following) {
         return true;
     }
+    // Read in the caller's transaction, so it matches the log read below.
+    const qlonglong dataVersion = db.dataVersion();
+    if (dataVersion < 0) {
+        return false;
+    }
+    if (dataVersion == m_dataVersion) {
+        return true;
+    }
+    if (!readChangesSince(db, changes)) {
+        return false;
+    }
+    m_dataVersion = dataVersion;
+    return true;
+}
+
+bool PersonChangeFeed::readChangesSince(const PersonDatabase &db, QVector<PersonChange> *changes)
+{
     if (db.isSetUp()) {
         const qlonglong pruned = db.prunedChange();
         if (pruned < 0) {
@@ -104,15 +121,17 @@ bool PersonChangeFeed::readChanges(const PersonDatabase &db, QVector<PersonChang
 
 bool PersonChangeFeed::changesFromLog(const PersonDatabase &db, QVector<PersonChange> *changes)
 {
-    QSqlQuery query = db.run(s_readChanges, {m_lastChange});
     QVector<PersonChange> entries;
     qlonglong lastChange = m_lastChange;
-    while (query.next()) {
-        lastChange = query.value(0).toLongLong();
-        entries.append({query.value(1).toString(), personNumberOf(query.value(2))});
-    }
-    if (!query.isActive() || query.lastError().isValid()) {
-        return false;
+    {
+        const PreparedQuery query = db.runPrepared(s_readChanges, {m_lastChange});
+        while (query->next()) {
+            lastChange = query->value(0).toLongLong();
+            entries.append({query->value(1).toString(), personNumberOf(query->value(2))});
+        }
+        if (!query->isActive() || query->lastError().isValid()) {
+            return false;
+        }
     }
     // A contact's last entry is where it is now; the ones before it were passed through.
     QSet<QString> seen;

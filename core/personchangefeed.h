@@ -41,9 +41,8 @@ public:
     QVector<PersonChange> catchUp(const PersonDatabase &db);
 
     /**
-     * Appends the changes committed since the last look to @p changes, inside the
-     * caller's transaction, without asking whether anything changed; false when the
-     * database failed.
+     * Appends the changes other connections committed since the last look to @p changes,
+     * inside the caller's transaction; false when the database failed.
      */
     bool readChanges(const PersonDatabase &db, QVector<PersonChange> *changes);
 
@@ -60,6 +59,8 @@ public:
     static bool readPersons(const PersonDatabase &db, QHash<QString, qlonglong> *persons, QMultiHash<QString, QString> *rows);
 
 private:
+    /** The changes since the last entry read, from the log or, past its reach, from the whole table. */
+    bool readChangesSince(const PersonDatabase &db, QVector<PersonChange> *changes);
     bool changesFromLog(const PersonDatabase &db, QVector<PersonChange> *changes);
 
     QHash<QString, qlonglong> m_persons;

@@ -5,6 +5,8 @@
 #include <QSqlError>
 #include <QUrl>
 
+#include <utility>
+
 using namespace Orvel;
 
 namespace
@@ -99,8 +101,36 @@ int primaryCode(const QSqlQuery &query)
 }
 }
 
+PreparedQuery::PreparedQuery(QSqlQuery *query)
+    : m_query(query)
+{
+}
+
+PreparedQuery::PreparedQuery(PreparedQuery &&other) noexcept
+    : m_query(std::exchange(other.m_query, nullptr))
+{
+}
+
+PreparedQuery::~PreparedQuery()
+{
+    if (m_query) {
+        m_query->finish();
+    }
+}
+
+QSqlQuery *PreparedQuery::operator->() const
+{
+    return m_query;
+}
+
+const QSqlQuery &PreparedQuery::operator*() const
+{
+    return *m_query;
+}
+
 PersonDatabase::PersonDatabase(const QString &connectionName)
     : m_db(QSqlDatabase::addDatabase(s_driver, connectionName))
+    , m_unprepared(m_db)
     , m_busyTimeout(s_defaultBusyTimeout)
 {
 }
@@ -110,6 +140,7 @@ PersonDatabase::~PersonDatabase()
     close();
     const QString connectionName = m_db.connectionName();
     // The registry entry can only go once no handle refers to it.
+    m_unprepared = QSqlQuery();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(connectionName);
 }
@@ -124,6 +155,7 @@ PersonDatabase::Failure PersonDatabase::open(const QString &path)
     }
     const Failure failure = classify();
     if (failure != Failure::None) {
+        m_prepared.clear();
         m_db.close();
     }
     return failure;
@@ -227,6 +259,7 @@ void PersonDatabase::close()
         run(s_setBusyTimeout.arg(0));
         run(s_checkpoint);
     }
+    m_prepared.clear();
     m_db.close();
 }
 
@@ -275,6 +308,30 @@ QSqlQuery PersonDatabase::run(const QString &sql, const QVariantList &values) co
     return query;
 }
 
+PreparedQuery PersonDatabase::runPrepared(const QString &sql, const QVariantList &values) const
+{
+    if (!m_db.isOpen()) {
+        return PreparedQuery(&m_unprepared);
+    }
+    auto it = m_prepared.find(sql);
+    if (it == m_prepared.end()) {
+        QSqlQuery query(m_db);
+        query.setForwardOnly(true);
+        if (!query.prepare(sql)) {
+            // Handed out for the caller to read why; the next call prepares again.
+            m_unprepared = query;
+            return PreparedQuery(&m_unprepared);
+        }
+        it = m_prepared.emplace(sql, query).first;
+    }
+    QSqlQuery &query = it->second;
+    for (int i = 0; i < values.size(); ++i) {
+        query.bindValue(i, values.at(i));
+    }
+    query.exec();
+    return PreparedQuery(&query);
+}
+
 QSqlQuery PersonDatabase::readAllPersons() const
 {
     return run(s_selectAll);
@@ -303,8 +360,8 @@ QString PersonDatabase::errorText(const QSqlQuery &query) const
 
 qlonglong PersonDatabase::readNumber(const QString &sql) const
 {
-    QSqlQuery query = run(sql);
-    return query.next() ? query.value(0).toLongLong() : -1;
+    const PreparedQuery query = runPrepared(sql);
+    return query->next() ? query->value(0).toLongLong() : -1;
 }
 
 qlonglong PersonDatabase::dataVersion() const

@@ -7,8 +7,31 @@
 #include <QSqlQuery>
 #include <QVariantList>
 
+#include <map>
+
 namespace Orvel
 {
+/**
+ * A statement that its connection prepared once and keeps, executed; finished when the
+ * handle goes, so that no snapshot of the file stays open behind it. Moves, never copies.
+ */
+class PreparedQuery
+{
+public:
+    explicit PreparedQuery(QSqlQuery *query);
+    PreparedQuery(PreparedQuery &&other) noexcept;
+    ~PreparedQuery();
+    PreparedQuery(const PreparedQuery &) = delete;
+    PreparedQuery &operator=(const PreparedQuery &) = delete;
+    PreparedQuery &operator=(PreparedQuery &&) = delete;
+
+    QSqlQuery *operator->() const;
+    const QSqlQuery &operator*() const;
+
+private:
+    QSqlQuery *m_query;
+};
+
 /**
  * One connection to a person database file; internal.
  *
@@ -48,6 +71,12 @@ public:
     /** A forward-only query of @p sql with @p values bound in order, executed; inactive on failure. */
     QSqlQuery run(const QString &sql, const QVariantList &values = QVariantList()) const;
 
+    /**
+     * The same for a statement run again and again: prepared once per connection, which
+     * for a write also compiles the triggers it fires. One handle per statement at a time.
+     */
+    PreparedQuery runPrepared(const QString &sql, const QVariantList &values = QVariantList()) const;
+
     /** Every stored row, person number then contact URI, as it is being read. */
     QSqlQuery readAllPersons() const;
 
@@ -71,6 +100,10 @@ private:
     bool reopenImmutable();
 
     QSqlDatabase m_db;
+    // Keyed by their text; the map keeps each query where it is while others are added.
+    mutable std::map<QString, QSqlQuery> m_prepared;
+    // What runPrepared() hands out when the connection is closed or the statement failed to prepare.
+    mutable QSqlQuery m_unprepared;
     QString m_path;
     int m_busyTimeout;
     bool m_readOnly = false;

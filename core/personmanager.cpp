@@ -107,8 +107,8 @@ public:
                              qlonglong *target, QStringList *moved, QVector<PersonChange> *others);
     ChangeResult writeUnmerge(const QString &id, QStringList *removed, QVector<PersonChange> *others);
 
-    /** Appends the contacts of person @p number to @p contacts; the query is inactive when it failed. */
-    QSqlQuery readContacts(qlonglong number, QStringList *contacts) const;
+    /** Appends the contacts of person @p number to @p contacts; false, saying why in @p failure, when the database failed. */
+    bool readContacts(qlonglong number, QStringList *contacts, ChangeResult *failure = nullptr) const;
 
     PersonManager *const q;
     PersonDatabase db;
@@ -216,13 +216,19 @@ qlonglong PersonManagerPrivate::readOwnLastChange() const
     return feed.isFollowing() ? db.lastChange() : -1;
 }
 
-QSqlQuery PersonManagerPrivate::readContacts(qlonglong number, QStringList *contacts) const
+bool PersonManagerPrivate::readContacts(qlonglong number, QStringList *contacts, ChangeResult *failure) const
 {
-    QSqlQuery query = db.run(s_selectContacts, {number});
-    while (query.next()) {
-        contacts->append(query.value(0).toString());
+    const PreparedQuery query = db.runPrepared(s_selectContacts, {number});
+    while (query->next()) {
+        contacts->append(query->value(0).toString());
     }
-    return query;
+    if (query->isActive()) {
+        return true;
+    }
+    if (failure) {
+        *failure = failureOf(*query);
+    }
+    return false;
 }
 
 ChangeResult PersonManagerPrivate::choosePerson(const QVector<qlonglong> &numbers, const QStringList &personUris, qlonglong *target,
@@ -231,11 +237,11 @@ ChangeResult PersonManagerPrivate::choosePerson(const QVector<qlonglong> &number
     if (numbers.isEmpty()) {
         // The highest number ever stored, not the highest stored now: a person that is
         // gone keeps its number.
-        QSqlQuery query = db.run(s_selectLastPerson);
-        if (!query.next()) {
-            return failureOf(query);
+        const PreparedQuery query = db.runPrepared(s_selectLastPerson);
+        if (!query->next()) {
+            return failureOf(*query);
         }
-        const qlonglong last = query.value(0).toLongLong();
+        const qlonglong last = query->value(0).toLongLong();
         if (last == std::numeric_limits<qlonglong>::max()) {
             return {Failure::Unusable, s_noNumberLeft, {}, {}};
         }
@@ -244,18 +250,20 @@ ChangeResult PersonManagerPrivate::choosePerson(const QVector<qlonglong> &number
     }
 
     *target = numbers.constFirst();
-    QSqlQuery exists = db.run(s_personExists, {*target});
-    if (!exists.isActive()) {
-        return failureOf(exists);
-    }
-    if (!exists.next()) {
-        return {Failure::NotAPerson, {}, personUris.constFirst(), {}};
+    {
+        const PreparedQuery exists = db.runPrepared(s_personExists, {*target});
+        if (!exists->isActive()) {
+            return failureOf(*exists);
+        }
+        if (!exists->next()) {
+            return {Failure::NotAPerson, {}, personUris.constFirst(), {}};
+        }
     }
     for (int i = 1; i < numbers.size(); ++i) {
         const int before = moved->size();
-        const QSqlQuery query = readContacts(numbers.at(i), moved);
-        if (!query.isActive()) {
-            return failureOf(query);
+        ChangeResult failure;
+        if (!readContacts(numbers.at(i), moved, &failure)) {
+            return failure;
         }
         if (moved->size() == before) {
             return {Failure::NotAPerson, {}, personUris.at(i), {}};
@@ -285,24 +293,24 @@ ChangeResult PersonManagerPrivate::writeMerge(const QVector<qlonglong> &numbers,
 
     // Looked up before anything is written, so the report names the person holding it.
     for (const QString &contactUri : contactUris) {
-        QSqlQuery holder = db.run(s_selectPerson, {contactUri});
-        if (holder.next()) {
-            return {Failure::ContactInPerson, {}, personUriForNumber(holder.value(0).toString()), contactUri};
+        const PreparedQuery holder = db.runPrepared(s_selectPerson, {contactUri});
+        if (holder->next()) {
+            return {Failure::ContactInPerson, {}, personUriForNumber(holder->value(0).toString()), contactUri};
         }
-        if (!holder.isActive()) {
-            return failureOf(holder);
+        if (!holder->isActive()) {
+            return failureOf(*holder);
         }
     }
     for (const QString &contactUri : qAsConst(*moved)) {
-        const QSqlQuery update = db.run(s_updatePerson, {*target, contactUri});
-        if (!update.isActive()) {
-            return failureOf(update);
+        const PreparedQuery update = db.runPrepared(s_updatePerson, {*target, contactUri});
+        if (!update->isActive()) {
+            return failureOf(*update);
         }
     }
     for (const QString &contactUri : contactUris) {
-        const QSqlQuery insert = db.run(s_insertContact, {contactUri, *target});
-        if (!insert.isActive()) {
-            return failureOf(insert);
+        const PreparedQuery insert = db.runPrepared(s_insertContact, {contactUri, *target});
+        if (!insert->isActive()) {
+            return failureOf(*insert);
         }
     }
 
@@ -327,19 +335,21 @@ ChangeResult PersonManagerPrivate::writeUnmerge(const QString &id, QStringList *
         return failureOf(transaction);
     }
     readOthersChanges(others);
-    QSqlQuery query;
     if (isPersonUri(id)) {
         const qlonglong number = personNumber(id);
-        query = readContacts(number, removed);
-        if (query.isActive()) {
-            query = db.run(s_deletePerson, {number});
+        if (!readContacts(number, removed, &result)) {
+            return result;
+        }
+        const PreparedQuery deletion = db.runPrepared(s_deletePerson, {number});
+        if (!deletion->isActive()) {
+            return failureOf(*deletion);
         }
     } else {
         removed->append(id);
-        query = db.run(s_deleteContact, {id});
-    }
-    if (!query.isActive()) {
-        return failureOf(query);
+        const PreparedQuery deletion = db.runPrepared(s_deleteContact, {id});
+        if (!deletion->isActive()) {
+            return failureOf(*deletion);
+        }
     }
     const qlonglong lastChange = readOwnLastChange();
     if (!transaction.commit()) {
@@ -437,11 +447,11 @@ QStringList PersonManager::contactsForPersonUri(const QString &personUri) const
 
 QString PersonManager::personUriForContact(const QString &contactUri) const
 {
-    QSqlQuery query = d->db.run(s_selectPerson, {contactUri});
-    if (!query.next()) {
+    const PreparedQuery query = d->db.runPrepared(s_selectPerson, {contactUri});
+    if (!query->next()) {
         return QString();
     }
-    return personUriForNumber(query.value(0).toLongLong());
+    return personUriForNumber(query->value(0).toLongLong());
 }
 
 QString PersonManager::mergeContacts(const QStringList &ids)
