@@ -1,5 +1,6 @@
 // The person database beside the same work done with the SQLite C API directly:
-// reading every row into a multi-hash, and one two-contact merge transaction.
+// reading every row into a multi-hash, and one two-contact merge transaction; and what
+// it costs a manager to start following other processes' changes at 100,000 rows.
 #include "personmanager.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -117,6 +119,24 @@ void BM_AllPersons_RawSqlite(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * s_rows);
 }
 
+// Connecting to a signal makes the manager read every row once, to compare later changes with.
+void BM_StartFollowing(benchmark::State &state)
+{
+    double heapPerRow = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto manager = std::make_unique<PersonManager>(filledDatabase());
+        const size_t before = mallinfo2().uordblks;
+        state.ResumeTiming();
+        QObject::connect(manager.get(), &PersonManager::contactAddedToPerson, [] {});
+        state.PauseTiming();
+        heapPerRow = double(mallinfo2().uordblks - before) / s_rows;
+        manager.reset();
+        state.ResumeTiming();
+    }
+    state.counters["heap_per_row_B"] = heapPerRow;
+}
+
 QString freshDatabase(const char *name)
 {
     const QString file = benchDir().filePath(QString::fromLatin1(name));
@@ -176,6 +196,7 @@ void BM_Merge_RawSqlite(benchmark::State &state)
 
 BENCHMARK(BM_AllPersons_PersonManager)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllPersons_RawSqlite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartFollowing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Merge_PersonManager)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Merge_RawSqlite)->Unit(benchmark::kMicrosecond);
 

@@ -14,6 +14,12 @@ LUMOPEOPLE_EXPORT QString mergeContacts(const QStringList &ids);
 /** Dissolves a person or takes a contact out of its person in the default person database. */
 LUMOPEOPLE_EXPORT bool unmergeContact(const QString &id);
 
+/**
+ * Whether @p id is a person URI: it begins with "orvel://". Any other identifier is a
+ * contact URI. A person URI may still name no stored person.
+ */
+LUMOPEOPLE_EXPORT bool isPersonUri(const QString &id);
+
 /** The icon theme name for a presence string ("available" → "user-online", ...). */
 LUMOPEOPLE_EXPORT QString iconNameForPresenceString(const QString &presence);
 

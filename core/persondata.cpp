@@ -11,9 +11,9 @@
 #include "personpluginmanager.h"
 #include "personuri.h"
 
+#include <QHash>
 #include <QImage>
 #include <QSharedPointer>
-#include <QVector>
 
 using namespace Orvel;
 
@@ -42,10 +42,82 @@ public:
         return texts;
     }
 
+    /** Whether a contact changing person, to @p personUri or to none, may change the person followed. */
+    bool concerns(const QString &contactUri, const QString &personUri) const
+    {
+        return contactUri == id || contactUris.contains(contactUri) || (!personUri.isEmpty() && personUri == metaContact.personUri());
+    }
+
+    /** Works out from the database which contacts form the person now and follows them; whether that changed the person. */
+    bool resolve(PersonData *q);
+
+    QString id;
+    // As last worked out, including contacts whose source is missing.
     QStringList contactUris;
+    QHash<QString, QSharedPointer<ContactMonitor>> monitors;
     MetaContact metaContact;
-    QVector<QSharedPointer<ContactMonitor>> monitors;
+
+private:
+    QSharedPointer<ContactMonitor> monitorFor(const QString &contactUri, PersonData *q) const;
 };
+
+QSharedPointer<ContactMonitor> PersonDataPrivate::monitorFor(const QString &contactUri, PersonData *q) const
+{
+    const QString sourceId = QUrl(contactUri, QUrl::TolerantMode).scheme();
+    BasePersonsDataSource *const source = PersonPluginManager::dataSource(sourceId);
+    if (!source) {
+        qCWarning(LUMO_PEOPLE_CORE) << "error: creating PersonData for unknown contact" << contactUri << id;
+        return nullptr;
+    }
+    const QSharedPointer<ContactMonitor> monitor = source->contactMonitor(contactUri);
+    if (!monitor) {
+        qCWarning(LUMO_PEOPLE_CORE) << "Data source" << sourceId << "has no monitor for contact" << contactUri;
+        return nullptr;
+    }
+    // Also when the contact is not there yet: the source may deliver it later.
+    QObject::connect(monitor.data(), SIGNAL(contactChanged()), q, SLOT(onContactChanged()));
+    return monitor;
+}
+
+bool PersonDataPrivate::resolve(PersonData *q)
+{
+    PersonManager *const manager = PersonManager::instance();
+    const QString personUri = isPersonUri(id) ? id : manager->personUriForContact(id);
+    const QStringList uris = personUri.isEmpty() ? QStringList{id} : manager->contactsForPersonUri(personUri);
+
+    for (auto it = monitors.begin(); it != monitors.end();) {
+        if (uris.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        QObject::disconnect(it.value().data(), SIGNAL(contactChanged()), q, SLOT(onContactChanged()));
+        it = monitors.erase(it);
+    }
+    QMap<QString, AbstractContact::Ptr> contacts;
+    for (const QString &contactUri : uris) {
+        QSharedPointer<ContactMonitor> monitor = monitors.value(contactUri);
+        // A contact without a source was reported when it first came.
+        if (!monitor && !contactUris.contains(contactUri)) {
+            monitor = monitorFor(contactUri, q);
+            if (monitor) {
+                monitors.insert(contactUri, monitor);
+            }
+        }
+        if (monitor && monitor->contact()) {
+            contacts.insert(contactUri, monitor->contact());
+        }
+    }
+    contactUris = uris;
+
+    const QString oldPersonUri = metaContact.personUri();
+    const QStringList oldContactUris = metaContact.contactUris();
+    if (!personUri.isEmpty() || contacts.size() != 1) {
+        metaContact = MetaContact(personUri, contacts);
+    } else {
+        metaContact = MetaContact(id, contacts.first());
+    }
+    return metaContact.personUri() != oldPersonUri || metaContact.contactUris() != oldContactUris;
+}
 
 PersonData::PersonData(const QString &id, QObject *parent)
     : QObject(parent)
@@ -54,36 +126,19 @@ PersonData::PersonData(const QString &id, QObject *parent)
     if (id.isEmpty()) {
         return;
     }
-
-    const QString personUri = isPersonUri(id) ? id : PersonManager::instance()->personUriForContact(id);
-    d->contactUris = personUri.isEmpty() ? QStringList{id} : PersonManager::instance()->contactsForPersonUri(personUri);
-
-    QMap<QString, AbstractContact::Ptr> contacts;
-    for (const QString &contactUri : qAsConst(d->contactUris)) {
-        const QString sourceId = QUrl(contactUri, QUrl::TolerantMode).scheme();
-        BasePersonsDataSource *const source = PersonPluginManager::dataSource(sourceId);
-        if (!source) {
-            qCWarning(LUMO_PEOPLE_CORE) << "error: creating PersonData for unknown contact" << contactUri << id;
-            continue;
+    d->id = id;
+    // Connected first, so that no merge falls between reading the person and listening.
+    PersonManager *const manager = PersonManager::instance();
+    const auto follow = [this](const QString &contactUri, const QString &personUri) {
+        if (d->concerns(contactUri, personUri) && d->resolve(this)) {
+            Q_EMIT dataChanged();
         }
-        const QSharedPointer<ContactMonitor> monitor = source->contactMonitor(contactUri);
-        if (!monitor) {
-            qCWarning(LUMO_PEOPLE_CORE) << "Data source" << sourceId << "has no monitor for contact" << contactUri;
-            continue;
-        }
-        d->monitors.append(monitor);
-        if (const AbstractContact::Ptr contact = monitor->contact()) {
-            contacts.insert(contactUri, contact);
-        }
-        // Also when the contact is not there yet: the source may deliver it later.
-        connect(monitor.data(), SIGNAL(contactChanged()), this, SLOT(onContactChanged()));
-    }
-
-    if (!personUri.isEmpty() || contacts.size() != 1) {
-        d->metaContact = MetaContact(personUri, contacts);
-    } else {
-        d->metaContact = MetaContact(id, contacts.first());
-    }
+    };
+    connect(manager, &PersonManager::contactAddedToPerson, this, follow);
+    connect(manager, &PersonManager::contactRemovedFromPerson, this, [follow](const QString &contactUri) {
+        follow(contactUri, QString());
+    });
+    d->resolve(this);
 }
 
 PersonData::~PersonData() = default;

@@ -19,10 +19,13 @@ class PersonDataPrivate;
  * Follows one person live: name, photo, presence, e-mail addresses, groups and custom
  * properties.
  *
- * Built from a person URI or a contact URI. The person's contacts are worked out once,
- * from the person database; each is then followed through its data source's contact
- * monitor, and every change is announced by dataChanged(). Merges and unmerges made
- * later are not followed: create a new object for the new grouping.
+ * Built from a person URI or a contact URI. The person's contacts are worked out from
+ * the person database; each is then followed through its data source's contact
+ * monitor, and every change is announced by dataChanged(). Merges and unmerges, made
+ * here or by another program, are followed too: an object built from a person URI
+ * shows the contacts stored under it, one built from a contact URI the person that
+ * holds that contact, or the contact alone once it belongs to no stored person.
+ * isEditable() is read when asked, although the property is marked constant.
  */
 class LUMOPEOPLE_EXPORT PersonData : public QObject
 {
@@ -64,7 +67,7 @@ public:
     Q_INVOKABLE bool setContactCustomProperty(const QString &key, const QVariant &value);
 
 Q_SIGNALS:
-    /** A contact of the person was delivered, changed or removed. */
+    /** A contact of the person was delivered, changed or removed, or the person's contacts changed. */
     void dataChanged();
 
 private Q_SLOTS:

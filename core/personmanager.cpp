@@ -1,15 +1,17 @@
 #include "personmanager.h"
 
 #include "corelogging.h"
+#include "databasewatcher.h"
+#include "personchangefeed.h"
+#include "persondatabase.h"
 #include "personuri.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDir>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QMetaMethod>
 #include <QStandardPaths>
-#include <QVariantList>
+#include <QThread>
 
 #include <limits>
 
@@ -17,37 +19,23 @@ using namespace Orvel;
 
 namespace
 {
-const QString s_driver = QStringLiteral("QSQLITE");
 const QString s_instanceConnectionName = QStringLiteral("orvelPersonsManager");
-// Several processes write the same file; a writer waits this long for the others.
-const QString s_connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000");
 
-// Fails on a file that is not an SQLite database without writing to it.
-const QString s_checkDatabase = QStringLiteral("PRAGMA schema_version");
-// Run in this order at every start. Write-ahead logging persists in the file; with
-// synchronous FULL a committed merge survives a power cut.
-const QStringList s_setupStatements = {
-    QStringLiteral("PRAGMA journal_mode=WAL"),
-    QStringLiteral("PRAGMA synchronous=FULL"),
-    QStringLiteral("CREATE TABLE IF NOT EXISTS persons (contactID VARCHAR UNIQUE NOT NULL, personID INT NOT NULL)"),
-    QStringLiteral("CREATE INDEX IF NOT EXISTS contactIdIndex ON persons (contactId)"),
-    QStringLiteral("CREATE INDEX IF NOT EXISTS personIdIndex ON persons (personId)"),
-};
-
-const QString s_selectAll = QStringLiteral("SELECT personID, contactID FROM persons");
 const QString s_selectContacts = QStringLiteral("SELECT contactID FROM persons WHERE personId = ?");
 const QString s_selectPerson = QStringLiteral("SELECT personId FROM persons WHERE contactId = ?");
-const QString s_selectMaxPerson = QStringLiteral("SELECT MAX(personID) FROM persons");
+const QString s_personExists = QStringLiteral("SELECT 1 FROM persons WHERE personId = ? LIMIT 1");
+const QString s_selectLastPerson = QStringLiteral("SELECT lastPersonID FROM personStoreState");
 const QString s_updatePerson = QStringLiteral("UPDATE persons SET personID = ? WHERE contactID = ?");
 const QString s_insertContact = QStringLiteral("INSERT INTO persons VALUES (?, ?)");
 const QString s_deletePerson = QStringLiteral("DELETE FROM persons WHERE personId = ?");
 const QString s_deleteContact = QStringLiteral("DELETE FROM persons WHERE contactId = ?");
 
-// Taking the write lock up front makes concurrent writers queue behind the busy
-// timeout; a deferred transaction would fail at once on its read-to-write upgrade.
-const QString s_beginWrite = QStringLiteral("BEGIN IMMEDIATE");
-const QString s_commit = QStringLiteral("COMMIT");
-const QString s_rollback = QStringLiteral("ROLLBACK");
+const QString s_notOpen = QStringLiteral("the database is not open");
+const QString s_readOnly = QStringLiteral("the database is read-only");
+const QString s_notSetUp = QStringLiteral("the database could not be set up");
+const QString s_noNumberLeft = QStringLiteral("no person number is left");
+
+PersonManager *s_instance = nullptr;
 
 QString nextConnectionName()
 {
@@ -63,125 +51,312 @@ QString defaultDatabasePath()
     return directory + QStringLiteral("persondb");
 }
 
-bool execute(QSqlQuery &query, const QVariant &first, const QVariant &second)
+QString describe(PersonManager::Failure failure)
 {
-    query.bindValue(0, first);
-    query.bindValue(1, second);
-    return query.exec();
+    switch (failure) {
+    case PersonManager::Failure::NotAPersonDatabase:
+        return QStringLiteral("it is another program's database");
+    case PersonManager::Failure::ReadOnly:
+        return QStringLiteral("it is read-only and has no persons table");
+    case PersonManager::Failure::Busy:
+        return QStringLiteral("another program holds it");
+    default:
+        return QStringLiteral("it is no usable SQLite database");
+    }
 }
 
-/** A write transaction that rolls back when it ends without a successful commit. */
-class WriteTransaction
-{
-public:
-    explicit WriteTransaction(const QSqlDatabase &db)
-        : m_db(db)
-        , m_open(run(s_beginWrite))
-    {
-    }
-
-    ~WriteTransaction()
-    {
-        if (m_open) {
-            run(s_rollback);
-        }
-    }
-
-    Q_DISABLE_COPY(WriteTransaction)
-
-    bool isOpen() const
-    {
-        return m_open;
-    }
-
-    bool commit()
-    {
-        if (!run(s_commit)) {
-            return false;
-        }
-        m_open = false;
-        return true;
-    }
-
-private:
-    bool run(const QString &statement)
-    {
-        QSqlQuery query(m_db);
-        return query.exec(statement);
-    }
-
-    const QSqlDatabase m_db;
-    bool m_open;
+/** How a change ended: why it failed, with what the caller needs to know about it. */
+struct ChangeResult {
+    PersonManager::Failure failure = PersonManager::Failure::None;
+    // Set when the database failed, for the warning.
+    QString errorText;
+    QString uri;
+    QString contact;
 };
 }
 
 class PersonManagerPrivate
 {
 public:
+    using Failure = PersonManager::Failure;
+
+    PersonManagerPrivate(PersonManager *manager, const QString &connectionName);
     Q_DISABLE_COPY(PersonManagerPrivate)
-    PersonManagerPrivate() = default;
 
-    void open(const QString &databasePath);
+    /** Starts following the other connections' changes; true when that read every row into @p rows. */
+    bool startFollowing(QMultiHash<QString, QString> *rows);
+    void catchUp();
+    void announce(const QVector<PersonChange> &changes);
+    /** This connection's own changes: recorded so that reading them back announces nothing, then announced. */
+    void announceOwn(const QStringList &contacts, qlonglong personNumber);
+    void announce(const QString &contactUri, qlonglong personNumber);
+    void close();
 
-    /** A forward-only query of @p sql with @p values bound in order, executed; inactive on failure. */
-    QSqlQuery run(const QString &sql, const QVariantList &values) const;
+    /** Why no change can be made now, if so. */
+    ChangeResult checkWritable();
+    ChangeResult failureOf(const QSqlQuery &query) const;
+    static ChangeResult failureOf(const Transaction &transaction);
+    /** Reads what other connections changed, inside the write transaction just begun. */
+    void readOthersChanges(QVector<PersonChange> *changes);
+    /** Marks this connection's changes as read, inside its write transaction. */
+    qlonglong readOwnLastChange() const;
 
-    /** Why @p query failed, for messages. */
-    QString failure(const QSqlQuery &query) const;
+    /** The new person's number, or the first named person's after checking that each exists. */
+    ChangeResult choosePerson(const QVector<qlonglong> &numbers, const QStringList &personUris, qlonglong *target, QStringList *moved);
+    ChangeResult writeMerge(const QVector<qlonglong> &numbers, const QStringList &personUris, const QStringList &contactUris,
+                             qlonglong *target, QStringList *moved, QVector<PersonChange> *others);
+    ChangeResult writeUnmerge(const QString &id, QStringList *removed, QVector<PersonChange> *others);
 
-    /** Appends the contacts of person @p number to @p contacts; the query is inactive when it failed. */
-    QSqlQuery readContacts(qlonglong number, QStringList *contacts) const;
+    /** Appends the contacts of person @p number to @p contacts; false, saying why in @p failure, when the database failed. */
+    bool readContacts(qlonglong number, QStringList *contacts, ChangeResult *failure = nullptr) const;
 
-    QSqlDatabase db;
+    PersonManager *const q;
+    PersonDatabase db;
+    Failure databaseFailure = Failure::None;
+    ChangeResult lastResult;
+    PersonChangeFeed feed;
+    DatabaseWatcher *watcher = nullptr;
 };
 
-void PersonManagerPrivate::open(const QString &databasePath)
+PersonManagerPrivate::PersonManagerPrivate(PersonManager *manager, const QString &connectionName)
+    : q(manager)
+    , db(connectionName)
 {
-    db.setDatabaseName(databasePath);
-    db.setConnectOptions(s_connectOptions);
-    // The driver opens lazily: only a first read shows whether the file is a database.
-    if (!db.open() || !QSqlQuery(db).exec(s_checkDatabase)) {
-        qCWarning(LUMO_PEOPLE_CORE) << "Couldn't open the database at" << databasePath;
-        db.close();
-        return;
+}
+
+bool PersonManagerPrivate::startFollowing(QMultiHash<QString, QString> *rows)
+{
+    if (feed.isFollowing() || !db.isOpen() || !feed.start(db, rows)) {
+        return false;
     }
-    for (const QString &statement : s_setupStatements) {
-        QSqlQuery query(db);
-        if (!query.exec(statement)) {
-            qCWarning(LUMO_PEOPLE_CORE) << "Couldn't set up the database at" << databasePath << "-" << query.lastError().text();
-        }
+    // File events need an event loop; without one, changes show at this connection's next write.
+    if (QCoreApplication::instance()) {
+        watcher = new DatabaseWatcher(db.path(), q);
+        QObject::connect(watcher, &DatabaseWatcher::changed, q, [this] {
+            catchUp();
+        });
+    }
+    return true;
+}
+
+void PersonManagerPrivate::catchUp()
+{
+    if (db.isOpen()) {
+        announce(feed.catchUp(db));
     }
 }
 
-QSqlQuery PersonManagerPrivate::run(const QString &sql, const QVariantList &values) const
+void PersonManagerPrivate::announce(const QVector<PersonChange> &changes)
 {
-    QSqlQuery query(db);
-    // A closed connection would make every statement print a driver warning of its own.
+    for (const PersonChange &change : changes) {
+        announce(change.contactUri, change.personNumber);
+    }
+}
+
+void PersonManagerPrivate::announceOwn(const QStringList &contacts, qlonglong personNumber)
+{
+    for (const QString &contactUri : contacts) {
+        feed.record(contactUri, personNumber);
+        announce(contactUri, personNumber);
+    }
+}
+
+void PersonManagerPrivate::announce(const QString &contactUri, qlonglong personNumber)
+{
+    if (personNumber > 0) {
+        Q_EMIT q->contactAddedToPerson(contactUri, personUriForNumber(personNumber));
+    } else {
+        Q_EMIT q->contactRemovedFromPerson(contactUri);
+    }
+}
+
+void PersonManagerPrivate::close()
+{
+    delete watcher;
+    watcher = nullptr;
+    db.close();
+}
+
+ChangeResult PersonManagerPrivate::checkWritable()
+{
     if (!db.isOpen()) {
-        return query;
+        return {databaseFailure == Failure::None ? Failure::Unusable : databaseFailure, s_notOpen, {}, {}};
     }
-    query.setForwardOnly(true);
-    if (query.prepare(sql)) {
-        for (int i = 0; i < values.size(); ++i) {
-            query.bindValue(i, values.at(i));
+    if (db.isReadOnly()) {
+        return {Failure::ReadOnly, s_readOnly, {}, {}};
+    }
+    const Failure setUpFailure = db.setUp();
+    if (setUpFailure != Failure::None) {
+        return {setUpFailure, s_notSetUp, {}, {}};
+    }
+    return {};
+}
+
+ChangeResult PersonManagerPrivate::failureOf(const QSqlQuery &query) const
+{
+    return {db.failureOf(query), db.errorText(query), {}, {}};
+}
+
+ChangeResult PersonManagerPrivate::failureOf(const Transaction &transaction)
+{
+    return {transaction.failure(), transaction.errorText(), {}, {}};
+}
+
+void PersonManagerPrivate::readOthersChanges(QVector<PersonChange> *changes)
+{
+    // Holding the write lock, this sees every change before this connection's own.
+    // Should the read fail, the next look from the event loop reads them.
+    if (feed.isFollowing()) {
+        feed.readChanges(db, changes);
+    }
+}
+
+qlonglong PersonManagerPrivate::readOwnLastChange() const
+{
+    return feed.isFollowing() ? db.lastChange() : -1;
+}
+
+bool PersonManagerPrivate::readContacts(qlonglong number, QStringList *contacts, ChangeResult *failure) const
+{
+    const PreparedQuery query = db.runPrepared(s_selectContacts, {number});
+    while (query->next()) {
+        contacts->append(query->value(0).toString());
+    }
+    if (query->isActive()) {
+        return true;
+    }
+    if (failure) {
+        *failure = failureOf(*query);
+    }
+    return false;
+}
+
+ChangeResult PersonManagerPrivate::choosePerson(const QVector<qlonglong> &numbers, const QStringList &personUris, qlonglong *target,
+                                                 QStringList *moved)
+{
+    if (numbers.isEmpty()) {
+        // The highest number ever stored, not the highest stored now: a person that is
+        // gone keeps its number.
+        const PreparedQuery query = db.runPrepared(s_selectLastPerson);
+        if (!query->next()) {
+            return failureOf(*query);
         }
-        query.exec();
+        const qlonglong last = query->value(0).toLongLong();
+        if (last == std::numeric_limits<qlonglong>::max()) {
+            return {Failure::Unusable, s_noNumberLeft, {}, {}};
+        }
+        *target = last + 1;
+        return {};
     }
-    return query;
+
+    *target = numbers.constFirst();
+    {
+        const PreparedQuery exists = db.runPrepared(s_personExists, {*target});
+        if (!exists->isActive()) {
+            return failureOf(*exists);
+        }
+        if (!exists->next()) {
+            return {Failure::NotAPerson, {}, personUris.constFirst(), {}};
+        }
+    }
+    for (int i = 1; i < numbers.size(); ++i) {
+        const int before = moved->size();
+        ChangeResult failure;
+        if (!readContacts(numbers.at(i), moved, &failure)) {
+            return failure;
+        }
+        if (moved->size() == before) {
+            return {Failure::NotAPerson, {}, personUris.at(i), {}};
+        }
+    }
+    return {};
 }
 
-QString PersonManagerPrivate::failure(const QSqlQuery &query) const
+ChangeResult PersonManagerPrivate::writeMerge(const QVector<qlonglong> &numbers, const QStringList &personUris, const QStringList &contactUris,
+                                               qlonglong *target, QStringList *moved, QVector<PersonChange> *others)
 {
-    return db.isOpen() ? query.lastError().text() : QStringLiteral("the database is not open");
+    ChangeResult result = checkWritable();
+    if (result.failure != Failure::None) {
+        return result;
+    }
+    // The number is chosen inside the write transaction, so two processes merging at
+    // the same time never hand out the same new person.
+    Transaction transaction(db, Transaction::Write);
+    if (!transaction.isOpen()) {
+        return failureOf(transaction);
+    }
+    readOthersChanges(others);
+    result = choosePerson(numbers, personUris, target, moved);
+    if (result.failure != Failure::None) {
+        return result;
+    }
+
+    // Looked up before anything is written, so the report names the person holding it.
+    for (const QString &contactUri : contactUris) {
+        const PreparedQuery holder = db.runPrepared(s_selectPerson, {contactUri});
+        if (holder->next()) {
+            return {Failure::ContactInPerson, {}, personUriForNumber(holder->value(0).toString()), contactUri};
+        }
+        if (!holder->isActive()) {
+            return failureOf(*holder);
+        }
+    }
+    for (const QString &contactUri : qAsConst(*moved)) {
+        const PreparedQuery update = db.runPrepared(s_updatePerson, {*target, contactUri});
+        if (!update->isActive()) {
+            return failureOf(*update);
+        }
+    }
+    for (const QString &contactUri : contactUris) {
+        const PreparedQuery insert = db.runPrepared(s_insertContact, {contactUri, *target});
+        if (!insert->isActive()) {
+            return failureOf(*insert);
+        }
+    }
+
+    const qlonglong lastChange = readOwnLastChange();
+    if (!transaction.commit()) {
+        return failureOf(transaction);
+    }
+    feed.setLastChange(lastChange);
+    return {};
 }
 
-QSqlQuery PersonManagerPrivate::readContacts(qlonglong number, QStringList *contacts) const
+ChangeResult PersonManagerPrivate::writeUnmerge(const QString &id, QStringList *removed, QVector<PersonChange> *others)
 {
-    QSqlQuery query = run(s_selectContacts, {number});
-    while (query.next()) {
-        contacts->append(query.value(0).toString());
+    ChangeResult result = checkWritable();
+    if (result.failure != Failure::None) {
+        return result;
     }
-    return query;
+    // Reading and deleting in one transaction: a contact that another process adds to
+    // the person meanwhile is either deleted and announced, or stays.
+    Transaction transaction(db, Transaction::Write);
+    if (!transaction.isOpen()) {
+        return failureOf(transaction);
+    }
+    readOthersChanges(others);
+    if (isPersonUri(id)) {
+        const qlonglong number = personNumber(id);
+        if (!readContacts(number, removed, &result)) {
+            return result;
+        }
+        const PreparedQuery deletion = db.runPrepared(s_deletePerson, {number});
+        if (!deletion->isActive()) {
+            return failureOf(*deletion);
+        }
+    } else {
+        removed->append(id);
+        const PreparedQuery deletion = db.runPrepared(s_deleteContact, {id});
+        if (!deletion->isActive()) {
+            return failureOf(*deletion);
+        }
+    }
+    const qlonglong lastChange = readOwnLastChange();
+    if (!transaction.commit()) {
+        return failureOf(transaction);
+    }
+    feed.setLastChange(lastChange);
+    return {};
 }
 
 PersonManager::PersonManager(const QString &databasePath, QObject *parent)
@@ -191,34 +366,71 @@ PersonManager::PersonManager(const QString &databasePath, QObject *parent)
 
 PersonManager::PersonManager(const QString &databasePath, const QString &connectionName, QObject *parent)
     : QObject(parent)
-    , d(new PersonManagerPrivate)
+    , d(new PersonManagerPrivate(this, connectionName))
 {
-    d->db = QSqlDatabase::addDatabase(s_driver, connectionName);
-    d->open(databasePath);
+    d->databaseFailure = d->db.open(databasePath);
+    if (d->databaseFailure != Failure::None) {
+        qCWarning(LUMO_PEOPLE_CORE) << "Couldn't open the database at" << databasePath << "-" << describe(d->databaseFailure);
+    }
 }
 
 PersonManager::~PersonManager()
 {
-    const QString connectionName = d->db.connectionName();
-    // The registry entry can only go once no handle refers to it.
-    d->db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(connectionName);
+    d->close();
 }
 
 PersonManager *PersonManager::instance(const QString &databasePath)
 {
-    static PersonManager *const s_instance =
-        new PersonManager(databasePath.isEmpty() ? defaultDatabasePath() : databasePath, s_instanceConnectionName, nullptr);
+    if (!s_instance) {
+        s_instance = new PersonManager(databasePath.isEmpty() ? defaultDatabasePath() : databasePath, s_instanceConnectionName, nullptr);
+        // The instance is never deleted; its connection still closes with the application.
+        qAddPostRoutine(&PersonManager::closeInstance);
+    }
     return s_instance;
+}
+
+void PersonManager::closeInstance()
+{
+    s_instance->d->close();
+}
+
+bool PersonManager::isUsable() const
+{
+    return d->databaseFailure == Failure::None;
+}
+
+PersonManager::Failure PersonManager::databaseFailure() const
+{
+    return d->databaseFailure;
+}
+
+PersonManager::Failure PersonManager::lastFailure() const
+{
+    return d->lastResult.failure;
+}
+
+QString PersonManager::lastFailureUri() const
+{
+    return d->lastResult.uri;
+}
+
+QString PersonManager::lastFailureContact() const
+{
+    return d->lastResult.contact;
+}
+
+void PersonManager::setBusyTimeout(int milliseconds)
+{
+    d->db.setBusyTimeout(milliseconds);
 }
 
 QMultiHash<QString, QString> PersonManager::allPersons() const
 {
     QMultiHash<QString, QString> persons;
-    QSqlQuery query = d->run(s_selectAll, {});
-    while (query.next()) {
-        // The column as text, without a round trip through a number.
-        persons.insert(personUriForNumber(query.value(0).toString()), query.value(1).toString());
+    // A reader of every row is about to follow the changes: it starts from what it read.
+    if (!d->startFollowing(&persons)) {
+        persons.clear();
+        PersonChangeFeed::readPersons(d->db, nullptr, &persons);
     }
     return persons;
 }
@@ -235,128 +447,93 @@ QStringList PersonManager::contactsForPersonUri(const QString &personUri) const
 
 QString PersonManager::personUriForContact(const QString &contactUri) const
 {
-    QSqlQuery query = d->run(s_selectPerson, {contactUri});
-    if (!query.next()) {
+    const PreparedQuery query = d->db.runPrepared(s_selectPerson, {contactUri});
+    if (!query->next()) {
         return QString();
     }
-    return personUriForNumber(query.value(0).toLongLong());
+    return personUriForNumber(query->value(0).toLongLong());
 }
 
 QString PersonManager::mergeContacts(const QStringList &ids)
 {
-    if (ids.size() < 2) {
-        return QString();
-    }
-
     QStringList personUris;
     QStringList contactUris;
     for (const QString &id : ids) {
         (isPersonUri(id) ? personUris : contactUris).append(id);
     }
-    // A person named twice would have its contacts moved and announced twice.
+    // Naming a person or contact twice merges it once.
     personUris.removeDuplicates();
+    contactUris.removeDuplicates();
+    if (personUris.size() + contactUris.size() < 2) {
+        d->lastResult = {Failure::TooFewIds, {}, {}, {}};
+        return QString();
+    }
     QVector<qlonglong> personNumbers;
     personNumbers.reserve(personUris.size());
     for (const QString &uri : qAsConst(personUris)) {
         const qlonglong number = personNumber(uri);
         if (number == 0) {
             qCWarning(LUMO_PEOPLE_CORE) << "Refusing to merge the malformed person URI" << uri;
+            d->lastResult = {Failure::NotAPerson, {}, uri, {}};
             return QString();
         }
         personNumbers.append(number);
     }
-    if (!d->db.isOpen()) {
-        return QString();
-    }
 
-    // The number is chosen inside the write transaction, so two processes merging at
-    // the same time never hand out the same new person.
-    WriteTransaction transaction(d->db);
-    if (!transaction.isOpen()) {
-        return QString();
-    }
     qlonglong target = 0;
-    if (personNumbers.isEmpty()) {
-        QSqlQuery query = d->run(s_selectMaxPerson, {});
-        if (!query.isActive()) {
-            return QString();
-        }
-        const qlonglong largest = query.next() ? query.value(0).toLongLong() : 0;
-        if (largest == std::numeric_limits<qlonglong>::max()) {
-            qCWarning(LUMO_PEOPLE_CORE) << "No person number is left in the database at" << d->db.databaseName();
-            return QString();
-        }
-        target = largest + 1;
-    } else {
-        target = personNumbers.constFirst();
-    }
-
     QStringList movedContacts;
-    for (int i = 1; i < personNumbers.size(); ++i) {
-        if (!d->readContacts(personNumbers.at(i), &movedContacts).isActive()) {
-            return QString();
+    QVector<PersonChange> othersChanges;
+    const ChangeResult result = d->writeMerge(personNumbers, personUris, contactUris, &target, &movedContacts, &othersChanges);
+    d->lastResult = result;
+    // What others changed before this merge is announced first, whatever became of it.
+    d->announce(othersChanges);
+    if (result.failure != Failure::None) {
+        // A refusal of the ids is the caller's to report; a failing database is logged.
+        if (!result.errorText.isEmpty()) {
+            qCWarning(LUMO_PEOPLE_CORE) << "Couldn't merge" << ids << "in the database at" << d->db.path() << "-" << result.errorText;
         }
-    }
-    if (!movedContacts.isEmpty()) {
-        QSqlQuery update(d->db);
-        if (!update.prepare(s_updatePerson)) {
-            return QString();
-        }
-        for (const QString &contactUri : qAsConst(movedContacts)) {
-            if (!execute(update, target, contactUri)) {
-                return QString();
-            }
-        }
-    }
-    if (!contactUris.isEmpty()) {
-        QSqlQuery insert(d->db);
-        if (!insert.prepare(s_insertContact)) {
-            return QString();
-        }
-        for (const QString &contactUri : qAsConst(contactUris)) {
-            if (!execute(insert, contactUri, target)) {
-                return QString();
-            }
-        }
-    }
-    if (!transaction.commit()) {
         return QString();
     }
-
-    const QString result = personUriForNumber(target);
-    for (const QString &contactUri : qAsConst(movedContacts)) {
-        Q_EMIT contactAddedToPerson(contactUri, result);
-    }
-    for (const QString &contactUri : qAsConst(contactUris)) {
-        Q_EMIT contactAddedToPerson(contactUri, result);
-    }
-    return result;
+    d->announceOwn(movedContacts, target);
+    d->announceOwn(contactUris, target);
+    return personUriForNumber(target);
 }
 
 bool PersonManager::unmergeContact(const QString &id)
 {
-    QStringList removedContacts;
-    QSqlQuery query;
-    if (isPersonUri(id)) {
-        const qlonglong number = personNumber(id);
-        // A malformed person URI names no person, so nothing is stored under it.
-        if (number == 0) {
-            return true;
-        }
-        query = d->readContacts(number, &removedContacts);
-        if (query.isActive()) {
-            query = d->run(s_deletePerson, {number});
-        }
-    } else {
-        removedContacts.append(id);
-        query = d->run(s_deleteContact, {id});
+    // A malformed person URI names no person, so nothing is stored under it.
+    if (isPersonUri(id) && personNumber(id) == 0) {
+        d->lastResult = ChangeResult();
+        return true;
     }
-    if (!query.isActive()) {
-        qCWarning(LUMO_PEOPLE_CORE) << "Couldn't unmerge" << id << "in the database at" << d->db.databaseName() << "-" << d->failure(query);
+    QStringList removedContacts;
+    QVector<PersonChange> othersChanges;
+    const ChangeResult result = d->writeUnmerge(id, &removedContacts, &othersChanges);
+    d->lastResult = result;
+    d->announce(othersChanges);
+    if (result.failure != Failure::None) {
+        qCWarning(LUMO_PEOPLE_CORE) << "Couldn't unmerge" << id << "in the database at" << d->db.path() << "-" << result.errorText;
         return false;
     }
-    for (const QString &contactUri : qAsConst(removedContacts)) {
-        Q_EMIT contactRemovedFromPerson(contactUri);
-    }
+    d->announceOwn(removedContacts, 0);
     return true;
+}
+
+void PersonManager::connectNotify(const QMetaMethod &signal)
+{
+    if (signal != QMetaMethod::fromSignal(&PersonManager::contactAddedToPerson)
+        && signal != QMetaMethod::fromSignal(&PersonManager::contactRemovedFromPerson)) {
+        return;
+    }
+    // The connection may only be used in its own thread.
+    if (QThread::currentThread() == thread()) {
+        d->startFollowing(nullptr);
+    } else {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                d->startFollowing(nullptr);
+            },
+            Qt::QueuedConnection);
+    }
 }

@@ -17,27 +17,76 @@ class PersonManagerPrivate;
  * An SQLite table maps contact URIs to person numbers; a person URI is "orvel://"
  * followed by the number in canonical decimal form (positive, no sign, no leading
  * zeros). Any identifier with that prefix is treated as a person URI; one whose number
- * is malformed names no person. All applications of a user share the default database,
- * reached through instance(); merges from several processes are serialised by the
- * database, each in one write transaction.
+ * is malformed names no person, and so does one under which no contact is stored. A
+ * number is handed out once: a new person never gets the number of one that existed
+ * before, so a person URI kept by an application never comes to name somebody else.
+ *
+ * All applications of a user share the default database, reached through instance();
+ * merges from several processes are serialised by the database, each in one write
+ * transaction. Changes that other processes commit are announced through the same
+ * signals as this object's own, from the event loop, shortly after the commit: every
+ * object connected to them follows the database live.
+ *
+ * When the manager goes away, and for the instance when the application object is
+ * destroyed, the database's write-ahead log is folded back into the file and the
+ * connection closed, as far as that disturbs no other process.
  */
 class LUMOPEOPLE_EXPORT PersonManager : public QObject
 {
     Q_OBJECT
 public:
+    /** Why the database cannot be used, or why the last change was refused. */
+    enum class Failure {
+        /** Nothing failed. */
+        None,
+        /** A person URI of the merge names no stored person (lastFailureUri()). */
+        NotAPerson,
+        /** A contact of the merge already belongs to a person: lastFailureContact() is in lastFailureUri(). */
+        ContactInPerson,
+        /** The merge names fewer than two distinct persons and contacts. */
+        TooFewIds,
+        /** Another program held the database for longer than the busy timeout. */
+        Busy,
+        /** The database file or its folder is not writable; queries still work. */
+        ReadOnly,
+        /** The file is another program's database (tables, none of them ours); it was left untouched. */
+        NotAPersonDatabase,
+        /** A directory, no database, corrupt, a folder that cannot be made, or failing to read or write. */
+        Unusable,
+    };
+
     /**
-     * Opens (creating if needed) the database at @p databasePath. When the file cannot
-     * be opened or is not an SQLite database, a warning is logged, the file is left
-     * untouched and every later operation fails.
+     * Opens (creating if needed) the database at @p databasePath; a missing folder is
+     * not created. A file that is no person database is left untouched: see isUsable().
      */
     explicit PersonManager(const QString &databasePath, QObject *parent = nullptr);
     ~PersonManager() override;
 
     /**
      * The process-wide instance, created on the first call. An empty @p databasePath
-     * selects the user's default database; later calls ignore the argument.
+     * selects the user's default database, whose folder is created; later calls ignore
+     * the argument.
      */
     static PersonManager *instance(const QString &databasePath = QString());
+
+    /** Whether the database opened and is a person database; when false, every query is empty and every change fails. */
+    bool isUsable() const;
+    /** Why the database is not usable: NotAPersonDatabase, ReadOnly (an empty file that cannot be set up), Busy or Unusable; None when usable. */
+    Failure databaseFailure() const;
+
+    /** Why the last mergeContacts() or unmergeContact() failed; None after a success. */
+    Failure lastFailure() const;
+    /** For NotAPerson the person URI that names no person; for ContactInPerson the person holding the contact; otherwise empty. */
+    QString lastFailureUri() const;
+    /** For ContactInPerson the contact that is already in a person; otherwise empty. */
+    QString lastFailureContact() const;
+
+    /**
+     * How long a change waits for another process to release the database before it
+     * fails with Busy; 10 seconds unless changed. A short wait first and a longer one on
+     * retry lets an interactive program say why it waits.
+     */
+    void setBusyTimeout(int milliseconds);
 
     /** Every stored row: person URI → contact URI, one entry per contact. */
     QMultiHash<QString, QString> allPersons() const;
@@ -57,20 +106,28 @@ public Q_SLOTS:
      * Makes all @p ids one person in one write transaction: the first person URI among
      * them survives, or a new person is made of contacts alone. Returns the person's
      * URI and then announces every contact that changed person. Returns a null string,
-     * having changed and announced nothing, for fewer than two ids, a malformed person
-     * URI, a contact that is already stored, or a database failure.
+     * having changed nothing, when the ids name fewer than two distinct persons and
+     * contacts, a person URI names no stored person, a contact is already stored, or the
+     * database fails; lastFailure() says which, and only a failing database is logged.
+     * Changes another process made before are announced first, whatever the outcome.
      */
     QString mergeContacts(const QStringList &ids);
 
     /**
-     * Dissolves a person (person URI) or takes one contact out of its person, announcing
-     * each contact that left. True also for an identifier stored nowhere; false, with a
-     * warning and no announcement, when the database refused the deletion.
+     * Dissolves a person (person URI) or takes one contact out of its person, in one
+     * write transaction, announcing each contact that left. True also for an
+     * identifier stored nowhere; false, with a warning and no announcement, when the
+     * database refused the deletion (lastFailure() says why).
      */
     bool unmergeContact(const QString &id);
 
+protected:
+    /** Connecting to a signal starts following the changes other processes make. */
+    void connectNotify(const QMetaMethod &signal) override;
+
 private:
     PersonManager(const QString &databasePath, const QString &connectionName, QObject *parent);
+    static void closeInstance();
 
     std::unique_ptr<PersonManagerPrivate> const d;
 };

@@ -1,12 +1,13 @@
 #ifndef ORVEL_PERSONURI_H
 #define ORVEL_PERSONURI_H
 
+#include "global.h"
+
 #include <QString>
 
+// isPersonUri() is declared in global.h.
 namespace Orvel
 {
-/** Whether @p id begins with "orvel://", which makes it a person URI rather than a contact URI; internal. */
-bool isPersonUri(const QString &id);
 
 /**
  * The number of a person URI, or 0 when @p personUri is not one in canonical form.

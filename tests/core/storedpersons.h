@@ -3,7 +3,13 @@
 
 #include "personmanager.h"
 
-/** Dissolves every person of the process-wide database; whether none is left. */
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+/**
+ * Dissolves every person of the process-wide database and lets new persons be numbered
+ * from 1 again, as in a fresh database; whether that worked and none is left.
+ */
 inline bool dissolveStoredPersons()
 {
     PersonManager *const manager = PersonManager::instance();
@@ -11,7 +17,10 @@ inline bool dissolveStoredPersons()
     for (const QString &personUri : persons) {
         manager->unmergeContact(personUri);
     }
-    return manager->allPersons().isEmpty();
+    // A real database never hands a number out twice; the mark of the highest one is
+    // reset on the instance's own connection, so it announces nothing.
+    QSqlQuery reset(QSqlDatabase::database(QStringLiteral("orvelPersonsManager"), false));
+    return reset.exec(QStringLiteral("UPDATE personStoreState SET lastPersonID = 0")) && manager->allPersons().isEmpty();
 }
 
 #endif

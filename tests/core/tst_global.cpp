@@ -20,6 +20,8 @@ private Q_SLOTS:
     void initTestCase();
     void presence_data();
     void presence();
+    void personUrisAreToldFromContactUris_data();
+    void personUrisAreToldFromContactUris();
     void mergeAndUnmergeUseTheInstance();
     void singleIdMergesNothing();
     void unmergeOfUnstoredIdSucceeds();
@@ -63,6 +65,29 @@ void GlobalTest::presence()
     QFETCH(int, rank);
     QCOMPARE(Orvel::iconNameForPresenceString(presence), icon);
     QCOMPARE(Orvel::presenceSortPriority(presence), rank);
+}
+
+void GlobalTest::personUrisAreToldFromContactUris_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("personUri");
+
+    QTest::newRow("person") << QStringLiteral("orvel://12") << true;
+    // The prefix decides, even when the number names no person.
+    QTest::newRow("prefix alone") << QStringLiteral("orvel://") << true;
+    QTest::newRow("malformed number") << QStringLiteral("orvel://007") << true;
+    QTest::newRow("other case") << QStringLiteral("Orvel://12") << false;
+    QTest::newRow("one slash") << QStringLiteral("orvel:/12") << false;
+    QTest::newRow("prefix inside") << QStringLiteral("vcard:orvel://12") << false;
+    QTest::newRow("contact") << QStringLiteral("vcard:///home/ada/contacts/ada.vcf") << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void GlobalTest::personUrisAreToldFromContactUris()
+{
+    QFETCH(QString, id);
+    QFETCH(bool, personUri);
+    QCOMPARE(Orvel::isPersonUri(id), personUri);
 }
 
 void GlobalTest::mergeAndUnmergeUseTheInstance()

@@ -45,6 +45,8 @@ private Q_SLOTS:
     void identity_data();
     void identity();
     void followsItsContacts();
+    void followsMergesAndUnmerges_data();
+    void followsMergesAndUnmerges();
     void showsReplacedContactObjects();
     void hearsASourceInAnotherThreadInItsOwn();
     void readsProperties();
@@ -170,10 +172,72 @@ void PersonDataTest::followsItsContacts()
     QCOMPARE(lone.name(), QStringLiteral("y"));
     QVERIFY(lone.personUri().isEmpty());
 
-    // Merges made afterwards are not followed.
-    PersonManager::instance()->mergeContacts({QStringLiteral("orvel://1"), QStringLiteral("plain:c")});
-    QCOMPARE(person.contactUris(), QStringList{QStringLiteral("plain:x")});
-    QCOMPARE(changed.count(), 3);
+    // Merges made afterwards are followed too.
+    QCOMPARE(PersonManager::instance()->mergeContacts({QStringLiteral("orvel://1"), QStringLiteral("plain:c")}), QStringLiteral("orvel://1"));
+    QCOMPARE(person.contactUris(), (QStringList{QStringLiteral("plain:c"), QStringLiteral("plain:x")}));
+    QCOMPARE(changed.count(), 4);
+}
+
+void PersonDataTest::followsMergesAndUnmerges_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QList<QStringList>>("stored");
+    QTest::addColumn<QStringList>("merge");
+    QTest::addColumn<QString>("unmerge");
+    QTest::addColumn<QString>("personUri");
+    QTest::addColumn<QStringList>("contactUris");
+
+    const QString a = QStringLiteral("plain:a");
+    const QString b = QStringLiteral("plain:b");
+    const QString c = QStringLiteral("plain:c");
+    const QString one = QStringLiteral("orvel://1");
+    const QString two = QStringLiteral("orvel://2");
+    const QList<QStringList> none;
+    const QList<QStringList> ab{{a, b}};
+    // Person 1 of a and b, person 2 of c and an undelivered contact.
+    const QList<QStringList> abAndC{{a, b}, {c, QStringLiteral("plain:x")}};
+
+    QTest::newRow("lone contact merged") << a << none << QStringList{a, b} << QString() << one << QStringList{a, b};
+    QTest::newRow("person takes a contact") << one << ab << QStringList{one, c} << QString() << one << QStringList{a, b, c};
+    QTest::newRow("contact unmerged") << one << ab << QStringList() << b << one << QStringList{a};
+    QTest::newRow("person dissolved") << one << ab << QStringList() << one << one << QStringList();
+    QTest::newRow("its contact's person dissolved") << a << ab << QStringList() << one << a << QStringList{a};
+    QTest::newRow("its contact's person merged into another") << a << abAndC << QStringList{two, one} << QString() << two << QStringList{a, b, c};
+    QTest::newRow("person merged into another") << one << abAndC << QStringList{two, one} << QString() << one << QStringList();
+}
+
+void PersonDataTest::followsMergesAndUnmerges()
+{
+    QFETCH(QString, id);
+    QFETCH(QList<QStringList>, stored);
+    QFETCH(QStringList, merge);
+    QFETCH(QString, unmerge);
+    QFETCH(QString, personUri);
+    QFETCH(QStringList, contactUris);
+
+    PersonManager *const manager = PersonManager::instance();
+    for (const QStringList &ids : qAsConst(stored)) {
+        QVERIFY(!manager->mergeContacts(ids).isNull());
+    }
+    PersonData person(id);
+    QSignalSpy changed(&person, &PersonData::dataChanged);
+    PersonData bystander(QStringLiteral("edit:elsewhere"));
+    QSignalSpy bystanderChanged(&bystander, &PersonData::dataChanged);
+
+    if (!merge.isEmpty()) {
+        QVERIFY(!manager->mergeContacts(merge).isNull());
+    } else {
+        QVERIFY(manager->unmergeContact(unmerge));
+    }
+    QCOMPARE(person.personUri(), personUri);
+    QCOMPARE(person.contactUris(), contactUris);
+    QVERIFY(changed.count() >= 1);
+    // The same object as a new one made for the identifier now.
+    const PersonData fresh(id);
+    QCOMPARE(person.personUri(), fresh.personUri());
+    QCOMPARE(person.contactUris(), fresh.contactUris());
+    QCOMPARE(person.name(), fresh.name());
+    QCOMPARE(bystanderChanged.count(), 0);
 }
 
 void PersonDataTest::showsReplacedContactObjects()
