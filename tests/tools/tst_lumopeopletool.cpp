@@ -37,9 +37,6 @@ const QByteArray s_cardWithGarbage = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Broken Tw
 const QString s_cardProblems = QStringLiteral("lumopeople: warning: 2 contact cards had problems; run with --verbose to see them");
 const QString s_busyNote = QStringLiteral("lumopeople: waiting for the person database");
 
-// A contract of the library that the tool relies on and that it does not keep yet.
-const char s_noFailureReasons[] = "the person database does not tell why it failed yet";
-
 struct ToolRun {
     int exitCode = -1;
     QString out;
@@ -685,9 +682,6 @@ void LumoPeopleToolTest::unusableDatabase()
     }
     const QByteArray before = readFile(m_database);
 
-    if (kind == QLatin1String("other program's database")) {
-        QEXPECT_FAIL("", s_noFailureReasons, Abort);
-    }
     const ToolRun result = run(arguments);
     QVERIFY2(result.errorLines.value(0).startsWith(QStringLiteral("lumopeople: cannot use the person database \"%1\": ").arg(m_database)),
              qPrintable(result.errorLines.join(QLatin1Char('\n'))));
@@ -717,7 +711,6 @@ void LumoPeopleToolTest::readOnlyDatabase()
 
     // Reading works: the merged person is there.
     QCOMPARE(names(listPersons()), (QStringList{"Ada Quill", "Bruno Stark"}));
-    QEXPECT_FAIL("", s_noFailureReasons, Abort);
     const ToolRun unmerge = run({QStringLiteral("unmerge"), QStringLiteral("orvel://1")});
     QCOMPARE(unmerge.errorLines, QStringList{QStringLiteral("lumopeople: the person database \"%1\" is read-only").arg(m_database)});
     QCOMPARE(unmerge.exitCode, 1);
@@ -747,7 +740,6 @@ void LumoPeopleToolTest::busyDatabase()
     while (!errors.contains(s_busyNote) && tool.waitForReadyRead(60000)) {
         errors += QString::fromUtf8(tool.readAllStandardError());
     }
-    QEXPECT_FAIL("", s_noFailureReasons, Abort);
     QVERIFY2(errors.startsWith(s_busyNote), qPrintable(errors));
     if (released) {
         QVERIFY(other.exec(QStringLiteral("COMMIT")));

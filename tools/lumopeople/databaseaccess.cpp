@@ -2,11 +2,9 @@
 
 #include "toolerror.h"
 
-#include <global.h>
 #include <personmanager.h>
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -15,25 +13,24 @@ namespace
 const QString s_defaultLocation = QStringLiteral("/orvel/persondb");
 // SQLite opens this name as a database of its own in memory, and no file is touched.
 const QString s_inMemory = QStringLiteral(":memory:");
-// Every SQLite database file starts with it; an empty file is a database yet to be set up.
-const QByteArray s_sqliteHeader = QByteArrayLiteral("SQLite format 3\0");
+// A change first waits briefly for another program's lock; on a second try, after
+// saying so, a few seconds.
+constexpr int s_firstWaitMs = 250;
+constexpr int s_patientWaitMs = 5000;
 
-/** Why the file at @p path cannot hold a person database, or a null string. */
-QString unusableReason(const QString &path)
+using Failure = PersonManager::Failure;
+
+/** Why the file at @p path cannot hold a person database as far as the file system tells, or a null string. */
+QString fileProblem(const QString &path)
 {
     const QFileInfo info(path);
     if (info.isDir()) {
         return QStringLiteral("it is a folder");
     }
-    if (!info.exists()) {
-        return info.absoluteDir().exists() ? QString() : QStringLiteral("its folder %1 does not exist").arg(quotedText(info.absolutePath()));
+    if (!info.exists() && !info.absoluteDir().exists()) {
+        return QStringLiteral("its folder %1 does not exist").arg(quotedText(info.absolutePath()));
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return file.errorString();
-    }
-    const QByteArray start = file.read(s_sqliteHeader.size());
-    return start.isEmpty() || start == s_sqliteHeader ? QString() : QStringLiteral("it is not an SQLite database");
+    return QString();
 }
 }
 
@@ -51,37 +48,78 @@ QString DatabaseAccess::defaultPath()
 bool DatabaseAccess::open(Use use) const
 {
     // The default database's folder is the library's to create.
-    const QString reason = m_path.isEmpty() && !QFileInfo::exists(m_file) ? QString() : unusableReason(m_file);
-    if (!reason.isNull()) {
-        reportError(ExitStatus::Refused, QStringLiteral("cannot use the person database %1: %2").arg(quotedText(m_file), reason));
+    const QString problem = m_path.isEmpty() ? QString() : fileProblem(m_file);
+    if (!problem.isNull()) {
+        reportError(ExitStatus::Refused, QStringLiteral("cannot use the person database %1: %2").arg(quotedText(m_file), problem));
         return false;
     }
     if (use == Use::Read && !QFileInfo::exists(m_file)) {
         PersonManager::instance(s_inMemory);
         return true;
     }
-    PersonManager::instance(m_path);
+    const PersonManager *const manager = PersonManager::instance(m_path);
+    if (!manager->isUsable()) {
+        reportError(ExitStatus::Refused, failureText(manager->databaseFailure()));
+        return false;
+    }
     return true;
 }
 
 QString DatabaseAccess::merge(const QStringList &uris) const
 {
-    const QString personUri = Orvel::mergeContacts(uris);
-    if (personUri.isNull()) {
-        QStringList quoted;
-        for (const QString &uri : uris) {
-            quoted.append(quotedText(uri));
-        }
-        reportError(ExitStatus::Refused, QStringLiteral("the person database refused to merge %1").arg(quoted.join(QLatin1Char(' '))));
-    }
+    QString personUri;
+    change([&] {
+        personUri = PersonManager::instance()->mergeContacts(uris);
+        return !personUri.isNull();
+    });
     return personUri;
 }
 
 bool DatabaseAccess::unmerge(const QString &uri) const
 {
-    if (!Orvel::unmergeContact(uri)) {
-        reportError(ExitStatus::Refused, QStringLiteral("the person database refused to unmerge %1").arg(quotedText(uri)));
-        return false;
+    return change([&] {
+        return PersonManager::instance()->unmergeContact(uri);
+    });
+}
+
+QString DatabaseAccess::failureText(Failure failure) const
+{
+    const PersonManager *const manager = PersonManager::instance();
+    switch (failure) {
+    case Failure::None:
+        break;
+    case Failure::NotAPerson:
+        return QStringLiteral("no person %1").arg(quotedText(manager->lastFailureUri()));
+    case Failure::ContactInPerson:
+        return QStringLiteral("the contact %1 is already in %2 (merge %2 instead)").arg(quotedText(manager->lastFailureContact()), manager->lastFailureUri());
+    case Failure::TooFewIds:
+        return QStringLiteral("nothing to merge: the IDs name fewer than two persons");
+    case Failure::Busy:
+        return QStringLiteral("the person database %1 is busy (another program holds it)").arg(quotedText(m_file));
+    case Failure::ReadOnly:
+        return QStringLiteral("the person database %1 is read-only").arg(quotedText(m_file));
+    case Failure::NotAPersonDatabase:
+        return QStringLiteral("cannot use the person database %1: it is not a person database").arg(quotedText(m_file));
+    case Failure::Unusable:
+        return QStringLiteral("cannot use the person database %1: it is no database or it is damaged").arg(quotedText(m_file));
     }
-    return true;
+    return QStringLiteral("the person database %1 failed").arg(quotedText(m_file));
+}
+
+bool DatabaseAccess::change(const std::function<bool()> &attempt) const
+{
+    PersonManager *const manager = PersonManager::instance();
+    manager->setBusyTimeout(s_firstWaitMs);
+    if (attempt()) {
+        return true;
+    }
+    if (manager->lastFailure() == Failure::Busy) {
+        reportNote(QStringLiteral("waiting for the person database %1…").arg(quotedText(m_file)));
+        manager->setBusyTimeout(s_patientWaitMs);
+        if (attempt()) {
+            return true;
+        }
+    }
+    reportError(ExitStatus::Refused, failureText(manager->lastFailure()));
+    return false;
 }

@@ -1,11 +1,17 @@
 #ifndef LUMOPEOPLE_DATABASEACCESS_H
 #define LUMOPEOPLE_DATABASEACCESS_H
 
+#include <personmanager.h>
+
 #include <QStringList>
+
+#include <functional>
 
 /**
  * The person database as the tool uses it: chosen once per run, never created by a
  * command that only reads, and refused with one line when it cannot serve the command.
+ * A change waits for another program's lock for a few seconds, saying so, not silently
+ * for as long as the library would.
  */
 class DatabaseAccess
 {
@@ -35,6 +41,14 @@ public:
     bool unmerge(const QString &uri) const;
 
 private:
+    /** One line for the user saying what @p failure means. */
+    QString failureText(PersonManager::Failure failure) const;
+    /**
+     * Runs @p attempt, a change of the database, waiting for another program's lock
+     * briefly and then, after a note, for a few seconds; false after printing why it failed.
+     */
+    bool change(const std::function<bool()> &attempt) const;
+
     /** The path as given, empty for the default database. */
     const QString m_path;
     /** The path of the file, for messages. */

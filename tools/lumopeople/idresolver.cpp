@@ -3,6 +3,7 @@
 #include "personcatalog.h"
 #include "toolerror.h"
 
+#include <global.h>
 #include <personmanager.h>
 
 #include <QFileInfo>
@@ -11,7 +12,6 @@
 
 namespace
 {
-const QString s_personUriPrefix = QStringLiteral("orvel://");
 const QString s_fileScheme = QStringLiteral("file");
 // "scheme:" as URIs start (RFC 3986); a path has none.
 const QRegularExpression s_uriScheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
@@ -22,11 +22,6 @@ IdResolver::IdResolver(const PersonCatalog *catalog)
 {
 }
 
-bool IdResolver::isPersonUri(const QString &id)
-{
-    return id.startsWith(s_personUriPrefix);
-}
-
 void IdResolver::setAcceptStoredContacts(bool accept)
 {
     m_acceptStoredContacts = accept;
@@ -35,7 +30,7 @@ void IdResolver::setAcceptStoredContacts(bool accept)
 QString IdResolver::resolve(const QString &id)
 {
     PersonManager *const manager = PersonManager::instance();
-    if (isPersonUri(id)) {
+    if (Orvel::isPersonUri(id)) {
         return manager->contactsForPersonUri(id).isEmpty() ? fail(QStringLiteral("no person %1").arg(quotedText(id))) : id;
     }
     if (m_catalog->hasContact(id) || (m_acceptStoredContacts && !manager->personUriForContact(id).isEmpty())) {

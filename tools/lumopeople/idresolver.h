@@ -18,9 +18,6 @@ public:
     /** Whether contact URIs that no source lists are accepted when the person database holds them. */
     void setAcceptStoredContacts(bool accept);
 
-    /** Whether @p id is a person URI, as the person database tells them from contact URIs. */
-    static bool isPersonUri(const QString &id);
-
     /** The person or contact URI that @p id names, or a null string with errorText() set. */
     QString resolve(const QString &id);
     QString errorText() const;

@@ -7,6 +7,7 @@
 #include "personcatalog.h"
 #include "toolerror.h"
 
+#include <global.h>
 #include <personmanager.h>
 #include <personpluginmanager.h>
 
@@ -43,7 +44,7 @@ int StoreCommands::merge(const QStringList &ids) const
         if (uri.isNull()) {
             return reportError(ExitStatus::Refused, resolver.errorText());
         }
-        const QString owner = IdResolver::isPersonUri(uri) ? QString() : manager->personUriForContact(uri);
+        const QString owner = Orvel::isPersonUri(uri) ? QString() : manager->personUriForContact(uri);
         // A contact of no stored person is a person of its own.
         const QString person = owner.isEmpty() ? uri : owner;
         if (!persons.contains(person)) {
@@ -82,7 +83,7 @@ int StoreCommands::unmerge(const QString &id) const
     }
     // The library accepts a contact stored nowhere as already unmerged; a user who typed
     // one should hear that nothing happened.
-    if (!IdResolver::isPersonUri(uri) && PersonManager::instance()->personUriForContact(uri).isEmpty()) {
+    if (!Orvel::isPersonUri(uri) && PersonManager::instance()->personUriForContact(uri).isEmpty()) {
         return reportError(ExitStatus::Refused, QStringLiteral("the contact %1 is in no merged person").arg(quotedText(uri)));
     }
     return m_database->unmerge(uri) ? int(ExitStatus::Success) : int(ExitStatus::Refused);
@@ -95,7 +96,7 @@ int StoreCommands::remove(const QString &id) const
     if (uri.isNull()) {
         return reportError(ExitStatus::Refused, resolver.errorText());
     }
-    if (IdResolver::isPersonUri(uri)) {
+    if (Orvel::isPersonUri(uri)) {
         return reportError(ExitStatus::Refused, QStringLiteral("%1 is a person; delete takes one of its contacts").arg(uri));
     }
     if (!Orvel::PersonPluginManager::deleteContact(uri)) {
