@@ -33,6 +33,7 @@ public:
         GroupsRole, ///< the groups of the row
         PhoneNumberRole, ///< the phone number
         PhotoImageProviderUri, ///< the avatar image URI for QML
+        ContactUriRole, ///< the URI of the row's contact on contact rows; invalid on person rows, whose contacts are their children
         UserRole = Qt::UserRole + 0x1000 ///< the first role the model does not use
     };
     Q_ENUM(Role)
