@@ -56,7 +56,7 @@ int PersonRowTable::numberOf(const Row *row) const
 PersonRowTable::Row *PersonRowTable::append(const MetaContact &person)
 {
     const int slot = int(m_slots.size());
-    m_slots.push_back(std::make_unique<Row>(Row{person, slot}));
+    m_slots.push_back(std::make_unique<Row>(Row{person, slot, QVariant(), false}));
     // The new tree entry covers its own slot and the entries of the slots it spans.
     const int index = slot + 1;
     int sum = 1;

@@ -24,6 +24,9 @@ public:
     struct Row {
         MetaContact person;
         int slot;
+        /** Kept by the model for views that sort by name; invalid until known. */
+        QVariant name;
+        bool nameKnown = false;
     };
 
     PersonRowTable();

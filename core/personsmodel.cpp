@@ -63,10 +63,9 @@ static QString avatarUri(const QString &personUri)
     return s_avatarUriPrefix + QString::fromLatin1(personUri.toUtf8().toBase64()) + QLatin1Char('#') + QString::number(salt);
 }
 
-static QVariant roleValue(const PersonsModelPrivate::Target &target, int role)
+// The value of @p role for @p contact of @p person; @p contactUri is null on person rows.
+static QVariant roleValue(const MetaContact &person, const AbstractContact::Ptr &contact, const QString *contactUri, int role)
 {
-    const MetaContact &person = *target.person;
-    const AbstractContact::Ptr &contact = target.contact;
     switch (role) {
     case PersonsModel::FormattedNameRole:
         return contact->customProperty(AbstractContact::NameProperty);
@@ -77,7 +76,7 @@ static QVariant roleValue(const PersonsModelPrivate::Target &target, int role)
     case PersonsModel::PersonVCardRole:
         return QVariant::fromValue(contact);
     case PersonsModel::ContactsVCardRole:
-        return QVariant::fromValue(target.contactUri.isNull() ? person.contacts() : AbstractContact::List());
+        return QVariant::fromValue(contactUri ? AbstractContact::List() : person.contacts());
     case PersonsModel::GroupsRole:
         return contact->customProperty(AbstractContact::GroupsProperty);
     case PersonsModel::PhoneNumberRole:
@@ -85,7 +84,7 @@ static QVariant roleValue(const PersonsModelPrivate::Target &target, int role)
     case PersonsModel::PhotoImageProviderUri:
         return avatarUri(person.personUri());
     case PersonsModel::ContactUriRole:
-        return target.contactUri.isNull() ? QVariant() : target.contactUri;
+        return contactUri ? QVariant(*contactUri) : QVariant();
     }
     return QVariant();
 }
@@ -144,26 +143,27 @@ void PersonsModelPrivate::populate()
     initResources();
 }
 
-PersonsModelPrivate::Target PersonsModelPrivate::targetOf(const QModelIndex &index) const
+PersonsModelPrivate::PersonRow *PersonsModelPrivate::personAt(const QModelIndex &index, int *contactPosition) const
 {
-    Target target;
-    if (const PersonRow *const shown = rowAt(index)) {
-        target.person = &shown->person;
-        target.contact = shown->person.personContact();
-        return target;
+    *contactPosition = -1;
+    if (PersonRow *const shown = rowAt(index)) {
+        return shown;
     }
-    const PersonRow *const personRow = personRowOf(index);
-    if (!personRow) {
-        return target;
+    PersonRow *const personRow = personRowOf(index);
+    if (!personRow || index.row() >= personRow->person.contactUris().size()) {
+        return nullptr;
     }
-    const MetaContact &person = personRow->person;
-    const AbstractContact::List contacts = person.contacts();
-    if (index.row() < contacts.size()) {
-        target.person = &person;
-        target.contact = contacts.at(index.row());
-        target.contactUri = person.contactUris().at(index.row());
+    *contactPosition = index.row();
+    return personRow;
+}
+
+QVariant PersonsModelPrivate::nameOf(PersonRow *personRow)
+{
+    if (!personRow->nameKnown) {
+        personRow->name = personRow->person.personContact()->customProperty(AbstractContact::NameProperty);
+        personRow->nameKnown = true;
     }
-    return target;
+    return personRow->name;
 }
 
 PersonsModelPrivate::PersonRow *PersonsModelPrivate::rowOf(const QString &personUri) const
@@ -283,11 +283,12 @@ void PersonsModelPrivate::loadPersons()
 void PersonsModelPrivate::addMissingContacts(AllContactsMonitor *monitor)
 {
     // A source may list contacts at the end of its initial fetch that it never announced.
+    // Shown right after, so they need no place among the contacts announced.
     const QMap<QString, AbstractContact::Ptr> contacts = monitor->contacts();
+    addedContacts.reserve(contacts.size());
     for (auto it = contacts.constBegin(); it != contacts.constEnd(); ++it) {
         if (!isShown(it.key()) && isShowable(it.key(), it.value())) {
             addedContacts.append({it.key(), it.value()});
-            addedContactUris.insert(it.key());
         }
     }
 }
@@ -322,10 +323,16 @@ void PersonsModelPrivate::showAddedContacts()
     QVector<PersonRow *> grownRows;
     QHash<PersonRow *, ContactEntries> newChildren;
     QVector<MetaContact> newPersons;
-    QHash<QString, int> newPersonByUri;
+    newPersons.reserve(added.size());
+    // Only stored persons can gather several contacts; a lone contact is a person once.
+    QHash<QString, int> newStoredPersons;
     for (const ContactEntry &entry : qAsConst(added)) {
-        const QString personUri = personUriOf(entry.first);
-        if (PersonRow *const personRow = rowOf(personUri)) {
+        const auto stored = personUriByContactUri.constFind(entry.first);
+        if (stored == personUriByContactUri.constEnd()) {
+            newPersons.append(MetaContact(entry.first, entry.second));
+            continue;
+        }
+        if (PersonRow *const personRow = rowOf(stored.value())) {
             ContactEntries &children = newChildren[personRow];
             if (children.isEmpty()) {
                 grownRows.append(personRow);
@@ -333,10 +340,10 @@ void PersonsModelPrivate::showAddedContacts()
             children.append(entry);
             continue;
         }
-        const auto newPerson = newPersonByUri.constFind(personUri);
-        if (newPerson == newPersonByUri.constEnd()) {
-            newPersonByUri.insert(personUri, newPersons.size());
-            newPersons.append(MetaContact(personUri, QMap<QString, AbstractContact::Ptr>{{entry.first, entry.second}}));
+        const auto newPerson = newStoredPersons.constFind(stored.value());
+        if (newPerson == newStoredPersons.constEnd()) {
+            newStoredPersons.insert(stored.value(), newPersons.size());
+            newPersons.append(MetaContact(stored.value(), QMap<QString, AbstractContact::Ptr>{{entry.first, entry.second}}));
         } else {
             newPersons[newPerson.value()].insertContact(entry.first, entry.second);
         }
@@ -391,7 +398,9 @@ void PersonsModelPrivate::removePersonRow(const QString &personUri)
 
 void PersonsModelPrivate::notifyPersonChanged(const QString &personUri)
 {
-    if (const PersonRow *personRow = rowOf(personUri)) {
+    if (PersonRow *const personRow = rowOf(personUri)) {
+        // Every change of a person's contacts, or of what they say, comes through here.
+        personRow->nameKnown = false;
         const QModelIndex index = model->index(persons.numberOf(personRow), 0);
         Q_EMIT model->dataChanged(index, index);
     }
@@ -563,11 +572,18 @@ QVariant PersonsModel::data(const QModelIndex &index, int role) const
     if (role < 0 || (role > PhotoRole && role < PersonUriRole)) {
         return QVariant();
     }
-    const PersonsModelPrivate::Target target = d->targetOf(index);
-    if (!target.person) {
+    int position;
+    PersonsModelPrivate::PersonRow *const personRow = d->personAt(index, &position);
+    if (!personRow) {
         return QVariant();
     }
-    return roleValue(target, role);
+    const MetaContact &person = personRow->person;
+    // A view sorting by name asks every row for it many times over a load.
+    if (position < 0) {
+        return role == FormattedNameRole ? PersonsModelPrivate::nameOf(personRow) : roleValue(person, person.personContact(), nullptr, role);
+    }
+    const QString contactUri = person.contactUris().at(position);
+    return roleValue(person, person.contacts().at(position), &contactUri, role);
 }
 
 QHash<int, QByteArray> PersonsModel::roleNames() const
@@ -596,8 +612,13 @@ QVariant PersonsModel::get(int row, int role)
 
 QVariant PersonsModel::contactCustomProperty(const QModelIndex &index, const QString &key) const
 {
-    const PersonsModelPrivate::Target target = d->targetOf(index);
-    return target.contact ? target.contact->customProperty(key) : QVariant();
+    int position;
+    const PersonsModelPrivate::PersonRow *const personRow = d->personAt(index, &position);
+    if (!personRow) {
+        return QVariant();
+    }
+    const MetaContact &person = personRow->person;
+    return (position < 0 ? person.personContact() : person.contacts().at(position))->customProperty(key);
 }
 
 bool PersonsModel::isInitialized() const

@@ -28,13 +28,6 @@ public:
     typedef QPair<QString, AbstractContact::Ptr> ContactEntry;
     typedef QVector<ContactEntry> ContactEntries;
 
-    /** What an index shows: its person, and the contact object of the row. */
-    struct Target {
-        const MetaContact *person = nullptr;
-        AbstractContact::Ptr contact;
-        /** Null on person rows. */
-        QString contactUri;
-    };
 
     explicit PersonsModelPrivate(PersonsModel *model);
     ~PersonsModelPrivate() override;
@@ -42,8 +35,13 @@ public:
     /** Takes the monitors of all data sources, loads the rows and starts following changes. */
     void populate();
 
-    /** The person and contact shown at @p index; no person for an index without a row. */
-    Target targetOf(const QModelIndex &index) const;
+    /**
+     * The person row shown at @p index or holding it, or null where there is no row.
+     * @p contactPosition is set to the position of the row's contact, -1 on person rows.
+     */
+    PersonRow *personAt(const QModelIndex &index, int *contactPosition) const;
+    /** The display name of a person row, asked of its person contact once per change. */
+    static QVariant nameOf(PersonRow *personRow);
 
     /** The row of the person with URI @p personUri, or null. */
     PersonRow *rowOf(const QString &personUri) const;

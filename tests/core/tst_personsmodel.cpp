@@ -100,6 +100,7 @@ private Q_SLOTS:
     void sourceChangesReachTheirRows_data();
     void sourceChangesReachTheirRows();
     void removedContactReturnsToItsStoredPerson();
+    void personRowNamesFollowTheirContacts();
     void contactsAddedInOnePassArriveTogether_data();
     void contactsAddedInOnePassArriveTogether();
     void contactsListedAtTheEndOfTheFetchArriveTogether();
@@ -435,6 +436,32 @@ void PersonsModelTest::removedContactReturnsToItsStoredPerson()
     store->addContact(QStringLiteral("src:b"), propertiesOf(QStringLiteral("src:b")));
     QCoreApplication::processEvents();
     QCOMPARE(watched.layout(), (QStringList{QStringLiteral("src:c[src:c]"), QStringLiteral("orvel://1[src:b]")}));
+}
+
+void PersonsModelTest::personRowNamesFollowTheirContacts()
+{
+    TestContactStore *const store = m_sources.value(QStringLiteral("src"))->store();
+    store->addContact(QStringLiteral("src:a"), {{AbstractContact::NameProperty, QStringLiteral("Ann")}});
+    store->addContact(QStringLiteral("src:b"), {{AbstractContact::NameProperty, QStringLiteral("Bob")}});
+    store->addContact(QStringLiteral("src:c"), {{AbstractContact::NameProperty, QStringLiteral("Cy")}});
+    QCOMPARE(mergeContacts({QStringLiteral("src:a"), QStringLiteral("src:b")}), QStringLiteral("orvel://1"));
+    WatchedModel watched;
+    const auto nameOf = [&watched](const QString &personUri) {
+        return watched.model.indexForPersonUri(personUri).data().toString();
+    };
+    QCOMPARE(nameOf(QStringLiteral("orvel://1")), QStringLiteral("Ann"));
+    QCOMPARE(nameOf(QStringLiteral("src:c")), QStringLiteral("Cy"));
+
+    // Each name is read again after the change that its source announces.
+    QVERIFY(store->changeContact(QStringLiteral("src:a"), {{AbstractContact::NameProperty, QStringLiteral("Anna")}}));
+    QCOMPARE(nameOf(QStringLiteral("orvel://1")), QStringLiteral("Anna"));
+    QVERIFY(store->replaceContact(QStringLiteral("src:c"), {{AbstractContact::NameProperty, QStringLiteral("Cyd")}}));
+    QCOMPARE(nameOf(QStringLiteral("src:c")), QStringLiteral("Cyd"));
+    QVERIFY(store->removeContact(QStringLiteral("src:a")));
+    QCOMPARE(nameOf(QStringLiteral("orvel://1")), QStringLiteral("Bob"));
+    QCOMPARE(mergeContacts({QStringLiteral("src:c"), QStringLiteral("orvel://1")}), QStringLiteral("orvel://1"));
+    QVERIFY(unmergeContact(QStringLiteral("src:b")));
+    QCOMPARE(nameOf(QStringLiteral("orvel://1")), QStringLiteral("Cyd"));
 }
 
 void PersonsModelTest::contactsAddedInOnePassArriveTogether_data()
