@@ -28,7 +28,6 @@ public:
     typedef QPair<QString, AbstractContact::Ptr> ContactEntry;
     typedef QVector<ContactEntry> ContactEntries;
 
-
     explicit PersonsModelPrivate(PersonsModel *model);
     ~PersonsModelPrivate() override;
 
