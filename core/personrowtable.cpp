@@ -21,6 +21,9 @@ int PersonRowTable::count() const
 
 PersonRowTable::Row *PersonRowTable::at(int row) const
 {
+    if (!hasHoles()) {
+        return m_slots[row].get();
+    }
     // Descend to the last slot before which fewer than row + 1 rows are filled.
     const int size = int(m_slots.size());
     int position = 0;
@@ -40,6 +43,9 @@ PersonRowTable::Row *PersonRowTable::at(int row) const
 
 int PersonRowTable::numberOf(const Row *row) const
 {
+    if (!hasHoles()) {
+        return row->slot;
+    }
     int filledBefore = 0;
     for (int i = row->slot; i > 0; i -= lowestBit(i)) {
         filledBefore += m_tree[i];
@@ -50,7 +56,7 @@ int PersonRowTable::numberOf(const Row *row) const
 PersonRowTable::Row *PersonRowTable::append(const MetaContact &person)
 {
     const int slot = int(m_slots.size());
-    m_slots.push_back(std::make_unique<Row>(Row{person, slot}));
+    m_slots.push_back(std::make_unique<Row>(Row{person, slot, QVariant(), false}));
     // The new tree entry covers its own slot and the entries of the slots it spans.
     const int index = slot + 1;
     int sum = 1;
@@ -72,6 +78,11 @@ void PersonRowTable::remove(int row)
     if (m_slots.size() > 64 && size_t(m_count) * 2 < m_slots.size()) {
         rebuild();
     }
+}
+
+bool PersonRowTable::hasHoles() const
+{
+    return size_t(m_count) != m_slots.size();
 }
 
 void PersonRowTable::add(int slot, int delta)

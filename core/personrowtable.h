@@ -15,8 +15,9 @@ namespace Orvel
  *
  * Rows are appended at the end and removed anywhere. A removal leaves a hole that a
  * Fenwick tree over the slots skips, so finding a row by number, the number of a row
- * and a removal each cost O(log n) instead of renumbering every row below. Holes are
- * squeezed out once they outnumber the rows. Internal to the library; exported for its tests.
+ * and a removal each cost O(log n) instead of renumbering every row below; without holes
+ * a row's number is its slot. Holes are squeezed out once they outnumber the rows.
+ * Internal to the library; exported for its tests.
  */
 class LUMOPEOPLE_EXPORT PersonRowTable
 {
@@ -24,6 +25,9 @@ public:
     struct Row {
         MetaContact person;
         int slot;
+        /** Kept by the model for views that sort by name; invalid until known. */
+        QVariant name;
+        bool nameKnown = false;
     };
 
     PersonRowTable();
@@ -40,6 +44,7 @@ public:
     void remove(int row);
 
 private:
+    bool hasHoles() const;
     void add(int slot, int delta);
     void rebuild();
 

@@ -16,8 +16,6 @@
 
 using namespace Orvel;
 
-// The internal identifier of person rows; contact rows carry their person's row number.
-static const quintptr s_personRowId = quintptr(-1);
 
 static const QString s_avatarUriPrefix = QStringLiteral("image://orvel-avatar/");
 
@@ -65,7 +63,8 @@ static QString avatarUri(const QString &personUri)
     return s_avatarUriPrefix + QString::fromLatin1(personUri.toUtf8().toBase64()) + QLatin1Char('#') + QString::number(salt);
 }
 
-static QVariant roleValue(const MetaContact &person, const AbstractContact::Ptr &contact, int role)
+// The value of @p role for @p contact of @p person; @p contactUri is null on person rows.
+static QVariant roleValue(const MetaContact &person, const AbstractContact::Ptr &contact, const QString *contactUri, int role)
 {
     switch (role) {
     case PersonsModel::FormattedNameRole:
@@ -77,13 +76,15 @@ static QVariant roleValue(const MetaContact &person, const AbstractContact::Ptr 
     case PersonsModel::PersonVCardRole:
         return QVariant::fromValue(contact);
     case PersonsModel::ContactsVCardRole:
-        return QVariant::fromValue(person.contacts());
+        return QVariant::fromValue(contactUri ? AbstractContact::List() : person.contacts());
     case PersonsModel::GroupsRole:
         return contact->customProperty(AbstractContact::GroupsProperty);
     case PersonsModel::PhoneNumberRole:
         return contact->customProperty(AbstractContact::PhoneNumberProperty);
     case PersonsModel::PhotoImageProviderUri:
         return avatarUri(person.personUri());
+    case PersonsModel::ContactUriRole:
+        return contactUri ? QVariant(*contactUri) : QVariant();
     }
     return QVariant();
 }
@@ -142,38 +143,45 @@ void PersonsModelPrivate::populate()
     initResources();
 }
 
-PersonsModelPrivate::Target PersonsModelPrivate::targetOf(const QModelIndex &index) const
+PersonsModelPrivate::PersonRow *PersonsModelPrivate::personAt(const QModelIndex &index, int *contactPosition) const
 {
-    Target target;
-    if (!index.isValid()) {
-        return target;
+    *contactPosition = -1;
+    if (PersonRow *const shown = rowAt(index)) {
+        return shown;
     }
-    const int count = persons.count();
-    if (index.internalId() == s_personRowId) {
-        if (index.row() < count) {
-            target.person = &persons.at(index.row())->person;
-            target.contact = target.person->personContact();
-        }
-        return target;
+    PersonRow *const personRow = personRowOf(index);
+    if (!personRow || index.row() >= personRow->person.contactUris().size()) {
+        return nullptr;
     }
-    // A contact row names its person by row number; an index kept from before a change may be out of range.
-    const quintptr personRow = index.internalId();
-    if (personRow >= quintptr(count)) {
-        return target;
+    *contactPosition = index.row();
+    return personRow;
+}
+
+QVariant PersonsModelPrivate::nameOf(PersonRow *personRow)
+{
+    if (!personRow->nameKnown) {
+        personRow->name = personRow->person.personContact()->customProperty(AbstractContact::NameProperty);
+        personRow->nameKnown = true;
     }
-    const MetaContact &person = persons.at(int(personRow))->person;
-    const AbstractContact::List contacts = person.contacts();
-    if (index.row() < contacts.size()) {
-        target.person = &person;
-        target.contact = contacts.at(index.row());
-        target.isContactRow = true;
-    }
-    return target;
+    return personRow->name;
 }
 
 PersonsModelPrivate::PersonRow *PersonsModelPrivate::rowOf(const QString &personUri) const
 {
     return personRowByPersonUri.value(personUri);
+}
+
+PersonsModelPrivate::PersonRow *PersonsModelPrivate::rowAt(const QModelIndex &personIndex) const
+{
+    if (!personIndex.isValid() || personRowOf(personIndex) || personIndex.row() >= persons.count()) {
+        return nullptr;
+    }
+    return persons.at(personIndex.row());
+}
+
+PersonsModelPrivate::PersonRow *PersonsModelPrivate::personRowOf(const QModelIndex &index)
+{
+    return index.isValid() ? static_cast<PersonRow *>(index.internalPointer()) : nullptr;
 }
 
 void PersonsModelPrivate::onMonitorInitialFetchComplete(bool success)
@@ -183,6 +191,7 @@ void PersonsModelPrivate::onMonitorInitialFetchComplete(bool success)
 
 void PersonsModelPrivate::recordInitialFetch(AllContactsMonitor *monitor, bool success, bool catchUp)
 {
+    showAddedContacts();
     if (monitor) {
         if (reportedMonitors.contains(monitor)) {
             if (!racedMonitors.remove(monitor)) {
@@ -195,6 +204,8 @@ void PersonsModelPrivate::recordInitialFetch(AllContactsMonitor *monitor, bool s
             addMissingContacts(monitor);
         }
     }
+    // The rows are complete before anyone hears that they are.
+    showAddedContacts();
 
     ++finishedInitialFetches;
     if (!success) {
@@ -272,12 +283,75 @@ void PersonsModelPrivate::loadPersons()
 void PersonsModelPrivate::addMissingContacts(AllContactsMonitor *monitor)
 {
     // A source may list contacts at the end of its initial fetch that it never announced.
+    // Shown right after, so they need no place among the contacts announced.
     const QMap<QString, AbstractContact::Ptr> contacts = monitor->contacts();
+    addedContacts.reserve(contacts.size());
     for (auto it = contacts.constBegin(); it != contacts.constEnd(); ++it) {
-        if (!isShown(it.key())) {
-            onContactAdded(it.key(), it.value());
+        if (!isShown(it.key()) && isShowable(it.key(), it.value())) {
+            addedContacts.append({it.key(), it.value()});
         }
     }
+}
+
+void PersonsModelPrivate::queueAddedContact(const QString &contactUri, const AbstractContact::Ptr &contact)
+{
+    addedContacts.append({contactUri, contact});
+    addedContactUris.insert(contactUri);
+    if (!showQueued) {
+        showQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                showQueued = false;
+                showAddedContacts();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void PersonsModelPrivate::showAddedContacts()
+{
+    if (addedContacts.isEmpty()) {
+        return;
+    }
+    ContactEntries added;
+    added.swap(addedContacts);
+    addedContactUris.clear();
+
+    // Contacts of persons that have a row become their last children; the others form new
+    // persons, in the order their first contact came.
+    QVector<PersonRow *> grownRows;
+    QHash<PersonRow *, ContactEntries> newChildren;
+    QVector<MetaContact> newPersons;
+    newPersons.reserve(added.size());
+    // Only stored persons can gather several contacts; a lone contact is a person once.
+    QHash<QString, int> newStoredPersons;
+    for (const ContactEntry &entry : qAsConst(added)) {
+        const auto stored = personUriByContactUri.constFind(entry.first);
+        if (stored == personUriByContactUri.constEnd()) {
+            newPersons.append(MetaContact(entry.first, entry.second));
+            continue;
+        }
+        if (PersonRow *const personRow = rowOf(stored.value())) {
+            ContactEntries &children = newChildren[personRow];
+            if (children.isEmpty()) {
+                grownRows.append(personRow);
+            }
+            children.append(entry);
+            continue;
+        }
+        const auto newPerson = newStoredPersons.constFind(stored.value());
+        if (newPerson == newStoredPersons.constEnd()) {
+            newStoredPersons.insert(stored.value(), newPersons.size());
+            newPersons.append(MetaContact(stored.value(), QMap<QString, AbstractContact::Ptr>{{entry.first, entry.second}}));
+        } else {
+            newPersons[newPerson.value()].insertContact(entry.first, entry.second);
+        }
+    }
+    for (PersonRow *const personRow : qAsConst(grownRows)) {
+        appendContactRows(personRow, newChildren.value(personRow));
+    }
+    appendPersons(newPersons);
 }
 
 QString PersonsModelPrivate::personUriOf(const QString &contactUri) const
@@ -291,11 +365,16 @@ bool PersonsModelPrivate::isShown(const QString &contactUri) const
     return personRow && personRow->person.contactUris().contains(contactUri);
 }
 
-void PersonsModelPrivate::appendPerson(const MetaContact &person)
+void PersonsModelPrivate::appendPersons(const QVector<MetaContact> &newPersons)
 {
-    const int row = persons.count();
-    model->beginInsertRows(QModelIndex(), row, row);
-    addPersonRecord(person);
+    if (newPersons.isEmpty()) {
+        return;
+    }
+    const int first = persons.count();
+    model->beginInsertRows(QModelIndex(), first, first + newPersons.size() - 1);
+    for (const MetaContact &person : newPersons) {
+        addPersonRecord(person);
+    }
     model->endInsertRows();
 }
 
@@ -314,32 +393,14 @@ void PersonsModelPrivate::removePersonRow(const QString &personUri)
     model->beginRemoveRows(QModelIndex(), row, row);
     personRowByPersonUri.erase(it);
     persons.remove(row);
-    fixContactIndexesAfterRemoval(row);
     model->endRemoveRows();
-}
-
-void PersonsModelPrivate::fixContactIndexesAfterRemoval(int removedRow)
-{
-    // Qt moves the persistent indexes of the person rows below, but contact rows name their
-    // person by row number and would then point into the wrong person.
-    const QModelIndexList persistent = model->persistentIndexList();
-    for (const QModelIndex &index : persistent) {
-        const quintptr personRow = index.internalId();
-        if (personRow == s_personRowId || personRow < quintptr(removedRow)) {
-            continue;
-        }
-        if (personRow == quintptr(removedRow)) {
-            // Gone with their person; taken out now so they cannot collide with the moved ones.
-            model->changePersistentIndex(index, QModelIndex());
-        } else {
-            model->changePersistentIndex(index, model->createIndex(index.row(), index.column(), personRow - 1));
-        }
-    }
 }
 
 void PersonsModelPrivate::notifyPersonChanged(const QString &personUri)
 {
-    if (const PersonRow *personRow = rowOf(personUri)) {
+    if (PersonRow *const personRow = rowOf(personUri)) {
+        // Every change of a person's contacts, or of what they say, comes through here.
+        personRow->nameKnown = false;
         const QModelIndex index = model->index(persons.numberOf(personRow), 0);
         Q_EMIT model->dataChanged(index, index);
     }
@@ -358,11 +419,13 @@ void PersonsModelPrivate::removeContactRow(PersonRow *personRow, int position, c
     }
 }
 
-void PersonsModelPrivate::insertContactRow(PersonRow *personRow, const QString &contactUri, const AbstractContact::Ptr &contact)
+void PersonsModelPrivate::appendContactRows(PersonRow *personRow, const ContactEntries &contacts)
 {
-    const int position = personRow->person.contactUris().size();
-    model->beginInsertRows(model->index(persons.numberOf(personRow), 0), position, position);
-    personRow->person.insertContact(contactUri, contact);
+    const int first = personRow->person.contactUris().size();
+    model->beginInsertRows(model->index(persons.numberOf(personRow), 0), first, first + contacts.size() - 1);
+    for (const ContactEntry &entry : contacts) {
+        personRow->person.insertContact(entry.first, entry.second);
+    }
     model->endInsertRows();
     notifyPersonChanged(personRow->person.personUri());
 }
@@ -372,22 +435,19 @@ void PersonsModelPrivate::onContactAdded(const QString &contactUri, const Abstra
     if (!isShowable(contactUri, contact)) {
         return;
     }
-    const QString personUri = personUriOf(contactUri);
-    PersonRow *const personRow = rowOf(personUri);
-    if (!personRow) {
-        appendPerson(MetaContact(personUri, QMap<QString, AbstractContact::Ptr>{{contactUri, contact}}));
-        return;
-    }
-    if (personRow->person.contactUris().contains(contactUri)) {
+    if (addedContactUris.contains(contactUri) || isShown(contactUri)) {
         qCWarning(LUMO_PEOPLE_CORE) << "Source emitted contactAdded for a contact we already know about " << contactUri;
         onContactChanged(contactUri, contact);
         return;
     }
-    insertContactRow(personRow, contactUri, contact);
+    // Shown when this pass of the event loop ends, with whatever else the sources announce
+    // meanwhile: a view sorting its rows pays for every insertion, however small.
+    queueAddedContact(contactUri, contact);
 }
 
 void PersonsModelPrivate::onContactChanged(const QString &contactUri, const AbstractContact::Ptr &contact)
 {
+    showAddedContacts();
     if (!contact) {
         qCWarning(LUMO_PEOPLE_CORE) << "Source emitted contactChanged without a contact object for" << contactUri << "- ignored";
         return;
@@ -409,6 +469,7 @@ void PersonsModelPrivate::onContactChanged(const QString &contactUri, const Abst
 
 void PersonsModelPrivate::onContactRemoved(const QString &contactUri)
 {
+    showAddedContacts();
     const QString personUri = personUriOf(contactUri);
     PersonRow *const personRow = rowOf(personUri);
     if (!personRow) {
@@ -423,6 +484,7 @@ void PersonsModelPrivate::onContactRemoved(const QString &contactUri)
 
 void PersonsModelPrivate::onContactAddedToPerson(const QString &contactUri, const QString &newPersonUri)
 {
+    showAddedContacts();
     const QString oldPersonUri = personUriOf(contactUri);
     personUriByContactUri.insert(contactUri, newPersonUri);
 
@@ -438,14 +500,15 @@ void PersonsModelPrivate::onContactAddedToPerson(const QString &contactUri, cons
     removeContactRow(oldRow, position, contactUri);
 
     if (PersonRow *const newRow = rowOf(newPersonUri)) {
-        insertContactRow(newRow, contactUri, contact);
+        appendContactRows(newRow, {{contactUri, contact}});
     } else {
-        appendPerson(MetaContact(newPersonUri, QMap<QString, AbstractContact::Ptr>{{contactUri, contact}}));
+        appendPersons({MetaContact(newPersonUri, QMap<QString, AbstractContact::Ptr>{{contactUri, contact}})});
     }
 }
 
 void PersonsModelPrivate::onContactRemovedFromPerson(const QString &contactUri)
 {
+    showAddedContacts();
     PersonRow *const oldRow = rowOf(personUriOf(contactUri));
     personUriByContactUri.remove(contactUri);
     const int position = oldRow ? oldRow->person.contactUris().indexOf(contactUri) : -1;
@@ -454,7 +517,7 @@ void PersonsModelPrivate::onContactRemovedFromPerson(const QString &contactUri)
     }
     const AbstractContact::Ptr contact = oldRow->person.contact(contactUri);
     removeContactRow(oldRow, position, contactUri);
-    appendPerson(MetaContact(contactUri, contact));
+    appendPersons({MetaContact(contactUri, contact)});
 }
 
 PersonsModel::PersonsModel(QObject *parent)
@@ -468,18 +531,25 @@ PersonsModel::~PersonsModel() = default;
 
 QModelIndex PersonsModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (row < 0 || column < 0 || row >= rowCount(parent)) {
+    if (row < 0 || column < 0) {
         return QModelIndex();
     }
-    return createIndex(row, column, parent.isValid() ? quintptr(parent.row()) : s_personRowId);
+    if (!parent.isValid()) {
+        return row < d->persons.count() ? createIndex(row, column, nullptr) : QModelIndex();
+    }
+    // Contact rows point to their person's record, which keeps its address while rows
+    // above it come and go, so no index needs fixing when person rows are removed.
+    PersonsModelPrivate::PersonRow *const personRow = d->rowAt(parent);
+    if (!personRow || row >= personRow->person.contactUris().size()) {
+        return QModelIndex();
+    }
+    return createIndex(row, column, personRow);
 }
 
 QModelIndex PersonsModel::parent(const QModelIndex &index) const
 {
-    if (!index.isValid() || index.internalId() == s_personRowId) {
-        return QModelIndex();
-    }
-    return this->index(int(index.internalId()), 0, QModelIndex());
+    const PersonsModelPrivate::PersonRow *const personRow = PersonsModelPrivate::personRowOf(index);
+    return personRow ? createIndex(d->persons.numberOf(personRow), 0, nullptr) : QModelIndex();
 }
 
 int PersonsModel::rowCount(const QModelIndex &parent) const
@@ -487,10 +557,8 @@ int PersonsModel::rowCount(const QModelIndex &parent) const
     if (!parent.isValid()) {
         return d->persons.count();
     }
-    if (parent.internalId() == s_personRowId && parent.row() < d->persons.count()) {
-        return d->persons.at(parent.row())->person.contactUris().size();
-    }
-    return 0;
+    const PersonsModelPrivate::PersonRow *const personRow = d->rowAt(parent);
+    return personRow ? personRow->person.contactUris().size() : 0;
 }
 
 int PersonsModel::columnCount(const QModelIndex &parent) const
@@ -504,14 +572,18 @@ QVariant PersonsModel::data(const QModelIndex &index, int role) const
     if (role < 0 || (role > PhotoRole && role < PersonUriRole)) {
         return QVariant();
     }
-    const PersonsModelPrivate::Target target = d->targetOf(index);
-    if (!target.person) {
+    int position;
+    PersonsModelPrivate::PersonRow *const personRow = d->personAt(index, &position);
+    if (!personRow) {
         return QVariant();
     }
-    if (target.isContactRow && role == ContactsVCardRole) {
-        return QVariant::fromValue(AbstractContact::List());
+    const MetaContact &person = personRow->person;
+    // A view sorting by name asks every row for it many times over a load.
+    if (position < 0) {
+        return role == FormattedNameRole ? PersonsModelPrivate::nameOf(personRow) : roleValue(person, person.personContact(), nullptr, role);
     }
-    return roleValue(*target.person, target.contact, role);
+    const QString contactUri = person.contactUris().at(position);
+    return roleValue(person, person.contacts().at(position), &contactUri, role);
 }
 
 QHash<int, QByteArray> PersonsModel::roleNames() const
@@ -522,6 +594,7 @@ QHash<int, QByteArray> PersonsModel::roleNames() const
     roles.insert(ContactsVCardRole, QByteArrayLiteral("contactsVCard"));
     roles.insert(PhoneNumberRole, QByteArrayLiteral("phoneNumber"));
     roles.insert(PhotoImageProviderUri, QByteArrayLiteral("photoImageProviderUri"));
+    roles.insert(ContactUriRole, QByteArrayLiteral("contactUri"));
     return roles;
 }
 
@@ -539,8 +612,13 @@ QVariant PersonsModel::get(int row, int role)
 
 QVariant PersonsModel::contactCustomProperty(const QModelIndex &index, const QString &key) const
 {
-    const PersonsModelPrivate::Target target = d->targetOf(index);
-    return target.contact ? target.contact->customProperty(key) : QVariant();
+    int position;
+    const PersonsModelPrivate::PersonRow *const personRow = d->personAt(index, &position);
+    if (!personRow) {
+        return QVariant();
+    }
+    const MetaContact &person = personRow->person;
+    return (position < 0 ? person.personContact() : person.contacts().at(position))->customProperty(key);
 }
 
 bool PersonsModel::isInitialized() const

@@ -16,8 +16,10 @@ class PersonsModelPrivate;
  *
  * Top-level rows are persons, in the order they appeared; the children of a person row
  * are its contacts. Rows follow the data sources and the merges and unmerges of the
- * person database live. modelInitialized() tells when every source has delivered its
- * first complete listing.
+ * person database live. Contacts that the sources add during one pass of the event loop
+ * appear together when it ends, as one insertion per run of new rows; every other change
+ * shows at once, after the contacts added before it. modelInitialized() tells when every
+ * source has delivered its first complete listing, with its rows in place.
  */
 class LUMOPEOPLE_EXPORT PersonsModel : public QAbstractItemModel
 {
@@ -33,6 +35,7 @@ public:
         GroupsRole, ///< the groups of the row
         PhoneNumberRole, ///< the phone number
         PhotoImageProviderUri, ///< the avatar image URI for QML
+        ContactUriRole, ///< the URI of the row's contact on contact rows; invalid on person rows, whose contacts are their children
         UserRole = Qt::UserRole + 0x1000 ///< the first role the model does not use
     };
     Q_ENUM(Role)

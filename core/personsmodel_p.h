@@ -24,13 +24,9 @@ class PersonsModelPrivate : public QObject
     Q_OBJECT
 public:
     typedef PersonRowTable::Row PersonRow;
-
-    /** What an index shows: its person, and the contact object of the row. */
-    struct Target {
-        const MetaContact *person = nullptr;
-        AbstractContact::Ptr contact;
-        bool isContactRow = false;
-    };
+    /** A contact URI and its object, as a source announced them. */
+    typedef QPair<QString, AbstractContact::Ptr> ContactEntry;
+    typedef QVector<ContactEntry> ContactEntries;
 
     explicit PersonsModelPrivate(PersonsModel *model);
     ~PersonsModelPrivate() override;
@@ -38,11 +34,20 @@ public:
     /** Takes the monitors of all data sources, loads the rows and starts following changes. */
     void populate();
 
-    /** The person and contact shown at @p index; no person for an index without a row. */
-    Target targetOf(const QModelIndex &index) const;
+    /**
+     * The person row shown at @p index or holding it, or null where there is no row.
+     * @p contactPosition is set to the position of the row's contact, -1 on person rows.
+     */
+    PersonRow *personAt(const QModelIndex &index, int *contactPosition) const;
+    /** The display name of a person row, asked of its person contact once per change. */
+    static QVariant nameOf(PersonRow *personRow);
 
     /** The row of the person with URI @p personUri, or null. */
     PersonRow *rowOf(const QString &personUri) const;
+    /** The row shown at the person row index @p personIndex; null for other indexes. */
+    PersonRow *rowAt(const QModelIndex &personIndex) const;
+    /** The person row that the contact row @p index belongs to; null for other indexes. */
+    static PersonRow *personRowOf(const QModelIndex &index);
 
     PersonsModel *const model;
     /** Contact URI → stored person URI, from the database and its merge notifications. */
@@ -73,7 +78,15 @@ private:
 
     void loadPersons();
     void addMissingContacts(AllContactsMonitor *monitor);
-    void appendPerson(const MetaContact &person);
+    void queueAddedContact(const QString &contactUri, const AbstractContact::Ptr &contact);
+    /**
+     * Shows the contacts added since the last call: new children of a person as one run
+     * at its end, new persons as one run of rows at the end. Every other change calls
+     * this first, so changes still take effect in the order the sources made them.
+     */
+    void showAddedContacts();
+    /** Appends rows for @p newPersons, one insertion for all. */
+    void appendPersons(const QVector<MetaContact> &newPersons);
     void addPersonRecord(const MetaContact &person);
     void removePersonRow(const QString &personUri);
     void notifyPersonChanged(const QString &personUri);
@@ -81,13 +94,18 @@ private:
     bool isShown(const QString &contactUri) const;
     /** Removes a contact row, then reports its person changed, or removes the person row once it is empty. */
     void removeContactRow(PersonRow *personRow, int position, const QString &contactUri);
-    void insertContactRow(PersonRow *personRow, const QString &contactUri, const AbstractContact::Ptr &contact);
-    void fixContactIndexesAfterRemoval(int removedRow);
+    /** Appends @p contacts as the last children of @p personRow, then reports the person changed. */
+    void appendContactRows(PersonRow *personRow, const ContactEntries &contacts);
 
     /** Monitors whose initial-fetch report was counted; a repeated report is ignored. */
     QSet<const AllContactsMonitor *> reportedMonitors;
     /** Monitors that finished while the model connected to them: they may report twice. */
     QSet<const AllContactsMonitor *> racedMonitors;
+    /** Contacts added but not shown yet, in the order they came; see showAddedContacts(). */
+    ContactEntries addedContacts;
+    QSet<QString> addedContactUris;
+    /** Whether showAddedContacts() is queued for the end of this pass of the event loop. */
+    bool showQueued = false;
 };
 
 }

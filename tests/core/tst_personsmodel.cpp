@@ -11,6 +11,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QMetaEnum>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -59,11 +60,21 @@ protected:
     }
 };
 
-// A model watched by the tester and by an event recorder from its first moment on.
+// A model watched by the tester and by event recorders from its first moment on.
 struct WatchedModel {
+    WatchedModel()
+    {
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, [this](const QModelIndex &parent, int first, int last) {
+            const QString where = parent.isValid() ? parent.data(PersonsModel::PersonUriRole).toString() : QStringLiteral("root");
+            insertions.append(QStringLiteral("%1 %2-%3").arg(where).arg(first).arg(last));
+        });
+    }
+
     PersonsModel model;
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
     TestModelEvents events{&model};
+    /** Every insertion, as "<person URI of the parent, or root> <first>-<last>". */
+    QStringList insertions;
 
     QStringList layout() const
     {
@@ -89,6 +100,11 @@ private Q_SLOTS:
     void sourceChangesReachTheirRows_data();
     void sourceChangesReachTheirRows();
     void removedContactReturnsToItsStoredPerson();
+    void personRowNamesFollowTheirContacts();
+    void contactsAddedInOnePassArriveTogether_data();
+    void contactsAddedInOnePassArriveTogether();
+    void contactsListedAtTheEndOfTheFetchArriveTogether();
+    void contactRowsKeepTheirIndexesWhenRowsAboveGo();
     void removingRowsKeepsLookupsAndPersistentIndexes();
     void sameContactInTwoSourcesShowsTheLaterOne();
     void roles_data();
@@ -154,9 +170,10 @@ void PersonsModelTest::loadsStoredPersonsThenLoneContacts()
     QCOMPARE(watched.layout(), (QStringList{QStringLiteral("orvel://1[src:a,src:c]"), QStringLiteral("src:b[src:b]"), QStringLiteral("src:d[src:d]")}));
     QVERIFY(!watched.model.indexForPersonUri(QStringLiteral("orvel://2")).isValid());
 
-    // Its contacts still belong to it when they arrive.
+    // Its contacts still belong to it when they arrive; arriving together, they come as one row.
     addContacts({QStringLiteral("src:z"), QStringLiteral("src:y")});
-    QCOMPARE(watched.events.take(), (QStringList{QStringLiteral("+row orvel://2"), QStringLiteral("+child orvel://2 src:y"), QStringLiteral("changed orvel://2")}));
+    QCoreApplication::processEvents();
+    QCOMPARE(watched.events.take(), QStringList{QStringLiteral("+row orvel://2")});
     QCOMPARE(watched.layout().last(), QStringLiteral("orvel://2[src:z,src:y]"));
 }
 
@@ -389,6 +406,7 @@ void PersonsModelTest::sourceChangesReachTheirRows()
     } else {
         store->emitContactChanged(uri, AbstractContact::Ptr());
     }
+    QCoreApplication::processEvents();
     QCOMPARE(watched.events.take(), events);
     const QStringList warnings = log.warnings();
     QCOMPARE(warnings.size(), warning.isEmpty() ? 0 : 1);
@@ -408,6 +426,7 @@ void PersonsModelTest::removedContactReturnsToItsStoredPerson()
     QVERIFY(store->removeContact(QStringLiteral("src:a")));
     QCOMPARE(watched.layout(), (QStringList{QStringLiteral("orvel://1[src:b]"), QStringLiteral("src:c[src:c]")}));
     store->addContact(QStringLiteral("src:a"), propertiesOf(QStringLiteral("src:a")));
+    QCoreApplication::processEvents();
     QCOMPARE(watched.layout(), (QStringList{QStringLiteral("orvel://1[src:b,src:a]"), QStringLiteral("src:c[src:c]")}));
 
     // Gone entirely, the person comes back as a new row when its contact does.
@@ -415,7 +434,154 @@ void PersonsModelTest::removedContactReturnsToItsStoredPerson()
     QVERIFY(store->removeContact(QStringLiteral("src:b")));
     QCOMPARE(watched.layout(), QStringList{QStringLiteral("src:c[src:c]")});
     store->addContact(QStringLiteral("src:b"), propertiesOf(QStringLiteral("src:b")));
+    QCoreApplication::processEvents();
     QCOMPARE(watched.layout(), (QStringList{QStringLiteral("src:c[src:c]"), QStringLiteral("orvel://1[src:b]")}));
+}
+
+void PersonsModelTest::personRowNamesFollowTheirContacts()
+{
+    TestContactStore *const store = m_sources.value(QStringLiteral("src"))->store();
+    store->addContact(QStringLiteral("src:a"), {{AbstractContact::NameProperty, QStringLiteral("Ann")}});
+    store->addContact(QStringLiteral("src:b"), {{AbstractContact::NameProperty, QStringLiteral("Bob")}});
+    store->addContact(QStringLiteral("src:c"), {{AbstractContact::NameProperty, QStringLiteral("Cy")}});
+    QCOMPARE(mergeContacts({QStringLiteral("src:a"), QStringLiteral("src:b")}), QStringLiteral("orvel://1"));
+    WatchedModel watched;
+    const auto nameOf = [&watched](const QString &personUri) {
+        return watched.model.indexForPersonUri(personUri).data().toString();
+    };
+    QCOMPARE(nameOf(QStringLiteral("orvel://1")), QStringLiteral("Ann"));
+    QCOMPARE(nameOf(QStringLiteral("src:c")), QStringLiteral("Cy"));
+
+    // Each name is read again after the change that its source announces.
+    QVERIFY(store->changeContact(QStringLiteral("src:a"), {{AbstractContact::NameProperty, QStringLiteral("Anna")}}));
+    QCOMPARE(nameOf(QStringLiteral("orvel://1")), QStringLiteral("Anna"));
+    QVERIFY(store->replaceContact(QStringLiteral("src:c"), {{AbstractContact::NameProperty, QStringLiteral("Cyd")}}));
+    QCOMPARE(nameOf(QStringLiteral("src:c")), QStringLiteral("Cyd"));
+    QVERIFY(store->removeContact(QStringLiteral("src:a")));
+    QCOMPARE(nameOf(QStringLiteral("orvel://1")), QStringLiteral("Bob"));
+    QCOMPARE(mergeContacts({QStringLiteral("src:c"), QStringLiteral("orvel://1")}), QStringLiteral("orvel://1"));
+    QVERIFY(unmergeContact(QStringLiteral("src:b")));
+    QCOMPARE(nameOf(QStringLiteral("orvel://1")), QStringLiteral("Cyd"));
+}
+
+void PersonsModelTest::contactsAddedInOnePassArriveTogether_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QStringList>("eventsBeforeThePassEnds");
+    QTest::addColumn<QStringList>("eventsAfter");
+    QTest::addColumn<QStringList>("insertions");
+    QTest::addColumn<QStringList>("layout");
+
+    // Before: orvel://1 holds src:a, src:b and the undelivered src:x; orvel://2 holds the
+    // undelivered src:y and src:z; src:c is a lone contact.
+    // script: "add <uri>", "remove <uri>" or "merge <id> <id>", all run in one pass of the event loop.
+    const QStringList before{QStringLiteral("orvel://1[src:a,src:b]"), QStringLiteral("src:c[src:c]")};
+    QTest::newRow("lone contacts make one run of rows")
+        << QStringList{QStringLiteral("add src:d"), QStringLiteral("add src:e"), QStringLiteral("add src:f")} << QStringList()
+        << QStringList{QStringLiteral("+row src:d")} << QStringList{QStringLiteral("root 2-4")}
+        << before + QStringList{QStringLiteral("src:d[src:d]"), QStringLiteral("src:e[src:e]"), QStringLiteral("src:f[src:f]")};
+    QTest::newRow("a shown person's contact joins it, the others follow as rows")
+        << QStringList{QStringLiteral("add src:d"), QStringLiteral("add src:x"), QStringLiteral("add src:e")} << QStringList()
+        << QStringList{QStringLiteral("+child orvel://1 src:x"), QStringLiteral("changed orvel://1"), QStringLiteral("+row src:d")}
+        << QStringList{QStringLiteral("orvel://1 2-2"), QStringLiteral("root 2-3")}
+        << QStringList{QStringLiteral("orvel://1[src:a,src:b,src:x]"), QStringLiteral("src:c[src:c]"), QStringLiteral("src:d[src:d]"), QStringLiteral("src:e[src:e]")};
+    QTest::newRow("a stored person's contacts come as one row, in the order they came")
+        << QStringList{QStringLiteral("add src:z"), QStringLiteral("add src:y")} << QStringList() << QStringList{QStringLiteral("+row orvel://2")}
+        << QStringList{QStringLiteral("root 2-2")} << before + QStringList{QStringLiteral("orvel://2[src:z,src:y]")};
+    QTest::newRow("a removal sees the contact added before it")
+        << QStringList{QStringLiteral("add src:d"), QStringLiteral("remove src:d")}
+        << QStringList{QStringLiteral("+row src:d"), QStringLiteral("-child src:d src:d"), QStringLiteral("-row src:d")} << QStringList()
+        << QStringList{QStringLiteral("root 2-2")} << before;
+    QTest::newRow("a merge sees the contacts added before it")
+        << QStringList{QStringLiteral("add src:d"), QStringLiteral("add src:e"), QStringLiteral("merge orvel://1 src:d")}
+        << QStringList{QStringLiteral("+row src:d"), QStringLiteral("-child src:d src:d"), QStringLiteral("-row src:d"),
+                       QStringLiteral("+child orvel://1 src:d"), QStringLiteral("changed orvel://1")}
+        << QStringList() << QStringList{QStringLiteral("root 2-3"), QStringLiteral("orvel://1 2-2")}
+        << QStringList{QStringLiteral("orvel://1[src:a,src:b,src:d]"), QStringLiteral("src:c[src:c]"), QStringLiteral("src:e[src:e]")};
+    QTest::newRow("added twice, the second is a change")
+        << QStringList{QStringLiteral("add src:d"), QStringLiteral("add src:d")}
+        << QStringList{QStringLiteral("+row src:d"), QStringLiteral("changed src:d src:d"), QStringLiteral("changed src:d")} << QStringList()
+        << QStringList{QStringLiteral("root 2-2")} << before + QStringList{QStringLiteral("src:d[src:d]")};
+}
+
+void PersonsModelTest::contactsAddedInOnePassArriveTogether()
+{
+    QFETCH(QStringList, script);
+    QFETCH(QStringList, eventsBeforeThePassEnds);
+    QFETCH(QStringList, eventsAfter);
+    QFETCH(QStringList, insertions);
+    QFETCH(QStringList, layout);
+
+    TestContactStore *const store = m_sources.value(QStringLiteral("src"))->store();
+    addContacts({QStringLiteral("src:a"), QStringLiteral("src:b"), QStringLiteral("src:c")});
+    QCOMPARE(mergeContacts({QStringLiteral("src:a"), QStringLiteral("src:b"), QStringLiteral("src:x")}), QStringLiteral("orvel://1"));
+    QCOMPARE(mergeContacts({QStringLiteral("src:y"), QStringLiteral("src:z")}), QStringLiteral("orvel://2"));
+    WatchedModel watched;
+
+    const TestMessageLog log;
+    for (const QString &step : qAsConst(script)) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        if (words.first() == QLatin1String("add")) {
+            const AbstractContact::Ptr known = store->contact(words.at(1));
+            if (known) {
+                store->emitContactAdded(words.at(1), known);
+            } else {
+                store->addContact(words.at(1), propertiesOf(words.at(1)));
+            }
+        } else if (words.first() == QLatin1String("remove")) {
+            QVERIFY(store->removeContact(words.at(1)));
+        } else {
+            QVERIFY(!mergeContacts(words.mid(1)).isEmpty());
+        }
+    }
+    QCOMPARE(watched.events.take(), eventsBeforeThePassEnds);
+    QCoreApplication::processEvents();
+    QCOMPARE(watched.events.take(), eventsAfter);
+    QCOMPARE(watched.insertions, insertions);
+    QCOMPARE(watched.layout(), layout);
+    QCOMPARE(log.warnings().size(), script.count() - QSet<QString>(script.cbegin(), script.cend()).size());
+}
+
+void PersonsModelTest::contactsListedAtTheEndOfTheFetchArriveTogether()
+{
+    auto *const source = new TestDataSource(QStringLiteral("src"));
+    PersonPluginManager::setDataSourcePlugins({{source->dataSourceId(), source}});
+    source->store()->addContact(QStringLiteral("src:a"), propertiesOf(QStringLiteral("src:a")));
+    QCOMPARE(mergeContacts({QStringLiteral("src:a"), QStringLiteral("src:b")}), QStringLiteral("orvel://1"));
+    WatchedModel watched;
+    QSignalSpy initialized(&watched.model, &PersonsModel::modelInitialized);
+
+    for (const QString &uri : {QStringLiteral("src:b"), QStringLiteral("src:c"), QStringLiteral("src:d"), QStringLiteral("src:e")}) {
+        source->store()->insertContactQuietly(uri, propertiesOf(uri));
+    }
+    source->store()->finishInitialFetch(true);
+    // Shown by the time the model says it is initialized.
+    QCOMPARE(initialized.count(), 1);
+    QCOMPARE(watched.insertions, (QStringList{QStringLiteral("orvel://1 1-1"), QStringLiteral("root 1-3")}));
+    QCOMPARE(watched.layout(),
+             (QStringList{QStringLiteral("orvel://1[src:a,src:b]"), QStringLiteral("src:c[src:c]"), QStringLiteral("src:d[src:d]"), QStringLiteral("src:e[src:e]")}));
+}
+
+void PersonsModelTest::contactRowsKeepTheirIndexesWhenRowsAboveGo()
+{
+    TestContactStore *const store = m_sources.value(QStringLiteral("src"))->store();
+    addContacts({QStringLiteral("src:a"), QStringLiteral("src:b"), QStringLiteral("src:c"), QStringLiteral("src:d")});
+    QCOMPARE(mergeContacts({QStringLiteral("src:c"), QStringLiteral("src:d")}), QStringLiteral("orvel://1"));
+    WatchedModel watched;
+    const QModelIndex personBefore = watched.model.indexForPersonUri(QStringLiteral("src:b"));
+    const QModelIndex contactBefore = watched.model.index(0, 0, personBefore);
+    QCOMPARE(personBefore.row(), 2);
+
+    // Only the person rows below a removed row move; the contact rows under them stay
+    // the same indexes, so nobody has to fix them.
+    QVERIFY(store->removeContact(QStringLiteral("src:a")));
+    QVERIFY(store->removeContact(QStringLiteral("src:c")));
+    QVERIFY(store->removeContact(QStringLiteral("src:d")));
+    const QModelIndex personAfter = watched.model.indexForPersonUri(QStringLiteral("src:b"));
+    QCOMPARE(personAfter.row(), 0);
+    QCOMPARE(watched.model.index(0, 0, personAfter), contactBefore);
+    QCOMPARE(contactBefore.parent(), personAfter);
+    QCOMPARE(contactBefore.data(PersonsModel::ContactUriRole).toString(), QStringLiteral("src:b"));
 }
 
 // What a view holding @p index shows: the person URI, and the contact on contact rows.
@@ -494,12 +660,14 @@ void PersonsModelTest::roles_data()
     QTest::newRow("person: tool tip") << false << int(Qt::ToolTipRole) << invalid;
     QTest::newRow("person: 255") << false << 255 << invalid;
     QTest::newRow("person: negative") << false << -1 << invalid;
-    QTest::newRow("person: 262") << false << 262 << invalid;
+    QTest::newRow("person: no contact URI") << false << int(PersonsModel::ContactUriRole) << invalid;
+    QTest::newRow("person: 263") << false << int(PersonsModel::ContactUriRole) + 1 << invalid;
     QTest::newRow("person: user role") << false << int(PersonsModel::UserRole) << invalid;
     QTest::newRow("contact: name") << true << int(PersonsModel::FormattedNameRole) << QVariant(QStringLiteral("src:b"));
     QTest::newRow("contact: person URI of its person") << true << int(PersonsModel::PersonUriRole) << QVariant(QStringLiteral("orvel://1"));
     QTest::newRow("contact: own groups") << true << int(PersonsModel::GroupsRole) << QVariant(QStringList{QStringLiteral("g1")});
     QTest::newRow("contact: no phone") << true << int(PersonsModel::PhoneNumberRole) << invalid;
+    QTest::newRow("contact: its URI") << true << int(PersonsModel::ContactUriRole) << QVariant(QStringLiteral("src:b"));
     QTest::newRow("contact: status tip") << true << int(Qt::StatusTipRole) << invalid;
 }
 
@@ -539,7 +707,7 @@ void PersonsModelTest::roleNamesLeaveGroupsUnnamed()
 {
     const WatchedModel watched;
     const QHash<int, QByteArray> names = watched.model.roleNames();
-    QCOMPARE(names.size(), 11);
+    QCOMPARE(names.size(), 12);
     QVERIFY(!names.contains(PersonsModel::GroupsRole));
     QCOMPARE(names.value(Qt::DisplayRole), QByteArray("display"));
     QCOMPARE(names.value(Qt::DecorationRole), QByteArray("decoration"));
@@ -548,6 +716,7 @@ void PersonsModelTest::roleNamesLeaveGroupsUnnamed()
     QCOMPARE(names.value(PersonsModel::ContactsVCardRole), QByteArray("contactsVCard"));
     QCOMPARE(names.value(PersonsModel::PhoneNumberRole), QByteArray("phoneNumber"));
     QCOMPARE(names.value(PersonsModel::PhotoImageProviderUri), QByteArray("photoImageProviderUri"));
+    QCOMPARE(names.value(PersonsModel::ContactUriRole), QByteArray("contactUri"));
 }
 
 void PersonsModelTest::avatarUriEncodesThePersonUri()
@@ -608,8 +777,9 @@ void PersonsModelTest::metaObjectInterface()
     QVERIFY(property.isValid() && !property.isWritable());
     QCOMPARE(property.notifySignal().methodSignature(), QByteArray("modelInitialized(bool)"));
     const QMetaEnum roles = meta.enumerator(meta.indexOfEnumerator("Role"));
-    QCOMPARE(roles.keyCount(), 9);
+    QCOMPARE(roles.keyCount(), 10);
     QCOMPARE(roles.keyToValue("PhotoImageProviderUri"), 261);
+    QCOMPARE(roles.keyToValue("ContactUriRole"), 262);
     QCOMPARE(roles.keyToValue("UserRole"), 0x1100);
 }
 

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void filtersByRequiredProperties();
     void judgesPersonsByTheirPersonContact();
     void followsSourceChanges();
+    void sortsContactsAddedTogether();
     void settingTheListRefilters();
     void sortsByName();
     void metaObjectInterface();
@@ -157,6 +158,25 @@ void PersonsSortFilterProxyModelTest::followsSourceChanges()
     QCOMPARE(TestModelEvents::layout(m_proxy.get()), QStringList{QStringLiteral("orvel://1[both,none]")});
     QVERIFY(unmergeContact(QStringLiteral("orvel://1")));
     QCOMPARE(TestModelEvents::layout(m_proxy.get()), (QStringList{QStringLiteral("src:both[both]"), QStringLiteral("src:none[none]")}));
+}
+
+void PersonsSortFilterProxyModelTest::sortsContactsAddedTogether()
+{
+    m_proxy->setDynamicSortFilter(true);
+    m_proxy->sort(0);
+    QCOMPARE(mergeContacts({QStringLiteral("orvel://1"), QStringLiteral("src:aaron")}), QStringLiteral("orvel://1"));
+    QSignalSpy inserted(m_proxy.get(), &QAbstractItemModel::rowsInserted);
+    // Arriving in one pass, new persons and a stored person's new contact land in the
+    // proxy in sorted places, under the eyes of both testers.
+    for (const QString &name : {QStringLiteral("zoe"), QStringLiteral("aaron"), QStringLiteral("kim"), QStringLiteral("abe")}) {
+        addContact(name, {});
+    }
+    QCOMPARE(inserted.count(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(TestModelEvents::layout(m_proxy.get()),
+             (QStringList{QStringLiteral("src:abe[abe]"), QStringLiteral("orvel://1[aaron,bare,both]"), QStringLiteral("src:kim[kim]"),
+                          QStringLiteral("src:mail[mail]"), QStringLiteral("src:none[none]"), QStringLiteral("src:phone[phone]"),
+                          QStringLiteral("src:zoe[zoe]")}));
 }
 
 void PersonsSortFilterProxyModelTest::settingTheListRefilters()
