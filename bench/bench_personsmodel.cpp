@@ -4,7 +4,7 @@
 //   bench_personsmodel [--benchmark_filter=...]
 //
 // Loads: a model, alone or under a sorting proxy, that is there before its source
-// delivers, at 10,000 and 100,000 contacts. Merges: 1,000 merges of two lone contacts,
+// delivers, at 10,000 and 100,000 contacts, from the test source and from vCard files. Merges: 1,000 merges of two lone contacts,
 // with and without a sorting proxy, with nothing held or with 100,000 persistent indexes
 // held on the model (every person row, or person rows and contact rows). A plain list
 // model that does nothing of its own shows what Qt's classes cost by themselves for the
@@ -18,10 +18,13 @@
 #include "ratioreporter.h"
 #include "testcontactstore.h"
 #include "testdatasource.h"
+#include "vcarddatasource.h"
 
 #include <QAbstractListModel>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -179,6 +182,9 @@ void BM_LoadModel(benchmark::State &state)
  * One way for a source to bring its contacts to the models that are already there. The
  * load benchmarks run every feed; another source joins them with a feed of its own.
  */
+// The feeds after the test source's two deliveries.
+enum { VCardFiles = 2 };
+
 class LoadFeed
 {
 public:
@@ -236,8 +242,52 @@ private:
     QStringList m_uris;
 };
 
-std::unique_ptr<LoadFeed> feedFor(int feed)
+// The vCard source over a vdir of one card per file in two collections, as an
+// application meets it: the files are read while the models wait.
+class VCardSourceFeed : public LoadFeed
 {
+public:
+    explicit VCardSourceFeed(int count)
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("contacts"));
+        for (int i = 0; i < count; ++i) {
+            const QString collection = folder + (i % 2 ? QStringLiteral("/work") : QStringLiteral("/personal"));
+            QDir().mkpath(collection);
+            QFile file(QStringLiteral("%1/card-%2.vcf").arg(collection).arg(i));
+            file.open(QIODevice::WriteOnly);
+            file.write(QStringLiteral("BEGIN:VCARD\r\nVERSION:4.0\r\nUID:card-%1\r\nFN:Person %1\r\nEMAIL:person%1@example.org\r\n"
+                                      "TEL:+1 555 %2\r\nEND:VCARD\r\n")
+                           .arg(i)
+                           .arg(i % 10000, 4, 10, QLatin1Char('0'))
+                           .toUtf8());
+        }
+        qputenv("LUMOPEOPLE_VCARD_PATH", QFile::encodeName(folder));
+        // A load, not the watches an application sets up after it.
+        qputenv("LUMOPEOPLE_VCARD_WATCH", "0");
+    }
+
+    BasePersonsDataSource *createSource() override
+    {
+        return new VCardDataSource(nullptr, {});
+    }
+    void prepare(int) override
+    {
+    }
+    // The source reads its folders on the first pass of the event loop after the models
+    // asked for its contacts.
+    void deliver() override
+    {
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+std::unique_ptr<LoadFeed> feedFor(int feed, int count)
+{
+    if (feed == VCardFiles) {
+        return std::make_unique<VCardSourceFeed>(count);
+    }
     return std::make_unique<TestSourceFeed>(TestSourceFeed::Delivery(feed));
 }
 
@@ -246,7 +296,7 @@ void BM_LoadUnderView(benchmark::State &state)
 {
     const int count = int(state.range(0));
     const auto view = View(state.range(1));
-    const std::unique_ptr<LoadFeed> feed = feedFor(int(state.range(2)));
+    const std::unique_ptr<LoadFeed> feed = feedFor(int(state.range(2)), count);
     for (auto _ : state) {
         state.PauseTiming();
         PersonPluginManager::setDataSourcePlugins({{s_sourceId, feed->createSource()}});
@@ -513,7 +563,7 @@ void BM_PlainRemovals(benchmark::State &state)
 BENCHMARK(BM_LoadInputs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadModel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadUnderView)
-    ->ArgsProduct({{10000, s_contactCount}, {NoView, SortingProxy}, {TestSourceFeed::ListedAtTheEnd, TestSourceFeed::AnnouncedOneByOne}})
+    ->ArgsProduct({{10000, s_contactCount}, {NoView, SortingProxy}, {TestSourceFeed::ListedAtTheEnd, TestSourceFeed::AnnouncedOneByOne, VCardFiles}})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Merges)->Args({NoModel, 0, PersonRows})->Args({Model, 0, PersonRows})->Args({ModelWithProxy, 0, PersonRows})->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -540,9 +590,10 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("model load / its inputs", "BM_LoadModel", "BM_LoadInputs");
     for (const char *contacts : {"10000", "100000"}) {
-        for (const char *feed : {"0", "1"}) {
+        for (const char *feed : {"0", "1", "2"}) {
             const std::string suffix = std::string("/") + feed + "/iterations:3";
-            const std::string label = std::string("load of ") + contacts + (feed[0] == '0' ? " listed" : " announced") + ", sorting proxy / none";
+            const char *const delivery = feed[0] == '0' ? " listed" : feed[0] == '1' ? " announced" : " vCard files";
+            const std::string label = std::string("load of ") + contacts + delivery + ", sorting proxy / none";
             reporter.printRatio(label, std::string("BM_LoadUnderView/") + contacts + "/1" + suffix, std::string("BM_LoadUnderView/") + contacts + "/0" + suffix);
         }
     }
