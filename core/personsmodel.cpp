@@ -112,7 +112,10 @@ void PersonsModelPrivate::populate()
         }
         const bool completeBefore = monitor->isInitialFetchComplete();
         if (!completeBefore) {
-            connect(monitor.data(), &AllContactsMonitor::initialFetchComplete, this, &PersonsModelPrivate::onMonitorInitialFetchComplete);
+            AllContactsMonitor *const fetching = monitor.data();
+            connect(fetching, &AllContactsMonitor::initialFetchComplete, this, [this, fetching](bool success) {
+                recordInitialFetch(fetching, success, true);
+            });
         }
         // A monitor fed from another thread may finish between the test and the connection;
         // the second look catches that. Its signal may then arrive as well: that second
@@ -182,11 +185,6 @@ PersonsModelPrivate::PersonRow *PersonsModelPrivate::rowAt(const QModelIndex &pe
 PersonsModelPrivate::PersonRow *PersonsModelPrivate::personRowOf(const QModelIndex &index)
 {
     return index.isValid() ? static_cast<PersonRow *>(index.internalPointer()) : nullptr;
-}
-
-void PersonsModelPrivate::onMonitorInitialFetchComplete(bool success)
-{
-    recordInitialFetch(qobject_cast<AllContactsMonitor *>(sender()), success, true);
 }
 
 void PersonsModelPrivate::recordInitialFetch(AllContactsMonitor *monitor, bool success, bool catchUp)

@@ -64,10 +64,6 @@ public:
     bool initialized = false;
     bool anyInitialFetchFailed = false;
 
-public Q_SLOTS:
-    /** One monitor finished its initial fetch; called through the monitors' signal. */
-    void onMonitorInitialFetchComplete(bool success = true);
-
 private:
     void recordInitialFetch(AllContactsMonitor *monitor, bool success, bool catchUp);
     void onContactAdded(const QString &contactUri, const AbstractContact::Ptr &contact);
