@@ -129,6 +129,10 @@ void VCardParserTest::decodesValues_data()
         << card("NOTE;ENCODING=QUOTED-PRINTABLE:one=\r\n two\r\n", "2.1") << QByteArray("NOTE") << "one two";
     QTest::newRow("line ending in = without quoted-printable is not continued")
         << card("NOTE:a=\r\nFN:x\r\n") << QByteArray("NOTE") << "a=";
+    QTest::newRow("soft break after a bare 2.1 QUOTED-PRINTABLE")
+        << card("NOTE;QUOTED-PRINTABLE:one=\r\ntwo\r\n", "2.1") << QByteArray("NOTE") << "onetwo";
+    QTest::newRow("QUOTED-PRINTABLE in another parameter's value is no encoding")
+        << card("NOTE;X-LABEL=\"not QUOTED-PRINTABLE\":a=\r\nFN:x\r\n", "2.1") << QByteArray("NOTE") << "a=";
     QTest::newRow("2.1 bare QUOTED-PRINTABLE, UTF-8 bytes")
         << card("FN;QUOTED-PRINTABLE:Caf=C3=A9\r\n", "2.1") << QByteArray("FN") << QString::fromUtf8("Café");
     QTest::newRow("2.1 CHARSET with quoted-printable")

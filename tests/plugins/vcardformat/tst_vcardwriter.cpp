@@ -409,6 +409,9 @@ void VCardWriterTest::editKeepsOtherLines_data()
     QTest::newRow("2.1, LF: line break through quoted-printable, charset for UTF-8")
         << head21 + "NOTE:old\nEND:VCARD\n" << VCard::NoteProperty << QVariant(QString::fromUtf8("é\nb"))
         << head21 + "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=C3=A9=0D=0Ab\nEND:VCARD\n";
+    QTest::newRow("2.1: the encoding and charset the old value needed dropped, quoted parameters kept")
+        << head21 + "NOTE;QUOTED-PRINTABLE;X-A=\"b;c:d\";charset=ISO-8859-1;HOME:ol=E9\nEND:VCARD\n" << VCard::NoteProperty
+        << QVariant(QStringLiteral("new")) << head21 + "NOTE;X-A=\"b;c:d\";HOME:new\nEND:VCARD\n";
 }
 
 void VCardWriterTest::editKeepsOtherLines()

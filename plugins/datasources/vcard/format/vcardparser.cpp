@@ -95,21 +95,6 @@ bool isKeywordLine(const QByteArray &line, const QByteArray &keyword)
     return size == keyword.size() && qstrnicmp(line.constData(), keyword.constData(), size) == 0;
 }
 
-/** The offset of the first ':' outside double quotes in @p line, or -1. */
-int valueSeparator(const QByteArray &line)
-{
-    bool quoted = false;
-    for (int i = 0; i < line.size(); ++i) {
-        const char c = line.at(i);
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (c == ':' && !quoted) {
-            return i;
-        }
-    }
-    return -1;
-}
-
 /** Properties whose values are not text unless VALUE says otherwise: no text escapes apply. */
 bool isTextByDefault(const QByteArray &name, const QString &version)
 {
@@ -227,7 +212,7 @@ void CardReader::logicalLine(VCardLineReader::Line &line)
 
 bool VCardParser::parseProperty(QByteArray line, const QString &version, VCard::Property *result, QString *problem)
 {
-    const int colon = valueSeparator(line);
+    const int colon = VCardParameters::indexOfUnquoted(line, ':');
     int nameEnd = 0;
     while (nameEnd < line.size() && (isNameChar(line.at(nameEnd)) || line.at(nameEnd) == '.')) {
         ++nameEnd;
@@ -247,7 +232,7 @@ bool VCardParser::parseProperty(QByteArray line, const QString &version, VCard::
 
     // Decoded on request: the quoted ';' and ':' they may hold are already behind the colon found.
     if (nameEnd < colon) {
-        property.parameters = VCard::Parameters(line.mid(nameEnd + 1, colon - nameEnd - 1));
+        property.parameters = VCardParameters(line.mid(nameEnd + 1, colon - nameEnd - 1));
     }
     // Only problems name the property.
     const auto propertyName = [&property] {
@@ -265,7 +250,7 @@ bool VCardParser::parseProperty(QByteArray line, const QString &version, VCard::
         value = line.mid(colon + 1);
     }
     const QString encoding = hasParameters ? property.parameters.value(VCardSyntax::EncodingParameter) : QString();
-    const bool quotedPrintable = encoding.compare(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive) == 0;
+    const bool quotedPrintable = encoding.compare(QLatin1String(VCardSyntax::QuotedPrintable), Qt::CaseInsensitive) == 0;
     const bool base64 = hasParameters && property.isBase64();
     if (quotedPrintable) {
         property.rawValue = VCardSyntax::decodeQuotedPrintable(value);

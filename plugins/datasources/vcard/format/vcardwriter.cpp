@@ -338,41 +338,15 @@ struct CardLine {
 /** The group, name and parameters of @p line, without the ENCODING, CHARSET and VALUE the new value decides. */
 QByteArray keptHead(const CardLine &line, bool keepParameters)
 {
-    const QByteArray &text = line.line.text;
-    QByteArray head = line.property.group.isEmpty() ? line.property.name : line.property.group + '.' + line.property.name;
+    const VCard::Property &property = line.property;
+    QByteArray head = property.group.isEmpty() ? property.name : property.group + '.' + property.name;
     if (!keepParameters) {
         return head;
     }
-    int nameEnd = 0;
-    while (nameEnd < text.size() && text.at(nameEnd) != ';' && text.at(nameEnd) != ':') {
-        ++nameEnd;
-    }
-    bool quoted = false;
-    int start = nameEnd + 1;
-    for (int i = nameEnd + 1; i < text.size() && text.at(nameEnd) == ';'; ++i) {
-        const char c = text.at(i);
-        if (c == '"') {
-            quoted = !quoted;
-            continue;
-        }
-        if (quoted || (c != ';' && c != ':')) {
-            continue;
-        }
-        const QByteArray parameter = text.mid(start, i - start);
-        const QByteArray name = parameter.left(parameter.indexOf('=')).trimmed().toUpper();
-        const QByteArray bare = parameter.trimmed().toUpper();
-        const bool decided = name == VCardSyntax::EncodingParameter || name == VCardSyntax::CharsetParameter
-            || name == VCardSyntax::ValueParameter || bare == "QUOTED-PRINTABLE" || bare == "BASE64"
-            || bare == "8BIT" || bare == "7BIT";
-        if (!decided && !parameter.isEmpty()) {
-            head += ';' + parameter;
-        }
-        start = i + 1;
-        if (c == ':') {
-            break;
-        }
-    }
-    return head;
+    static const QByteArrayList decided = {VCardSyntax::EncodingParameter, VCardSyntax::CharsetParameter,
+                                           VCardSyntax::ValueParameter};
+    const QByteArray kept = property.parameters.without(decided);
+    return kept.isEmpty() ? head : head + ';' + kept;
 }
 
 QString comparable(const VCard::Property &property)
