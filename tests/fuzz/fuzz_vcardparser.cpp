@@ -1,5 +1,5 @@
+#include <vcardcontactmapping.h>
 #include <vcardparser.h>
-#include <vcardwriter.h>
 
 #include <abstractcontact.h>
 
@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QStringList problems;
     const QVector<VCard> cards = VCardParser::parse(bytes, &problems);
     for (const VCard &card : cards) {
-        const QVariantMap properties = card.contactProperties();
-        VCardWriter::withProperty(card.text(), Orvel::AbstractContact::NameProperty,
+        const QVariantMap properties = VCardContactMapping::contactProperties(card);
+        VCardContactMapping::withProperty(card.text(), Orvel::AbstractContact::NameProperty,
                                   properties.value(Orvel::AbstractContact::NameProperty));
     }
     return 0;

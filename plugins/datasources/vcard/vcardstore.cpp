@@ -1,6 +1,7 @@
 #include "vcardstore.h"
 
 #include "vcardcontact.h"
+#include "vcardcontactmapping.h"
 #include "vcardfilewriter.h"
 #include "vcardfolderwatcher.h"
 #include "vcardlogging.h"
@@ -8,7 +9,6 @@
 #include "vcarduri.h"
 
 #include "format/vcardparser.h"
-#include "format/vcardwriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -437,14 +437,14 @@ bool VCardStore::addContact(const QVariantMap &properties)
             return false;
         }
     }
-    QString uid = properties.value(VCard::UidProperty).toString().trimmed();
+    QString uid = properties.value(VCardContactMapping::UidProperty).toString().trimmed();
     if (uid.isEmpty()) {
         uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     } else if (m_index.contains(VCardUri::forUid(collection, uid))) {
         qCWarning(LUMO_PEOPLE_VCARD) << "Cannot add a contact: the collection" << collection << "already has a card of UID" << uid;
         return false;
     }
-    const QByteArray card = VCardWriter::createCard(properties, uid);
+    const QByteArray card = VCardContactMapping::createCard(properties, uid);
     if (card.isEmpty()) {
         qCWarning(LUMO_PEOPLE_VCARD) << "Cannot add a contact from" << properties.keys();
         return false;
@@ -491,7 +491,7 @@ bool VCardStore::writeProperty(const QString &uri, const QString &key, const QVa
     const QByteArray text = card.card.text();
     // A card named by its content keeps its name only by carrying it from now on.
     const bool givesUid = !card.contentUid.isEmpty() && card.card.uid().isEmpty();
-    const QByteArray changed = VCardWriter::withProperty(givesUid ? VCardNaming::withUid(text, card.contentUid) : text, key, value);
+    const QByteArray changed = VCardContactMapping::withProperty(givesUid ? VCardNaming::withUid(text, card.contentUid) : text, key, value);
     if (changed.isEmpty()) {
         qCWarning(LUMO_PEOPLE_VCARD) << "Cannot write the property" << key << "of" << uri;
         return false;

@@ -1,4 +1,5 @@
 #include "vcardcontact.h"
+#include "vcardcontactmapping.h"
 #include "vcarddatasource.h"
 #include "vcardstore.h"
 #include "vcardtestfiles.h"
@@ -855,7 +856,7 @@ void VCardSourceTest::writtenFilesAreTheOwnersOnly()
     QVERIFY(::chmod(QFile::encodeName(shared).constData(), 0640) == 0);
     startSource();
 
-    QVERIFY(m_source->addContact({{AbstractContact::NameProperty, QStringLiteral("Dee")}, {VCard::UidProperty, QStringLiteral("d")}}));
+    QVERIFY(m_source->addContact({{AbstractContact::NameProperty, QStringLiteral("Dee")}, {VCardContactMapping::UidProperty, QStringLiteral("d")}}));
     QCOMPARE(modeOf(path(QStringLiteral("d.vcf"))), 0600u);
     auto *const ann = dynamic_cast<AbstractEditableContact *>(m_monitor->contacts().value(VCardUri::forUid(folder(), QStringLiteral("a"))).data());
     QVERIFY(ann);
@@ -877,7 +878,7 @@ void VCardSourceTest::addContactGoesIntoACollection_data()
     QTest::addColumn<QString>("into");
     const QStringList two{QStringLiteral("work"), QStringLiteral("home")};
     const QString collection = VCardStore::CollectionProperty;
-    const QString uid = VCard::UidProperty;
+    const QString uid = VCardContactMapping::UidProperty;
     QTest::newRow("no collections: the folder itself") << QStringList() << QString() << QVariantMap() << QStringLiteral(".");
     QTest::newRow("the first collection by name") << two << QString() << QVariantMap() << QStringLiteral("home");
     QTest::newRow("hidden folders are no collections")
@@ -925,7 +926,7 @@ void VCardSourceTest::addContactGoesIntoACollection()
     QCOMPARE(written.size(), 1);
     const QString target = into == QLatin1String(".") ? folder() : path(into);
     QCOMPARE(QFileInfo(written.first()).path(), target);
-    const QString uid = properties.value(VCard::UidProperty).toString();
+    const QString uid = properties.value(VCardContactMapping::UidProperty).toString();
     if (!uid.isEmpty()) {
         QCOMPARE(VCardTestFiles::read(written.first()).count("UID:"), 1);
         QCOMPARE(QFileInfo(written.first()).fileName() == uid + QStringLiteral(".vcf"), !uid.contains(QLatin1Char('/')));

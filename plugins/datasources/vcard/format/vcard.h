@@ -7,7 +7,6 @@
 #include <QSharedDataPointer>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
 #include <QVector>
 
 class VCardData;
@@ -50,31 +49,8 @@ public:
     /** The card's own bytes, from BEGIN:VCARD to the line break after END:VCARD. */
     QByteArray text() const;
 
-    /**
-     * The contact's properties by the contact property keys; keys are absent when the card has
-     * no such data. The name is the first the card has of FN, N, the organisation, the
-     * preferred e-mail address and the preferred phone number.
-     */
-    QVariantMap contactProperties() const;
-    /**
-     * contactProperties() without the picture and the card's text, which are costly to
-     * convert: pass photos() to picture() and text() to textProperty() when they are asked for.
-     */
-    QVariantMap contactPropertiesWithoutPictureOrText() const;
     /** The PHOTO properties, in card order. */
     QVector<Property> photos() const;
-    /** The first of @p photos that is an inline image (a QImage) or a URI (a QUrl); invalid when none is. */
-    static QVariant picture(const QVector<Property> &photos);
-    /** The "vcard" property of a card of text @p text; invalid when @p text is empty. */
-    static QVariant textProperty(const QByteArray &text);
-
-    static const QString UidProperty;          ///< "uid"
-    static const QString OrganizationProperty; ///< "organization"
-    static const QString NoteProperty;         ///< "note"
-    static const QString BirthdayProperty;     ///< "birthday"
-    static const QString NicknameProperty;     ///< "nickname"
-    static const QString TitleProperty;        ///< "title"
-    static const QString AllImppProperty;      ///< "all-impp": instant messaging URIs
 
 private:
     QSharedDataPointer<VCardData> d;
