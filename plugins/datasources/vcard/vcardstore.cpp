@@ -489,9 +489,7 @@ bool VCardStore::writeProperty(const QString &uri, const QString &key, const QVa
     }
     const Card card = m_files.value(located.path).cards.at(located.position);
     const QByteArray text = card.card.text();
-    // A card named by its content keeps its name only by carrying it from now on.
-    const bool givesUid = !card.contentUid.isEmpty() && card.card.uid().isEmpty();
-    const QByteArray changed = VCardContactMapping::withProperty(givesUid ? VCardNaming::withUid(text, card.contentUid) : text, key, value);
+    const QByteArray changed = VCardContactMapping::withProperty(VCardNaming::textToEdit(card.card, card.contentUid), key, value);
     if (changed.isEmpty()) {
         qCWarning(LUMO_PEOPLE_VCARD) << "Cannot write the property" << key << "of" << uri;
         return false;

@@ -110,6 +110,8 @@ private Q_SLOTS:
     void refusesWhatItCannotWrite();
     void writesAnyPropertyByItsRule_data();
     void writesAnyPropertyByItsRule();
+    void writesTheUidAfterTheVersion_data();
+    void writesTheUidAfterTheVersion();
 };
 
 void VCardWriterTest::createdCardReadsBack()
@@ -507,6 +509,47 @@ void VCardWriterTest::writesAnyPropertyByItsRule()
     QStringList problems;
     QCOMPARE(VCardParser::parse(edited, &problems).size(), 1);
     QCOMPARE(problems, QStringList());
+}
+
+void VCardWriterTest::writesTheUidAfterTheVersion_data()
+{
+    QTest::addColumn<QByteArray>("card");
+    QTest::addColumn<QString>("uid");
+    QTest::addColumn<QByteArray>("expected"); // empty when refused
+
+    const QString uid = QStringLiteral("urn:sha1:ab-2");
+    QTest::newRow("CRLF") << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEND:VCARD\r\n") << uid
+                          << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:urn:sha1:ab-2\r\nFN:Ann\r\nEND:VCARD\r\n");
+    QTest::newRow("LF, 2.1") << QByteArray("BEGIN:VCARD\nVERSION:2.1\nN:Ann\nEND:VCARD\n") << uid
+                             << QByteArray("BEGIN:VCARD\nVERSION:2.1\nUID:urn:sha1:ab-2\nN:Ann\nEND:VCARD\n");
+    QTest::newRow("CR") << QByteArray("BEGIN:VCARD\rVERSION:4.0\rFN:Ann\rEND:VCARD\r") << uid
+                        << QByteArray("BEGIN:VCARD\rVERSION:4.0\rUID:urn:sha1:ab-2\rFN:Ann\rEND:VCARD\r");
+    QTest::newRow("no version") << QByteArray("BEGIN:VCARD\r\nFN:Ann\r\nEND:VCARD\r\n") << uid
+                                << QByteArray("BEGIN:VCARD\r\nUID:urn:sha1:ab-2\r\nFN:Ann\r\nEND:VCARD\r\n");
+    QTest::newRow("an empty UID replaced in place")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nUID:\r\nEND:VCARD\r\n") << uid
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nUID:urn:sha1:ab-2\r\nEND:VCARD\r\n");
+    QTest::newRow("3.0 text escaped, folded")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n") << QStringLiteral("a,b;") + QString(70, QLatin1Char('u'))
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:a\\,b\\;" + QByteArray(65, 'u') + "\r\n " + QByteArray(5, 'u')
+                      + "\r\nEND:VCARD\r\n");
+    QTest::newRow("4.0 URI as it is") << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nEND:VCARD\r\n") << QStringLiteral("urn:a,b")
+                                      << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:a,b\r\nEND:VCARD\r\n");
+    QTest::newRow("a line break refused") << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nEND:VCARD\r\n")
+                                          << QStringLiteral("urn:a\nFN:Evil") << QByteArray();
+    QTest::newRow("no card") << QByteArray("BEGIN:VCARD") << uid << QByteArray();
+}
+
+void VCardWriterTest::writesTheUidAfterTheVersion()
+{
+    QFETCH(QByteArray, card);
+    QFETCH(QString, uid);
+    QFETCH(QByteArray, expected);
+    const QByteArray written = VCardWriter::withUid(card, uid);
+    QCOMPARE(written, expected);
+    if (!expected.isEmpty()) {
+        QCOMPARE(VCardParser::parse(written).value(0).uid(), uid);
+    }
 }
 
 QTEST_GUILESS_MAIN(VCardWriterTest)

@@ -521,3 +521,24 @@ QByteArray VCardWriter::withProperty(const QByteArray &cardText, const Rule &rul
     }
     return edited ? spliced(cardText, splices) : QByteArray();
 }
+
+QByteArray VCardWriter::withUid(const QByteArray &cardText, const QString &uid, Refusal *refusal)
+{
+    Refusal ignored;
+    Refusal &refused = refusal ? *refusal : ignored;
+    refused = Refusal();
+    EditedCard card;
+    if (!readCard(cardText, &card)) {
+        return QByteArray();
+    }
+    // UID is a URI in 4.0 and text before.
+    const Rule rule{VCardSyntax::Uid, Shape::Single, card.target.version == Version40 ? Kind::Uri : Kind::Text};
+    const QVector<int> uids = linesNamed(card, VCardSyntax::Uid);
+    const QVector<int> versions = linesNamed(card, VCardSyntax::Version);
+    // A new UID goes right after VERSION, which a reader looks for first.
+    const int at = versions.isEmpty() ? card.lines.bodyStart : card.lines.properties.at(versions.first()).end;
+    QVector<Splice> splices;
+    const bool edited = uids.isEmpty() ? insertLines(card, rule, rule.name, uid, at, &splices, &refused.reason)
+                                       : replaceLine(card, rule, uids.first(), uid, &splices, &refused.reason);
+    return edited ? spliced(cardText, splices) : QByteArray();
+}

@@ -70,6 +70,13 @@ public:
      */
     static QByteArray withProperty(const QByteArray &cardText, const Rule &rule, const QVariant &value,
                                    Refusal *refusal = nullptr);
+
+    /**
+     * @p cardText with the UID @p uid: its UID property replaced, else a new one after its
+     * VERSION line (after BEGIN without one). A text in 2.1 and 3.0 and a URI in 4.0, written
+     * as withProperty() writes them.
+     */
+    static QByteArray withUid(const QByteArray &cardText, const QString &uid, Refusal *refusal = nullptr);
 };
 
 #endif
