@@ -26,6 +26,8 @@ constexpr int RescanDelayMs = 200;
 constexpr qint64 MaximumRescanDelayMs = 2000;
 
 const QLatin1String VCardSuffix(".vcf");
+const QString CannotAddMessage = QStringLiteral("Cannot add a contact: %1");
+const QString CannotChangeMessage = QStringLiteral("Cannot change \"%1\": %2");
 const QChar Separator = QLatin1Char('/');
 
 QString collectionOf(const QString &path)
@@ -355,7 +357,7 @@ bool VCardStore::locate(const QString &uri, Located *located)
     if (find(uri, located, &reason)) {
         return true;
     }
-    qCWarning(LUMO_PEOPLE_VCARD).noquote() << QStringLiteral("Cannot change \"%1\": %2").arg(uri, reason);
+    qCWarning(LUMO_PEOPLE_VCARD).noquote() << CannotChangeMessage.arg(uri, reason);
     return false;
 }
 
@@ -444,9 +446,10 @@ bool VCardStore::addContact(const QVariantMap &properties)
         qCWarning(LUMO_PEOPLE_VCARD) << "Cannot add a contact: the collection" << collection << "already has a card of UID" << uid;
         return false;
     }
-    const QByteArray card = VCardContactMapping::createCard(properties, uid);
+    QString problem;
+    const QByteArray card = VCardContactMapping::createCard(properties, uid, &problem);
     if (card.isEmpty()) {
-        qCWarning(LUMO_PEOPLE_VCARD) << "Cannot add a contact from" << properties.keys();
+        qCWarning(LUMO_PEOPLE_VCARD).noquote() << CannotAddMessage.arg(problem);
         return false;
     }
     QString path = collection + Separator + uid + VCardSuffix;
@@ -489,9 +492,11 @@ bool VCardStore::writeProperty(const QString &uri, const QString &key, const QVa
     }
     const Card card = m_files.value(located.path).cards.at(located.position);
     const QByteArray text = card.card.text();
-    const QByteArray changed = VCardContactMapping::withProperty(VCardNaming::textToEdit(card.card, card.contentUid), key, value);
+    QString problem;
+    const QByteArray changed =
+        VCardContactMapping::withProperty(VCardNaming::textToEdit(card.card, card.contentUid), key, value, &problem);
     if (changed.isEmpty()) {
-        qCWarning(LUMO_PEOPLE_VCARD) << "Cannot write the property" << key << "of" << uri;
+        qCWarning(LUMO_PEOPLE_VCARD).noquote() << CannotChangeMessage.arg(uri, problem);
         return false;
     }
     QByteArray data = located.snapshot.data;
