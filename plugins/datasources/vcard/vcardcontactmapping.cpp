@@ -145,11 +145,11 @@ QString firstValue(const PropertyList &properties)
 
 /** The vCard property a contact key is written to. */
 struct KeyRule {
-    const QString &key;
+    QString key;
     VCardWriter::Rule rule;
 };
 
-/** Every key the writer can write, in the order a new card holds them. */
+/** Every key a card is written from, in the order a new card holds them. */
 const QVector<KeyRule> &keyRules()
 {
     // Built on first use: the property names are constants of another file.

@@ -14,7 +14,7 @@ namespace
 const QLatin1String ContentUidPrefix("urn:sha1:");
 const QLatin1Char OrdinalSeparator('-');
 
-QString contentUid(const QByteArray &text)
+QString contentUidOf(const QByteArray &text)
 {
     // The same card written with other line breaks or folded elsewhere is the same card.
     QByteArray unfolded;
@@ -71,7 +71,7 @@ QVector<VCardNaming::Name> VCardNaming::name(const QString &collection, const QV
         if (cards.at(i).alone) {
             names[i].uri = VCardUri::forFile(cards.at(i).file);
         } else {
-            equal[contentUid(cards.at(i).text)].append(i);
+            equal[contentUidOf(cards.at(i).text)].append(i);
         }
     }
     for (auto it = equal.begin(); it != equal.end(); ++it) {

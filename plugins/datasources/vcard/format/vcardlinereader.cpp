@@ -70,8 +70,10 @@ bool isQuotedPrintableLine(const QByteArray &line)
     if (semicolon < 0 || semicolon > headEnd) {
         return false;
     }
-    const VCardParameters parameters(QByteArray::fromRawData(line.constData() + semicolon + 1, headEnd - semicolon - 1));
-    return parameters.value(VCardSyntax::EncodingParameter).compare(QLatin1String(VCardSyntax::QuotedPrintable), Qt::CaseInsensitive) == 0;
+    const VCardParameters parameters(
+        QByteArray::fromRawData(line.constData() + semicolon + 1, headEnd - semicolon - 1));
+    const QString encoding = parameters.value(VCardSyntax::EncodingParameter);
+    return encoding.compare(QLatin1String(VCardSyntax::QuotedPrintable), Qt::CaseInsensitive) == 0;
 }
 }
 

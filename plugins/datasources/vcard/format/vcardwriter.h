@@ -34,8 +34,8 @@ public:
     /** One property as the writer handles it. */
     struct Rule {
         QByteArray name; ///< upper case: "FN"
-        Shape shape;
-        Kind kind;
+        Shape shape = Shape::Single;
+        Kind kind = Kind::Text;
     };
     /** A property of a new card and its value, as withProperty() takes it. */
     struct Entry {
