@@ -72,8 +72,10 @@ bool isQuotedPrintableLine(const QByteArray &line)
     }
     const VCardParameters parameters(
         QByteArray::fromRawData(line.constData() + semicolon + 1, headEnd - semicolon - 1));
-    const QString encoding = parameters.value(VCardSyntax::EncodingParameter);
-    return encoding.compare(QLatin1String(VCardSyntax::QuotedPrintable), Qt::CaseInsensitive) == 0;
+    const QString quotedPrintable = QLatin1String(VCardSyntax::QuotedPrintable);
+    // The parser goes by the last ENCODING; asking first whether there is one spares decoding it.
+    return parameters.contains(VCardSyntax::EncodingParameter, quotedPrintable)
+        && parameters.value(VCardSyntax::EncodingParameter).compare(quotedPrintable, Qt::CaseInsensitive) == 0;
 }
 }
 

@@ -39,27 +39,12 @@ struct Span {
     }
 };
 
-/** The offset of the first @p separator in @p span outside double quotes, or its size: the one quoted-text scanner. */
-int unquotedEnd(Span span, char separator)
-{
-    bool quoted = false;
-    for (int i = 0; i < span.size; ++i) {
-        const char c = span.data[i];
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (c == separator && !quoted) {
-            return i;
-        }
-    }
-    return span.size;
-}
-
 /** Calls @p visit with each part of @p span between unquoted @p separator, empty parts included. */
 template<typename Visit>
 void forEachPart(Span span, char separator, Visit visit)
 {
     while (true) {
-        const int end = unquotedEnd(span, separator);
+        const int end = VCardParameters::unquotedEnd(span.data, span.size, separator);
         visit(Span{span.data, end});
         if (end == span.size) {
             return;
@@ -250,10 +235,4 @@ QByteArray VCardParameters::without(const QByteArrayList &names) const
         kept.append(written.data, written.size);
     });
     return kept;
-}
-
-int VCardParameters::indexOfUnquoted(const QByteArray &text, char separator)
-{
-    const int end = unquotedEnd(Span{text.constData(), text.size()}, separator);
-    return end == text.size() ? -1 : end;
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstring>
+
 /**
  * The parameters of one property, as written between its name and its ':', decoded when
  * asked for: most are never asked for, and decoding every one of them dominated reading a
@@ -33,10 +35,36 @@ public:
     QByteArray without(const QByteArrayList &names) const;
 
     /**
-     * The offset of the first @p separator in @p text that is outside double quotes, or -1.
-     * Every part of the format that looks past parameters finds their end with it.
+     * The offset of the first @p separator among the @p size bytes at @p data that is outside
+     * double quotes, or @p size: the one scanner of quoted text, with which every part of the
+     * format that looks past parameters finds their end. Inline: it runs on every line read.
      */
-    static int indexOfUnquoted(const QByteArray &text, char separator);
+    static int unquotedEnd(const char *data, int size, char separator)
+    {
+        // Quotes are rare: the first separator is the end unless a quote comes before it.
+        const void *const first = std::memchr(data, separator, size_t(size));
+        const int end = first ? int(static_cast<const char *>(first) - data) : size;
+        const void *const quote = std::memchr(data, '"', size_t(end));
+        if (!quote) {
+            return end;
+        }
+        bool quoted = false;
+        for (int i = int(static_cast<const char *>(quote) - data); i < size; ++i) {
+            const char c = data[i];
+            if (c == '"') {
+                quoted = !quoted;
+            } else if (c == separator && !quoted) {
+                return i;
+            }
+        }
+        return size;
+    }
+    /** The offset of the first @p separator in @p text that is outside double quotes, or -1. */
+    static int indexOfUnquoted(const QByteArray &text, char separator)
+    {
+        const int end = unquotedEnd(text.constData(), text.size(), separator);
+        return end == text.size() ? -1 : end;
+    }
 
 private:
     QByteArray m_text;
