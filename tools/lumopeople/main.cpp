@@ -9,6 +9,12 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <cstdio>
+#include <unistd.h>
+
+// Output to a pipe or file goes out in blocks of this size.
+static constexpr size_t s_outputBufferSize = 1 << 16;
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -17,6 +23,9 @@ int main(int argc, char **argv)
     // A run lists the address book once and ends: the vCard source needs no file watches
     // and no rescans.
     qputenv("LUMOPEOPLE_VCARD_WATCH", "0");
+    if (!isatty(STDOUT_FILENO)) {
+        std::setvbuf(stdout, nullptr, _IOFBF, s_outputBufferSize);
+    }
     // The data source plugins lie at a fixed place relative to the binary, in the build
     // tree as after install; Qt's own paths and QT_PLUGIN_PATH still apply after it.
     QCoreApplication::addLibraryPath(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(LUMOPEOPLE_PLUGIN_RELATIVE_DIR)));
@@ -87,5 +96,7 @@ int main(int argc, char **argv)
         }
     });
     catalog.load();
-    return app.exec();
+    const int status = app.exec();
+    flushOutput();
+    return status;
 }
