@@ -171,6 +171,8 @@ private Q_SLOTS:
     void jsonIsLaidOutAsQtLaysItOut_data();
     void jsonIsLaidOutAsQtLaysItOut();
     void listSortsByNameRegardlessOfCase();
+    void databaseIsClosedCleanly_data();
+    void databaseIsClosedCleanly();
 
 private:
     ToolRun run(const QStringList &arguments, bool withDatabase = true) const;
@@ -1041,6 +1043,29 @@ void LumoPeopleToolTest::listSortsByNameRegardlessOfCase()
     for (int i = 0; i < lines.size(); ++i) {
         QVERIFY2(lines.at(i).startsWith(listed.at(i)) && lines.at(i).endsWith(idOf(persons.at(i))), qPrintable(lines.at(i)));
     }
+}
+
+void LumoPeopleToolTest::databaseIsClosedCleanly_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("merge") << QStringList{"merge", "orvel://1", "contacts/book/bruno stark.vcf"};
+    QTest::newRow("unmerge") << QStringList{"unmerge", "orvel://1"};
+    QTest::newRow("list") << QStringList{"list"};
+    QTest::newRow("duplicates") << QStringList{"--json", "duplicates"};
+    QTest::newRow("show") << QStringList{"show", "orvel://1"};
+}
+
+void LumoPeopleToolTest::databaseIsClosedCleanly()
+{
+    QFETCH(QStringList, arguments);
+    QCOMPARE(run({QStringLiteral("merge"), QStringLiteral("contacts/book/ada-home.vcf"), QStringLiteral("contacts/book/ada-work.vcf")}).exitCode, 0);
+    const ToolRun result = run(arguments);
+    QCOMPARE(result.errorLines, QStringList());
+    QCOMPARE(result.exitCode, 0);
+    // The write-ahead log was folded back into the file and the connection closed.
+    QVERIFY(QFile::exists(m_database));
+    QVERIFY(!QFile::exists(m_database + QLatin1String("-wal")));
+    QVERIFY(!QFile::exists(m_database + QLatin1String("-shm")));
 }
 
 QTEST_GUILESS_MAIN(LumoPeopleToolTest)
