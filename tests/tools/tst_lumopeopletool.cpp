@@ -173,6 +173,8 @@ private Q_SLOTS:
     void listSortsByNameRegardlessOfCase();
     void databaseIsClosedCleanly_data();
     void databaseIsClosedCleanly();
+    void oneShotCommandsWatchNoContactFiles_data();
+    void oneShotCommandsWatchNoContactFiles();
 
 private:
     ToolRun run(const QStringList &arguments, bool withDatabase = true) const;
@@ -1066,6 +1068,35 @@ void LumoPeopleToolTest::databaseIsClosedCleanly()
     QVERIFY(QFile::exists(m_database));
     QVERIFY(!QFile::exists(m_database + QLatin1String("-wal")));
     QVERIFY(!QFile::exists(m_database + QLatin1String("-shm")));
+}
+
+void LumoPeopleToolTest::oneShotCommandsWatchNoContactFiles_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("list") << QStringList{"list"};
+    QTest::newRow("json list") << QStringList{"--json", "list"};
+    QTest::newRow("duplicates") << QStringList{"duplicates"};
+    QTest::newRow("show") << QStringList{"show", "contacts/book/ada-home.vcf"};
+}
+
+void LumoPeopleToolTest::oneShotCommandsWatchNoContactFiles()
+{
+    QFETCH(QStringList, arguments);
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty()) {
+        QSKIP("strace is not installed");
+    }
+    QVERIFY(QDir().mkpath(m_book + QLatin1String("/other")));
+    // The calls that set up file watches, traced in the tool and every thread it starts.
+    const QString trace = m_dir->filePath(QStringLiteral("trace"));
+    m_program = strace;
+    const ToolRun result = run(QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"), QStringLiteral("trace=inotify_add_watch"),
+                                           QStringLiteral("-o"), trace, QStringLiteral(LUMOPEOPLE_TOOL), QStringLiteral("--database"), m_database}
+                               + arguments,
+                               false);
+    QCOMPARE(result.exitCode, 0);
+    const QString calls = QString::fromUtf8(readFile(trace));
+    QVERIFY2(!calls.contains(m_book) && !calls.contains(QFileInfo(m_book).canonicalFilePath()), qPrintable(calls));
 }
 
 QTEST_GUILESS_MAIN(LumoPeopleToolTest)
