@@ -12,6 +12,7 @@
 #include "personmanager.h"
 #include "personpluginmanager.h"
 #include "personsmodel.h"
+#include "benchpersons.h"
 #include "ratioreporter.h"
 #include "testcontactstore.h"
 #include "testdatasource.h"
@@ -43,11 +44,6 @@ QProcess *s_helper = nullptr;
 // Contacts s_nextLoneContact and above are in no stored person yet.
 int s_nextLoneContact = 0;
 
-QString contactUri(int number)
-{
-    return QStringLiteral("bench:%1").arg(number);
-}
-
 double threadCpuSeconds()
 {
     timespec now{};
@@ -55,27 +51,10 @@ double threadCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// Persons 1 to 10,000 of two or three contacts each, written in one transaction.
+// Persons 1 to 10,000 of two or three contacts each.
 void storePersons(const QString &databasePath)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), s_setupConnection);
-    db.setDatabaseName(databasePath);
-    if (!db.open()) {
-        qFatal("cannot open the benchmark database");
-    }
-    db.transaction();
-    QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("INSERT INTO persons VALUES (?, ?)"));
-    int contact = 0;
-    for (int person = 1; person <= s_storedPersonCount; ++person) {
-        for (int member = 0, size = 2 + person % 2; member < size; ++member) {
-            insert.bindValue(0, contactUri(contact++));
-            insert.bindValue(1, person);
-            insert.exec();
-        }
-    }
-    db.commit();
-    s_nextLoneContact = contact;
+    s_nextLoneContact = storeBenchPersons(databasePath, s_setupConnection, s_storedPersonCount);
 }
 
 /** The other process: merges the pairs it is sent on its own connection and answers each. */
@@ -94,7 +73,7 @@ QStringList nextPair()
 {
     const int first = s_nextLoneContact;
     s_nextLoneContact += 2;
-    return {contactUri(first), contactUri(first + 1)};
+    return {benchContactUri(first), benchContactUri(first + 1)};
 }
 
 bool mergeInOtherProcess(const QStringList &pair)
@@ -184,7 +163,7 @@ int main(int argc, char **argv)
     PersonPluginManager::setAutoloadDataSourcePlugins(false);
     s_source = new TestDataSource(QStringLiteral("bench"));
     for (int i = 0; i < s_contactCount; ++i) {
-        s_source->store()->insertContactQuietly(contactUri(i), {{AbstractContact::NameProperty, QStringLiteral("Person %1").arg(i)}});
+        s_source->store()->insertContactQuietly(benchContactUri(i), {{AbstractContact::NameProperty, QStringLiteral("Person %1").arg(i)}});
     }
     s_source->store()->finishInitialFetch(true);
     PersonPluginManager::addDataSource(s_source->dataSourceId(), s_source);

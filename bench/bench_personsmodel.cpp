@@ -15,6 +15,7 @@
 #include "personpluginmanager.h"
 #include "personsmodel.h"
 #include "personssortfilterproxymodel.h"
+#include "benchpersons.h"
 #include "ratioreporter.h"
 #include "testcontactstore.h"
 #include "testdatasource.h"
@@ -53,11 +54,6 @@ TestDataSource *s_source = nullptr;
 int s_firstLoneContact = 0;
 double s_contactBytes = 0;
 
-QString contactUri(int number)
-{
-    return QStringLiteral("bench:%1").arg(number);
-}
-
 QVariantMap contactProperties(int number)
 {
     return {{AbstractContact::NameProperty, QStringLiteral("Person %1").arg(number)},
@@ -74,27 +70,10 @@ size_t heapInUse()
     return mallinfo2().uordblks;
 }
 
-// Persons 1 to 10,000 of two or three contacts each, written in one transaction.
+// Persons 1 to 10,000 of two or three contacts each.
 void storePersons(const QString &databasePath)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), s_setupConnection);
-    db.setDatabaseName(databasePath);
-    if (!db.open()) {
-        qFatal("cannot open the benchmark database");
-    }
-    db.transaction();
-    QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("INSERT INTO persons VALUES (?, ?)"));
-    int contact = 0;
-    for (int person = 1; person <= s_storedPersonCount; ++person) {
-        for (int member = 0, size = 2 + person % 2; member < size; ++member) {
-            insert.bindValue(0, contactUri(contact++));
-            insert.bindValue(1, person);
-            insert.exec();
-        }
-    }
-    db.commit();
-    s_firstLoneContact = contact;
+    s_firstLoneContact = storeBenchPersons(databasePath, s_setupConnection, s_storedPersonCount);
 }
 
 // Drops the persons that a merge benchmark made.
@@ -113,7 +92,7 @@ void useFullSource()
     s_source = new TestDataSource(s_sourceId);
     const size_t before = heapInUse();
     for (int i = 0; i < s_contactCount; ++i) {
-        s_source->store()->insertContactQuietly(contactUri(i), contactProperties(i));
+        s_source->store()->insertContactQuietly(benchContactUri(i), contactProperties(i));
     }
     s_contactBytes = double(heapInUse() - before) / s_contactCount;
     s_source->store()->finishInitialFetch(true);
@@ -220,7 +199,7 @@ public:
         m_uris.clear();
         const int step = s_contactCount / count;
         for (int i = 0; i < count; ++i) {
-            m_uris.append(contactUri(i * step));
+            m_uris.append(benchContactUri(i * step));
             m_source->store()->insertContactQuietly(m_uris.last(), contactProperties(i * step));
         }
     }
@@ -425,7 +404,7 @@ void BM_Merges(benchmark::State &state)
 
         for (int i = 0; i < s_mergeCount; ++i) {
             const int first = s_firstLoneContact + 2 * i;
-            if (mergeContacts({contactUri(first), contactUri(first + 1)}).isEmpty()) {
+            if (mergeContacts({benchContactUri(first), benchContactUri(first + 1)}).isEmpty()) {
                 state.SkipWithError("merge failed");
             }
         }

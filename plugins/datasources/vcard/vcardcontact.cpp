@@ -1,5 +1,6 @@
 #include "vcardcontact.h"
 
+#include "vcardcontactmapping.h"
 #include "vcardstore.h"
 
 const QString VCardContact::FileProperty = QStringLiteral("vcard-file");
@@ -21,18 +22,18 @@ QVariant VCardContact::customProperty(const QString &key) const
     }
     if (key == Orvel::AbstractContact::PictureProperty) {
         std::call_once(m_pictureDecoded, [this] {
-            m_picture = VCard::picture(m_card.photos());
+            m_picture = VCardContactMapping::picture(m_card.photos());
         });
         return m_picture;
     }
     if (key == Orvel::AbstractContact::VCardProperty) {
         std::call_once(m_textConverted, [this] {
-            m_textProperty = VCard::textProperty(m_card.text());
+            m_textProperty = VCardContactMapping::textProperty(m_card.text());
         });
         return m_textProperty;
     }
     std::call_once(m_propertiesConverted, [this] {
-        m_properties = m_card.contactPropertiesWithoutPictureOrText();
+        m_properties = VCardContactMapping::contactPropertiesWithoutPictureOrText(m_card);
     });
     return m_properties.value(key);
 }

@@ -26,7 +26,7 @@ public:
     ~VCardContact() override;
 
     QVariant customProperty(const QString &key) const override;
-    /** Writes the property into the card's file; the change is announced by the next rescan. */
+    /** Writes the property into the card's file; the changed contact is announced as soon as it is written. */
     bool setCustomProperty(const QString &key, const QVariant &value) override;
 
     /** "vcard-file": the canonical absolute path of the file that holds the card. */

@@ -2,6 +2,7 @@
 
 #include "vcardlogging.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -191,6 +192,24 @@ bool VCardFileWriter::isAbandoned(const QString &fileName)
     bool isNumber = false;
     const qint64 process = match.captured(1).toLongLong(&isNumber);
     return isNumber && process > 0 && process != ::getpid() && ::kill(pid_t(process), 0) != 0 && errno == ESRCH;
+}
+
+void VCardFileWriter::removeAbandoned(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        if (::unlink(encoded(path).constData()) == 0) {
+            qCDebug(LUMO_PEOPLE_VCARD) << "Removed" << path << "left by an interrupted write";
+        }
+    }
+}
+
+bool VCardFileWriter::createFolder(const QString &path)
+{
+    if (QDir().mkpath(path)) {
+        return true;
+    }
+    qCWarning(LUMO_PEOPLE_VCARD) << "Cannot create the folder" << path;
+    return false;
 }
 
 bool VCardFileWriter::create(const QString &path, const QByteArray &data, VCardSnapshot::Signature *written)

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 /**
  * Writes, replaces and removes vCard files beside other programs that write them too.
@@ -40,8 +41,13 @@ public:
     /** Removes @p path, which held @p expected; false when it changed. */
     static bool remove(const QString &path, const VCardSnapshot &expected);
 
+    /** Creates folder @p path and the folders above it that are missing; true when it exists. */
+    static bool createFolder(const QString &path);
+
     /** Whether @p fileName is a hidden file of this class whose process has ended. */
     static bool isAbandoned(const QString &fileName);
+    /** Removes the hidden files @p paths, found abandoned by isAbandoned(). */
+    static void removeAbandoned(const QStringList &paths);
 };
 
 #endif

@@ -2,6 +2,8 @@
 
 #include "vcarduri.h"
 
+#include "format/vcardwriter.h"
+
 #include <QCryptographicHash>
 #include <QHash>
 
@@ -11,10 +13,8 @@ namespace
 {
 const QLatin1String ContentUidPrefix("urn:sha1:");
 const QLatin1Char OrdinalSeparator('-');
-const QByteArray UidLine = QByteArrayLiteral("UID:");
-const QByteArray VersionName = QByteArrayLiteral("VERSION");
 
-QString contentUid(const QByteArray &text)
+QString contentUidOf(const QByteArray &text)
 {
     // The same card written with other line breaks or folded elsewhere is the same card.
     QByteArray unfolded;
@@ -71,7 +71,7 @@ QVector<VCardNaming::Name> VCardNaming::name(const QString &collection, const QV
         if (cards.at(i).alone) {
             names[i].uri = VCardUri::forFile(cards.at(i).file);
         } else {
-            equal[contentUid(cards.at(i).text)].append(i);
+            equal[contentUidOf(cards.at(i).text)].append(i);
         }
     }
     for (auto it = equal.begin(); it != equal.end(); ++it) {
@@ -90,22 +90,10 @@ QVector<VCardNaming::Name> VCardNaming::name(const QString &collection, const QV
     return names;
 }
 
-QByteArray VCardNaming::withUid(const QByteArray &text, const QString &uid)
+QByteArray VCardNaming::textToEdit(const VCard &card, const QString &contentUid)
 {
-    const int beginEnd = text.indexOf('\n');
-    if (beginEnd < 0) {
-        return QByteArray();
+    if (contentUid.isEmpty() || !card.uid().isEmpty()) {
+        return card.text();
     }
-    const QByteArray lineBreak = beginEnd > 0 && text.at(beginEnd - 1) == '\r' ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
-    int at = beginEnd + 1;
-    // VERSION comes right after BEGIN, where a reader looks for it.
-    if (text.mid(at, VersionName.size()).toUpper() == VersionName) {
-        const int versionEnd = text.indexOf('\n', at);
-        if (versionEnd >= 0) {
-            at = versionEnd + 1;
-        }
-    }
-    QByteArray result = text;
-    result.insert(at, UidLine + uid.toUtf8() + lineBreak);
-    return result;
+    return VCardWriter::withUid(card.text(), contentUid);
 }

@@ -1,6 +1,8 @@
 #ifndef VCARDNAMING_H
 #define VCARDNAMING_H
 
+#include "format/vcard.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVector>
@@ -52,8 +54,12 @@ public:
     /** The names of @p cards, every card of collection @p collection, in their order. Linear in their number. */
     static QVector<Name> name(const QString &collection, const QVector<Card> &cards);
 
-    /** Card @p text with @p uid as its UID, after its VERSION line; empty when @p text holds no card. */
-    static QByteArray withUid(const QByteArray &text, const QString &uid);
+    /**
+     * The text of @p card as an edit must start from to keep the card's URI: when rule 3
+     * names it (by @p contentUid) and it has no UID, with @p contentUid written in as its UID
+     * (VCardWriter::withUid()); else its text as it is. Empty when the UID cannot be written.
+     */
+    static QByteArray textToEdit(const VCard &card, const QString &contentUid);
 };
 
 #endif

@@ -16,8 +16,8 @@ private Q_SLOTS:
     void eachCardHasItsName_data();
     void eachCardHasItsName();
     void lineBreaksAndFoldingKeepTheContentName();
-    void withUidPutsTheUidAfterTheVersion_data();
-    void withUidPutsTheUidAfterTheVersion();
+    void anEditKeepsTheContentName_data();
+    void anEditKeepsTheContentName();
 };
 
 namespace
@@ -149,27 +149,37 @@ void VCardNamingTest::lineBreaksAndFoldingKeepTheContentName()
     QVERIFY(nameOf(crlf) != nameOf(QByteArray(crlf).replace("Smith", "Smyth")));
 }
 
-void VCardNamingTest::withUidPutsTheUidAfterTheVersion_data()
+void VCardNamingTest::anEditKeepsTheContentName_data()
 {
     QTest::addColumn<QByteArray>("card");
-    QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("CRLF") << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEND:VCARD\r\n")
-                          << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:urn:sha1:ab-2\r\nFN:Ann\r\nEND:VCARD\r\n");
-    QTest::newRow("LF, 2.1") << QByteArray("BEGIN:VCARD\nVERSION:2.1\nN:Ann\nEND:VCARD\n")
-                             << QByteArray("BEGIN:VCARD\nVERSION:2.1\nUID:urn:sha1:ab-2\nN:Ann\nEND:VCARD\n");
-    QTest::newRow("no version") << QByteArray("BEGIN:VCARD\r\nFN:Ann\r\nEND:VCARD\r\n")
-                                << QByteArray("BEGIN:VCARD\r\nUID:urn:sha1:ab-2\r\nFN:Ann\r\nEND:VCARD\r\n");
-    QTest::newRow("no card") << QByteArray("BEGIN:VCARD") << QByteArray();
+    QTest::addColumn<QString>("contentUid");
+    QTest::addColumn<QString>("uid"); // of the text to edit
+
+    const QByteArray withoutUid = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEND:VCARD\r\n";
+    const QByteArray withUid = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:own\r\nFN:Ann\r\nEND:VCARD\r\n";
+    QTest::newRow("named by its content: the content UID is written in")
+        << withoutUid << QStringLiteral("urn:sha1:ab-2") << QStringLiteral("urn:sha1:ab-2");
+    QTest::newRow("an empty UID is no UID") << QByteArray(withoutUid).replace("FN:", "UID:\r\nFN:")
+                                            << QStringLiteral("urn:sha1:ab") << QStringLiteral("urn:sha1:ab");
+    QTest::newRow("named by a repeated UID: its own UID stays") << withUid << QStringLiteral("urn:sha1:ab")
+                                                                << QStringLiteral("own");
+    QTest::newRow("named by its file: no UID is written") << withoutUid << QString() << QString();
 }
 
-void VCardNamingTest::withUidPutsTheUidAfterTheVersion()
+void VCardNamingTest::anEditKeepsTheContentName()
 {
     QFETCH(QByteArray, card);
-    QFETCH(QByteArray, expected);
-    const QByteArray written = VCardNaming::withUid(card, QStringLiteral("urn:sha1:ab-2"));
-    QCOMPARE(written, expected);
-    if (!expected.isEmpty()) {
-        QCOMPARE(VCardParser::parse(written).value(0).uid(), QStringLiteral("urn:sha1:ab-2"));
+    QFETCH(QString, contentUid);
+    QFETCH(QString, uid);
+    const QVector<VCard> cards = VCardParser::parse(card);
+    QCOMPARE(cards.size(), 1);
+    const QByteArray text = VCardNaming::textToEdit(cards.first(), contentUid);
+    const QVector<VCard> edited = VCardParser::parse(text);
+    QCOMPARE(edited.size(), 1);
+    QCOMPARE(edited.first().uid(), uid);
+    QCOMPARE(edited.first().properties("UID").size(), uid.isEmpty() ? 0 : 1);
+    if (uid.isEmpty() || uid == cards.first().uid()) {
+        QCOMPARE(text, card);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "vcardcontact.h"
+#include "vcardcontactmapping.h"
 #include "vcarddatasource.h"
 #include "vcardstore.h"
 #include "vcardtestfiles.h"
@@ -149,6 +150,8 @@ private Q_SLOTS:
     void addContactWritesANewCardIntoTheFirstFolder();
     void deleteContactRemovesOnlyThatContact();
     void setCustomPropertyRewritesOnlyThatProperty();
+    void refusedValuesAreNamedInTheWarning_data();
+    void refusedValuesAreNamedInTheWarning();
     void pathsOutsideTheFoldersAreRefused_data();
     void pathsOutsideTheFoldersAreRefused();
     void editingALinkSwappedOutsideIsRefused();
@@ -448,6 +451,54 @@ void VCardSourceTest::setCustomPropertyRewritesOnlyThatProperty()
     QCOMPARE(changed.first().first().toString(), uri);
     QCOMPARE(changed.first().last().value<AbstractContact::Ptr>()->customProperty(AbstractContact::NameProperty).toString(),
              QStringLiteral("Cyrus Ü"));
+}
+
+void VCardSourceTest::refusedValuesAreNamedInTheWarning_data()
+{
+    QTest::addColumn<bool>("edit"); // else a new contact
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("problem");
+
+    for (const bool edit : {false, true}) {
+        const char *const change = edit ? "edit" : "new contact";
+        QTest::addRow("%s, a birthday that is no date", change)
+            << edit << VCardContactMapping::BirthdayProperty << QVariant(QStringLiteral("2001-02-29"))
+            << QStringLiteral("the value of \"birthday\" is not a date");
+        QTest::addRow("%s, a line break in a URI", change)
+            << edit << VCardContactMapping::AllImppProperty << QVariant(QStringList{QStringLiteral("xmpp:a\nEMAIL:b")})
+            << QStringLiteral("the value of \"all-impp\" holds a control character");
+        QTest::addRow("%s, a picture of text", change)
+            << edit << AbstractContact::PictureProperty << QVariant(QStringLiteral("not an image"))
+            << QStringLiteral("the value of \"picture\" is neither an image nor a URL");
+    }
+    QTest::newRow("edit, a key no property holds") << true << QStringLiteral("no-such-key") << QVariant(QStringLiteral("x"))
+                                                   << QStringLiteral("no vCard property holds \"no-such-key\"");
+}
+
+void VCardSourceTest::refusedValuesAreNamedInTheWarning()
+{
+    QFETCH(bool, edit);
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+    QFETCH(QString, problem);
+    const QString ann = path(QStringLiteral("ann.vcf"));
+    const QByteArray card = VCardTestFiles::card(QStringLiteral("Ann"));
+    QVERIFY(VCardTestFiles::write(ann, card));
+    startSource();
+
+    if (edit) {
+        const QString uri = VCardUri::forFile(ann);
+        auto *const contact = dynamic_cast<AbstractEditableContact *>(m_monitor->contacts().value(uri).data());
+        QVERIFY(contact);
+        QVERIFY(!contact->setCustomProperty(key, value));
+        QCOMPARE(s_warnings, QStringList{QStringLiteral("Cannot change \"%1\": %2").arg(uri, problem)});
+    } else {
+        QVERIFY(!m_source->addContact({{AbstractContact::NameProperty, QStringLiteral("Bob")}, {key, value}}));
+        QCOMPARE(s_warnings, QStringList{QStringLiteral("Cannot add a contact: ") + problem});
+    }
+    QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList{QStringLiteral("ann.vcf")});
+    QCOMPARE(VCardTestFiles::read(ann), card);
 }
 
 void VCardSourceTest::pathsOutsideTheFoldersAreRefused_data()
@@ -855,7 +906,7 @@ void VCardSourceTest::writtenFilesAreTheOwnersOnly()
     QVERIFY(::chmod(QFile::encodeName(shared).constData(), 0640) == 0);
     startSource();
 
-    QVERIFY(m_source->addContact({{AbstractContact::NameProperty, QStringLiteral("Dee")}, {VCard::UidProperty, QStringLiteral("d")}}));
+    QVERIFY(m_source->addContact({{AbstractContact::NameProperty, QStringLiteral("Dee")}, {VCardContactMapping::UidProperty, QStringLiteral("d")}}));
     QCOMPARE(modeOf(path(QStringLiteral("d.vcf"))), 0600u);
     auto *const ann = dynamic_cast<AbstractEditableContact *>(m_monitor->contacts().value(VCardUri::forUid(folder(), QStringLiteral("a"))).data());
     QVERIFY(ann);
@@ -876,8 +927,8 @@ void VCardSourceTest::addContactGoesIntoACollection_data()
     QTest::addColumn<QVariantMap>("properties");
     QTest::addColumn<QString>("into");
     const QStringList two{QStringLiteral("work"), QStringLiteral("home")};
-    const QString collection = VCardStore::CollectionProperty;
-    const QString uid = VCard::UidProperty;
+    const QString collection = VCardEditor::CollectionProperty;
+    const QString uid = VCardContactMapping::UidProperty;
     QTest::newRow("no collections: the folder itself") << QStringList() << QString() << QVariantMap() << QStringLiteral(".");
     QTest::newRow("the first collection by name") << two << QString() << QVariantMap() << QStringLiteral("home");
     QTest::newRow("hidden folders are no collections")
@@ -925,7 +976,7 @@ void VCardSourceTest::addContactGoesIntoACollection()
     QCOMPARE(written.size(), 1);
     const QString target = into == QLatin1String(".") ? folder() : path(into);
     QCOMPARE(QFileInfo(written.first()).path(), target);
-    const QString uid = properties.value(VCard::UidProperty).toString();
+    const QString uid = properties.value(VCardContactMapping::UidProperty).toString();
     if (!uid.isEmpty()) {
         QCOMPARE(VCardTestFiles::read(written.first()).count("UID:"), 1);
         QCOMPARE(QFileInfo(written.first()).fileName() == uid + QStringLiteral(".vcf"), !uid.contains(QLatin1Char('/')));

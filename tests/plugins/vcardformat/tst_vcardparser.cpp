@@ -1,3 +1,4 @@
+#include <vcardcontactmapping.h>
 #include <vcardparser.h>
 #include <vcardsyntax.h>
 
@@ -129,6 +130,10 @@ void VCardParserTest::decodesValues_data()
         << card("NOTE;ENCODING=QUOTED-PRINTABLE:one=\r\n two\r\n", "2.1") << QByteArray("NOTE") << "one two";
     QTest::newRow("line ending in = without quoted-printable is not continued")
         << card("NOTE:a=\r\nFN:x\r\n") << QByteArray("NOTE") << "a=";
+    QTest::newRow("soft break after a bare 2.1 QUOTED-PRINTABLE")
+        << card("NOTE;QUOTED-PRINTABLE:one=\r\ntwo\r\n", "2.1") << QByteArray("NOTE") << "onetwo";
+    QTest::newRow("QUOTED-PRINTABLE in another parameter's value is no encoding")
+        << card("NOTE;X-LABEL=\"not QUOTED-PRINTABLE\":a=\r\nFN:x\r\n", "2.1") << QByteArray("NOTE") << "a=";
     QTest::newRow("2.1 bare QUOTED-PRINTABLE, UTF-8 bytes")
         << card("FN;QUOTED-PRINTABLE:Caf=C3=A9\r\n", "2.1") << QByteArray("FN") << QString::fromUtf8("Café");
     QTest::newRow("2.1 CHARSET with quoted-printable")
@@ -294,7 +299,7 @@ void VCardParserTest::contactProperties_data()
     QTest::newRow("name from N with escaped separators")
         << card("N:Doe\\;Smith;Ann;;;\r\n") << map({{name, "Ann Doe;Smith"}});
     QTest::newRow("name from ORG") << card("ORG:Acme\\, Inc.;Sales\r\n")
-                                   << map({{name, "Acme, Inc."}, {VCard::OrganizationProperty, "Acme, Inc."}});
+                                   << map({{name, "Acme, Inc."}, {VCardContactMapping::OrganizationProperty, "Acme, Inc."}});
     QTest::newRow("name from the preferred e-mail")
         << card("EMAIL:a@x.org\r\nEMAIL;TYPE=pref:b@x.org\r\n")
         << map({{name, "b@x.org"}, {email, "b@x.org"}, {emails, QStringList{"a@x.org", "b@x.org"}}});
@@ -317,9 +322,9 @@ void VCardParserTest::contactProperties_data()
         << map({{name, "A"}, {groups, QStringList{"Friends", "Work", "Chess, club"}}});
     QTest::newRow("IMPP, note, birthday, uid and the rest")
         << card("FN:A\r\nIMPP:xmpp:a@x.org\r\nNOTE:n\\nm\r\nBDAY:1980-03-22\r\nUID:u1\r\nNICKNAME:Al\r\nTITLE:Boss\r\n")
-        << map({{name, "A"}, {VCard::AllImppProperty, QStringList{"xmpp:a@x.org"}}, {VCard::NoteProperty, "n\nm"},
-                {VCard::BirthdayProperty, "1980-03-22"}, {VCard::UidProperty, "u1"}, {VCard::NicknameProperty, "Al"},
-                {VCard::TitleProperty, "Boss"}});
+        << map({{name, "A"}, {VCardContactMapping::AllImppProperty, QStringList{"xmpp:a@x.org"}}, {VCardContactMapping::NoteProperty, "n\nm"},
+                {VCardContactMapping::BirthdayProperty, "1980-03-22"}, {VCardContactMapping::UidProperty, "u1"}, {VCardContactMapping::NicknameProperty, "Al"},
+                {VCardContactMapping::TitleProperty, "Boss"}});
 }
 
 void VCardParserTest::contactProperties()
@@ -329,7 +334,7 @@ void VCardParserTest::contactProperties()
 
     const QVector<VCard> cards = VCardParser::parse(data);
     QCOMPARE(cards.size(), 1);
-    QVariantMap properties = cards.first().contactProperties();
+    QVariantMap properties = VCardContactMapping::contactProperties(cards.first());
     QCOMPARE(properties.take(AbstractContact::VCardProperty).toString().toUtf8(), data);
     QCOMPARE(properties, expected);
 }
@@ -361,7 +366,7 @@ void VCardParserTest::decodesPictures()
     const QVector<VCard> cards = VCardParser::parse(data, &problems);
     QCOMPARE(problems, QStringList());
     QCOMPARE(cards.size(), 1);
-    const QVariant found = cards.first().contactProperties().value(AbstractContact::PictureProperty);
+    const QVariant found = VCardContactMapping::contactProperties(cards.first()).value(AbstractContact::PictureProperty);
     if (picture.userType() == QMetaType::QSize) {
         QCOMPARE(found.userType(), int(QMetaType::QImage));
         QCOMPARE(found.value<QImage>().size(), picture.toSize());
@@ -420,8 +425,8 @@ void VCardParserTest::badInput()
     const QVector<VCard> cards = VCardParser::parse(data, &problems);
     QStringList found;
     for (const VCard &vcard : cards) {
-        found.append(vcard.contactProperties().value(AbstractContact::NameProperty).toString());
-        QVERIFY(!vcard.contactProperties().contains(AbstractContact::PictureProperty));
+        found.append(VCardContactMapping::contactProperties(vcard).value(AbstractContact::NameProperty).toString());
+        QVERIFY(!VCardContactMapping::contactProperties(vcard).contains(AbstractContact::PictureProperty));
         QVERIFY(vcard.properties("NOTE").isEmpty());
     }
     QCOMPARE(found, names);

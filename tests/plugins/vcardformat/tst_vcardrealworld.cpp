@@ -1,3 +1,4 @@
+#include <vcardcontactmapping.h>
 #include <vcardparser.h>
 
 #include <abstractcontact.h>
@@ -108,7 +109,7 @@ void VCardRealWorldTest::readsEveryCard()
     const VCard &vcard = parsed.at(card);
     QVERIFY(data.contains(vcard.text()));
     QVERIFY(vcard.text().toUpper().startsWith("BEGIN:VCARD"));
-    const QVariantMap properties = vcard.contactProperties();
+    const QVariantMap properties = VCardContactMapping::contactProperties(vcard);
     QCOMPARE(properties.value(AbstractContact::NameProperty).toString(), expected.name);
     QCOMPARE(properties.value(AbstractContact::EmailProperty).toString(), expected.email);
     QCOMPARE(properties.value(AbstractContact::AllEmailsProperty).toStringList(), expected.emails);

@@ -1,3 +1,4 @@
+#include <vcardcontactmapping.h>
 #include <vcardlinereader.h>
 #include <vcardparser.h>
 #include <vcardwriter.h>
@@ -107,6 +108,10 @@ private Q_SLOTS:
     void editKeepsOtherLines_data();
     void editKeepsOtherLines();
     void refusesWhatItCannotWrite();
+    void writesAnyPropertyByItsRule_data();
+    void writesAnyPropertyByItsRule();
+    void writesTheUidAfterTheVersion_data();
+    void writesTheUidAfterTheVersion();
 };
 
 void VCardWriterTest::createdCardReadsBack()
@@ -120,9 +125,9 @@ void VCardWriterTest::createdCardReadsBack()
     properties.insert(AbstractContact::AllPhoneNumbersProperty, QStringList{"+1 555 0100"});
     properties.insert(AbstractContact::GroupsProperty, QStringList{"Friends", "Chess, club"});
     properties.insert(AbstractContact::PictureProperty, image);
-    properties.insert(VCard::NoteProperty, QStringLiteral("line one\nline two"));
+    properties.insert(VCardContactMapping::NoteProperty, QStringLiteral("line one\nline two"));
 
-    const QByteArray text = VCardWriter::createCard(properties, QStringLiteral("uid-1"));
+    const QByteArray text = VCardContactMapping::createCard(properties, QStringLiteral("uid-1"));
     QStringList problems;
     const QVector<VCard> cards = VCardParser::parse(text, &problems);
     QCOMPARE(problems, QStringList());
@@ -130,10 +135,10 @@ void VCardWriterTest::createdCardReadsBack()
     QCOMPARE(cards.first().version(), QStringLiteral("4.0"));
     QCOMPARE(cards.first().uid(), QStringLiteral("uid-1"));
 
-    QVariantMap read = cards.first().contactProperties();
+    QVariantMap read = VCardContactMapping::contactProperties(cards.first());
     QCOMPARE(read.take(AbstractContact::PictureProperty).value<QImage>().convertToFormat(QImage::Format_ARGB32), image);
     QCOMPARE(read.take(AbstractContact::VCardProperty).toString().toUtf8(), text);
-    QCOMPARE(read.take(VCard::UidProperty).toString(), QStringLiteral("uid-1"));
+    QCOMPARE(read.take(VCardContactMapping::UidProperty).toString(), QStringLiteral("uid-1"));
     QVariantMap expected = properties;
     expected.remove(AbstractContact::PictureProperty);
     expected.insert(AbstractContact::AllEmailsProperty, QStringList{"b@x.org", "a@x.org"});
@@ -190,18 +195,18 @@ void VCardWriterTest::writesEveryValueEscaped_data()
         {AbstractContact::AllPhoneNumbersProperty, "TEL", TextList},
         {AbstractContact::GroupsProperty, "CATEGORIES", TextList},
         {AbstractContact::PictureProperty, "PHOTO", Picture},
-        {VCard::OrganizationProperty, "ORG", Text},
-        {VCard::NoteProperty, "NOTE", Text},
-        {VCard::BirthdayProperty, "BDAY", Date},
-        {VCard::NicknameProperty, "NICKNAME", Text},
-        {VCard::TitleProperty, "TITLE", Text},
-        {VCard::AllImppProperty, "IMPP", UriList},
+        {VCardContactMapping::OrganizationProperty, "ORG", Text},
+        {VCardContactMapping::NoteProperty, "NOTE", Text},
+        {VCardContactMapping::BirthdayProperty, "BDAY", Date},
+        {VCardContactMapping::NicknameProperty, "NICKNAME", Text},
+        {VCardContactMapping::TitleProperty, "TITLE", Text},
+        {VCardContactMapping::AllImppProperty, "IMPP", UriList},
     };
     QStringList covered;
     for (const auto &key : keys) {
         covered.append(std::get<0>(key));
     }
-    QCOMPARE(covered, VCardWriter::writableKeys());
+    QCOMPARE(covered, VCardContactMapping::writableKeys());
 
     for (const auto &target : targets) {
         for (const auto &key : keys) {
@@ -252,13 +257,13 @@ void VCardWriterTest::writesEveryValueEscaped()
     QFETCH(QVariant, expected);
 
     const QVariantMap base{{AbstractContact::NameProperty, QStringLiteral("Old Name")},
-                           {VCard::NoteProperty, QStringLiteral("old, note")}};
+                           {VCardContactMapping::NoteProperty, QStringLiteral("old, note")}};
     QVariantMap properties = base;
     properties.insert(key, value);
     const QString uid = QStringLiteral("uid-1");
-    const QByteArray before = card.isEmpty() ? VCardWriter::createCard(base, uid) : card;
-    const QByteArray written = card.isEmpty() ? VCardWriter::createCard(properties, uid)
-                                              : VCardWriter::withProperty(card, key, value);
+    const QByteArray before = card.isEmpty() ? VCardContactMapping::createCard(base, uid) : card;
+    const QByteArray written = card.isEmpty() ? VCardContactMapping::createCard(properties, uid)
+                                              : VCardContactMapping::withProperty(card, key, value);
     if (!expected.isValid()) {
         QCOMPARE(written, QByteArray());
         return;
@@ -273,7 +278,7 @@ void VCardWriterTest::writesEveryValueEscaped()
     QCOMPARE(cards.size(), 1);
     QCOMPARE(linesBut(written, name), linesBut(before, name));
     QCOMPARE(cards.first().properties(name).size(), 1);
-    QCOMPARE(cards.first().contactProperties().value(key), expected);
+    QCOMPARE(VCardContactMapping::contactProperties(cards.first()).value(key), expected);
 }
 
 void VCardWriterTest::writesWellFormedLines_data()
@@ -296,16 +301,16 @@ void VCardWriterTest::writesWellFormedLines_data()
     const QByteArray longGroup(90, 'g');
     QTest::newRow("long group name, LF card")
         << QByteArray("BEGIN:VCARD\nVERSION:4.0\n" + longGroup + ".NOTE:old\nEND:VCARD\n") << QByteArray("\n")
-        << VCard::NoteProperty << mixed.repeated(20);
+        << VCardContactMapping::NoteProperty << mixed.repeated(20);
     QTest::newRow("long head exactly one line, then the value")
         << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\n" + QByteArray(69, 'g') + ".NOTE:old\r\nEND:VCARD\r\n")
-        << QByteArray("\r\n") << VCard::NoteProperty << QString(100, QLatin1Char('n'));
+        << QByteArray("\r\n") << VCardContactMapping::NoteProperty << QString(100, QLatin1Char('n'));
     QTest::newRow("2.1 quoted-printable after long parameters")
         << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;X-LONG=" + QByteArray(80, 'p') + ":old\r\nEND:VCARD\r\n")
-        << QByteArray("\r\n") << VCard::NoteProperty << QStringLiteral("one\ntwo ") + mixed.repeated(20);
+        << QByteArray("\r\n") << VCardContactMapping::NoteProperty << QStringLiteral("one\ntwo ") + mixed.repeated(20);
     QTest::newRow("2.1 quoted-printable after short parameters")
         << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE:old\r\nEND:VCARD\r\n") << QByteArray("\r\n")
-        << VCard::NoteProperty << QStringLiteral("one\ntwo ") + mixed.repeated(20);
+        << VCardContactMapping::NoteProperty << QStringLiteral("one\ntwo ") + mixed.repeated(20);
 }
 
 void VCardWriterTest::writesWellFormedLines()
@@ -315,15 +320,15 @@ void VCardWriterTest::writesWellFormedLines()
     QFETCH(QString, key);
     QFETCH(QString, value);
 
-    const QByteArray written = card.isEmpty() ? VCardWriter::createCard({{key, value}}, QStringLiteral("u"))
-                                              : VCardWriter::withProperty(card, key, value);
+    const QByteArray written = card.isEmpty() ? VCardContactMapping::createCard({{key, value}}, QStringLiteral("u"))
+                                              : VCardContactMapping::withProperty(card, key, value);
     const QString malformed = malformation(written, lineBreak);
     QVERIFY2(malformed.isEmpty(), qPrintable(malformed));
     QStringList problems;
     const QVector<VCard> cards = VCardParser::parse(written, &problems);
     QCOMPARE(problems, QStringList());
     QCOMPARE(cards.size(), 1);
-    QCOMPARE(cards.first().contactProperties().value(key).toString(), value);
+    QCOMPARE(VCardContactMapping::contactProperties(cards.first()).value(key).toString(), value);
 }
 
 void VCardWriterTest::writesOnlyBirthdaysThatAreDates_data()
@@ -349,14 +354,14 @@ void VCardWriterTest::writesOnlyBirthdaysThatAreDates()
     QFETCH(bool, date);
 
     const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nBDAY:1970-01-01\r\nEND:VCARD\r\n";
-    const QByteArray created = VCardWriter::createCard({{VCard::BirthdayProperty, birthday}}, QStringLiteral("u"));
-    const QByteArray edited = VCardWriter::withProperty(card, VCard::BirthdayProperty, birthday);
+    const QByteArray created = VCardContactMapping::createCard({{VCardContactMapping::BirthdayProperty, birthday}}, QStringLiteral("u"));
+    const QByteArray edited = VCardContactMapping::withProperty(card, VCardContactMapping::BirthdayProperty, birthday);
     QCOMPARE(created.isEmpty(), !date);
     QCOMPARE(edited.isEmpty(), !date);
     if (date) {
-        QCOMPARE(VCardParser::parse(created).value(0).contactProperties().value(VCard::BirthdayProperty).toString(),
+        QCOMPARE(VCardContactMapping::contactProperties(VCardParser::parse(created).value(0)).value(VCardContactMapping::BirthdayProperty).toString(),
                  birthday);
-        QCOMPARE(VCardParser::parse(edited).value(0).contactProperties().value(VCard::BirthdayProperty).toString(),
+        QCOMPARE(VCardContactMapping::contactProperties(VCardParser::parse(edited).value(0)).value(VCardContactMapping::BirthdayProperty).toString(),
                  birthday);
     }
 }
@@ -377,7 +382,7 @@ void VCardWriterTest::editKeepsOtherLines_data()
         << QVariant(QStringLiteral("Neu, Name")) << head + "item1.FN;LANGUAGE=de:Neu\\, Name\r\n" + photo + tail;
     QTest::newRow("name added before END") << head + tail << AbstractContact::NameProperty
         << QVariant(QStringLiteral("New")) << head + "NOTE:folded\r\n  note\r\nFN:New\r\nEND:VCARD\r\n";
-    QTest::newRow("note removed with its folded line") << head + photo + tail << VCard::NoteProperty << QVariant()
+    QTest::newRow("note removed with its folded line") << head + photo + tail << VCardContactMapping::NoteProperty << QVariant()
                                                        << head + photo + "END:VCARD\r\n";
     QTest::newRow("preferred e-mail replaced, the other kept")
         << head + "EMAIL;TYPE=work:a@x.org\r\nEMAIL;TYPE=pref:b@x.org\r\n" + tail << AbstractContact::EmailProperty
@@ -394,21 +399,24 @@ void VCardWriterTest::editKeepsOtherLines_data()
         << AbstractContact::PictureProperty << QVariant(QUrl(QStringLiteral("http://example.org/p.png")))
         << head + "PHOTO;VALUE=uri:http://example.org/p.png\r\n" + tail;
     QTest::newRow("organization: the first component replaced, the units kept")
-        << head + "ORG;TYPE=work:Old\\, Co;Unit\\;A;Unit B\r\n" + tail << VCard::OrganizationProperty
+        << head + "ORG;TYPE=work:Old\\, Co;Unit\\;A;Unit B\r\n" + tail << VCardContactMapping::OrganizationProperty
         << QVariant(QStringLiteral("New; Co")) << head + "ORG;TYPE=work:New\\; Co;Unit\\;A;Unit B\r\n" + tail;
     QTest::newRow("CR CR LF card: the new line ends with CR LF")
-        << QByteArray("BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nFN:A\r\r\nEND:VCARD\r\r\n") << VCard::NoteProperty
+        << QByteArray("BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nFN:A\r\r\nEND:VCARD\r\r\n") << VCardContactMapping::NoteProperty
         << QVariant(QStringLiteral("n"))
         << QByteArray("BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nFN:A\r\r\nNOTE:n\r\nEND:VCARD\r\r\n");
     QTest::newRow("CR card: the new lines end with CR")
-        << QByteArray("BEGIN:VCARD\rVERSION:3.0\rFN:A\rEND:VCARD\r") << VCard::NoteProperty
+        << QByteArray("BEGIN:VCARD\rVERSION:3.0\rFN:A\rEND:VCARD\r") << VCardContactMapping::NoteProperty
         << QVariant(QString(80, QLatin1Char('n')))
         << QByteArray("BEGIN:VCARD\rVERSION:3.0\rFN:A\rNOTE:" + QByteArray(70, 'n') + "\r " + QByteArray(10, 'n')
                       + "\rEND:VCARD\r");
     const QByteArray head21 = "BEGIN:VCARD\nVERSION:2.1\nTEL;WORK:1\n";
     QTest::newRow("2.1, LF: line break through quoted-printable, charset for UTF-8")
-        << head21 + "NOTE:old\nEND:VCARD\n" << VCard::NoteProperty << QVariant(QString::fromUtf8("é\nb"))
+        << head21 + "NOTE:old\nEND:VCARD\n" << VCardContactMapping::NoteProperty << QVariant(QString::fromUtf8("é\nb"))
         << head21 + "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=C3=A9=0D=0Ab\nEND:VCARD\n";
+    QTest::newRow("2.1: the encoding and charset the old value needed dropped, quoted parameters kept")
+        << head21 + "NOTE;QUOTED-PRINTABLE;X-A=\"b;c:d\";charset=ISO-8859-1;HOME:ol=E9\nEND:VCARD\n" << VCardContactMapping::NoteProperty
+        << QVariant(QStringLiteral("new")) << head21 + "NOTE;X-A=\"b;c:d\";HOME:new\nEND:VCARD\n";
 }
 
 void VCardWriterTest::editKeepsOtherLines()
@@ -418,12 +426,12 @@ void VCardWriterTest::editKeepsOtherLines()
     QFETCH(QVariant, value);
     QFETCH(QByteArray, after);
 
-    const QByteArray edited = VCardWriter::withProperty(before, key, value);
+    const QByteArray edited = VCardContactMapping::withProperty(before, key, value);
     QCOMPARE(edited, after);
     QStringList problems;
     QCOMPARE(VCardParser::parse(edited, &problems).size(), 1);
     QCOMPARE(problems, QStringList());
-    const QVariant read = VCardParser::parse(edited).first().contactProperties().value(key);
+    const QVariant read = VCardContactMapping::contactProperties(VCardParser::parse(edited).first()).value(key);
     if (value.userType() != QMetaType::QStringList || key == AbstractContact::GroupsProperty) {
         QCOMPARE(read, value.isNull() ? QVariant() : value);
     }
@@ -432,13 +440,116 @@ void VCardWriterTest::editKeepsOtherLines()
 void VCardWriterTest::refusesWhatItCannotWrite()
 {
     const QByteArray card = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:A\r\nEND:VCARD\r\n";
-    QCOMPARE(VCardWriter::withProperty(card, AbstractContact::VCardProperty, QStringLiteral("x")), QByteArray());
-    QCOMPARE(VCardWriter::withProperty(card, QStringLiteral("no-such-key"), QStringLiteral("x")), QByteArray());
-    QCOMPARE(VCardWriter::withProperty(card, AbstractContact::PictureProperty, QStringLiteral("not an image")),
+    QCOMPARE(VCardContactMapping::withProperty(card, AbstractContact::VCardProperty, QStringLiteral("x")), QByteArray());
+    QCOMPARE(VCardContactMapping::withProperty(card, QStringLiteral("no-such-key"), QStringLiteral("x")), QByteArray());
+    QCOMPARE(VCardContactMapping::withProperty(card, AbstractContact::PictureProperty, QStringLiteral("not an image")),
              QByteArray());
-    QCOMPARE(VCardWriter::withProperty("FN:A\r\n", AbstractContact::NameProperty, QStringLiteral("x")), QByteArray());
-    QCOMPARE(VCardWriter::withProperty("BEGIN:VCARD\r\nFN:A\r\n", AbstractContact::NameProperty, QStringLiteral("x")),
+    QCOMPARE(VCardContactMapping::withProperty("FN:A\r\n", AbstractContact::NameProperty, QStringLiteral("x")), QByteArray());
+    QCOMPARE(VCardContactMapping::withProperty("BEGIN:VCARD\r\nFN:A\r\n", AbstractContact::NameProperty, QStringLiteral("x")),
              QByteArray());
+}
+
+void VCardWriterTest::writesAnyPropertyByItsRule_data()
+{
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QByteArray>("line"); // as written; empty when refused
+
+    using Shape = VCardWriter::Shape;
+    using Kind = VCardWriter::Kind;
+    const QString jpeg = QStringLiteral("data:image/jpeg;base64,/9j/4AAQ");
+    QTest::newRow("URI unescaped") << QByteArray("3.0") << QByteArray("URL") << int(Shape::Single) << int(Kind::Uri)
+                                   << QVariant(QStringLiteral("http://x.org/a,b;c")) << QByteArray("URL:http://x.org/a,b;c");
+    QTest::newRow("3.0 inline media of its own type") << QByteArray("3.0") << QByteArray("LOGO") << int(Shape::Single)
+                                                      << int(Kind::Media) << QVariant(jpeg)
+                                                      << QByteArray("LOGO;ENCODING=b;TYPE=JPEG:/9j/4AAQ");
+    QTest::newRow("2.1 inline media") << QByteArray("2.1") << QByteArray("LOGO") << int(Shape::Single) << int(Kind::Media)
+                                      << QVariant(jpeg) << QByteArray("LOGO;ENCODING=BASE64;TYPE=JPEG:/9j/4AAQ");
+    QTest::newRow("4.0 inline media as a data URI") << QByteArray("4.0") << QByteArray("LOGO") << int(Shape::Single)
+                                                    << int(Kind::Media) << QVariant(jpeg) << "LOGO:" + jpeg.toLatin1();
+    QTest::newRow("media type unfit for TYPE left out")
+        << QByteArray("3.0") << QByteArray("LOGO") << int(Shape::Single) << int(Kind::Media)
+        << QVariant(QStringLiteral("data:image/p:ng;base64,AAAA")) << QByteArray("LOGO;ENCODING=b:AAAA");
+    QTest::newRow("2.1 media by URL") << QByteArray("2.1") << QByteArray("SOUND") << int(Shape::Single)
+                                      << int(Kind::Media) << QVariant(QStringLiteral("http://x.org/s.wav"))
+                                      << QByteArray("SOUND;VALUE=URL:http://x.org/s.wav");
+    QTest::newRow("joined texts of an extension") << QByteArray("4.0") << QByteArray("X-PETS") << int(Shape::Joined)
+                                                  << int(Kind::Text) << QVariant(QStringList{"cat", "dog, big"})
+                                                  << QByteArray("X-PETS:cat,dog\\, big");
+    QTest::newRow("a date that is none refused") << QByteArray("4.0") << QByteArray("ANNIVERSARY") << int(Shape::Single)
+                                                 << int(Kind::Date) << QVariant(QStringLiteral("2001-02-29"))
+                                                 << QByteArray();
+}
+
+void VCardWriterTest::writesAnyPropertyByItsRule()
+{
+    QFETCH(QByteArray, version);
+    QFETCH(QByteArray, name);
+    QFETCH(int, shape);
+    QFETCH(int, kind);
+    QFETCH(QVariant, value);
+    QFETCH(QByteArray, line);
+
+    const VCardWriter::Rule rule{name, VCardWriter::Shape(shape), VCardWriter::Kind(kind)};
+    const QByteArray card = "BEGIN:VCARD\r\nVERSION:" + version + "\r\nFN:A\r\nEND:VCARD\r\n";
+    const QByteArray edited = VCardWriter::withProperty(card, rule, value);
+    const QByteArray created = VCardWriter::createCard(QStringLiteral("u"), {{rule, value}});
+    if (line.isEmpty()) {
+        QCOMPARE(edited, QByteArray());
+        QCOMPARE(created, QByteArray());
+        return;
+    }
+    QCOMPARE(edited, "BEGIN:VCARD\r\nVERSION:" + version + "\r\nFN:A\r\n" + line + "\r\nEND:VCARD\r\n");
+    if (version == "4.0") {
+        QCOMPARE(created, "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:u\r\nFN:\r\n" + line + "\r\nEND:VCARD\r\n");
+    }
+    QStringList problems;
+    QCOMPARE(VCardParser::parse(edited, &problems).size(), 1);
+    QCOMPARE(problems, QStringList());
+}
+
+void VCardWriterTest::writesTheUidAfterTheVersion_data()
+{
+    QTest::addColumn<QByteArray>("card");
+    QTest::addColumn<QString>("uid");
+    QTest::addColumn<QByteArray>("expected"); // empty when refused
+
+    const QString uid = QStringLiteral("urn:sha1:ab-2");
+    QTest::newRow("CRLF") << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEND:VCARD\r\n") << uid
+                          << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:urn:sha1:ab-2\r\nFN:Ann\r\nEND:VCARD\r\n");
+    QTest::newRow("LF, 2.1") << QByteArray("BEGIN:VCARD\nVERSION:2.1\nN:Ann\nEND:VCARD\n") << uid
+                             << QByteArray("BEGIN:VCARD\nVERSION:2.1\nUID:urn:sha1:ab-2\nN:Ann\nEND:VCARD\n");
+    QTest::newRow("CR") << QByteArray("BEGIN:VCARD\rVERSION:4.0\rFN:Ann\rEND:VCARD\r") << uid
+                        << QByteArray("BEGIN:VCARD\rVERSION:4.0\rUID:urn:sha1:ab-2\rFN:Ann\rEND:VCARD\r");
+    QTest::newRow("no version") << QByteArray("BEGIN:VCARD\r\nFN:Ann\r\nEND:VCARD\r\n") << uid
+                                << QByteArray("BEGIN:VCARD\r\nUID:urn:sha1:ab-2\r\nFN:Ann\r\nEND:VCARD\r\n");
+    QTest::newRow("an empty UID replaced in place")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nUID:\r\nEND:VCARD\r\n") << uid
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nUID:urn:sha1:ab-2\r\nEND:VCARD\r\n");
+    QTest::newRow("3.0 text escaped, folded")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nEND:VCARD\r\n") << QStringLiteral("a,b;") + QString(70, QLatin1Char('u'))
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:a\\,b\\;" + QByteArray(65, 'u') + "\r\n " + QByteArray(5, 'u')
+                      + "\r\nEND:VCARD\r\n");
+    QTest::newRow("4.0 URI as it is") << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nEND:VCARD\r\n") << QStringLiteral("urn:a,b")
+                                      << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:a,b\r\nEND:VCARD\r\n");
+    QTest::newRow("a line break refused") << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nEND:VCARD\r\n")
+                                          << QStringLiteral("urn:a\nFN:Evil") << QByteArray();
+    QTest::newRow("no card") << QByteArray("BEGIN:VCARD") << uid << QByteArray();
+}
+
+void VCardWriterTest::writesTheUidAfterTheVersion()
+{
+    QFETCH(QByteArray, card);
+    QFETCH(QString, uid);
+    QFETCH(QByteArray, expected);
+    const QByteArray written = VCardWriter::withUid(card, uid);
+    QCOMPARE(written, expected);
+    if (!expected.isEmpty()) {
+        QCOMPARE(VCardParser::parse(written).value(0).uid(), uid);
+    }
 }
 
 QTEST_GUILESS_MAIN(VCardWriterTest)

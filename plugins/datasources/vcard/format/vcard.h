@@ -1,11 +1,12 @@
 #ifndef VCARD_H
 #define VCARD_H
 
+#include "vcardparameters.h"
+
 #include <QByteArray>
 #include <QSharedDataPointer>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
 #include <QVector>
 
 class VCardData;
@@ -14,32 +15,10 @@ class VCardData;
 class VCard
 {
 public:
-    /**
-     * The parameters of one property, kept as written and decoded when asked for: most are
-     * never asked for, and decoding every one of them dominated reading a card.
-     */
-    class Parameters
-    {
-    public:
-        Parameters() = default;
-        /** The ';'-separated parameters of a property line as written, between its name and ':'. */
-        explicit Parameters(const QByteArray &text);
-
-        /** The decoded values of parameter @p name (upper case), the last written first; a bare 2.1 parameter is a TYPE. */
-        QStringList values(const QByteArray &name) const;
-        /** The last written value of parameter @p name (upper case), or empty. */
-        QString value(const QByteArray &name) const;
-        /** Whether parameter @p name (upper case) has the value @p value, compared case-insensitively. */
-        bool contains(const QByteArray &name, const QString &value) const;
-
-    private:
-        QByteArray m_text;
-    };
-
     struct Property {
         QByteArray group;                           ///< as written; may be empty
         QByteArray name;                            ///< upper case: "FN", "EMAIL", "X-FOO"
-        Parameters parameters;                      ///< upper-case names to decoded values
+        VCardParameters parameters;                 ///< as written, decoded when asked for
         QString value;                              ///< unfolded, quoted-printable and charset decoded, text escapes resolved on text values; empty for inline Base64 data
         QByteArray rawValue;                        ///< after unfolding and quoted-printable decoding, before text unescaping
         bool text = true;                           ///< whether the value is of a text type (escapes apply)
@@ -70,38 +49,14 @@ public:
     /** The card's own bytes, from BEGIN:VCARD to the line break after END:VCARD. */
     QByteArray text() const;
 
-    /**
-     * The contact's properties by the contact property keys; keys are absent when the card has
-     * no such data. The name is the first the card has of FN, N, the organisation, the
-     * preferred e-mail address and the preferred phone number.
-     */
-    QVariantMap contactProperties() const;
-    /**
-     * contactProperties() without the picture and the card's text, which are costly to
-     * convert: pass photos() to picture() and text() to textProperty() when they are asked for.
-     */
-    QVariantMap contactPropertiesWithoutPictureOrText() const;
     /** The PHOTO properties, in card order. */
     QVector<Property> photos() const;
-    /** The first of @p photos that is an inline image (a QImage) or a URI (a QUrl); invalid when none is. */
-    static QVariant picture(const QVector<Property> &photos);
-    /** The "vcard" property of a card of text @p text; invalid when @p text is empty. */
-    static QVariant textProperty(const QByteArray &text);
-
-    static const QString UidProperty;          ///< "uid"
-    static const QString OrganizationProperty; ///< "organization"
-    static const QString NoteProperty;         ///< "note"
-    static const QString BirthdayProperty;     ///< "birthday"
-    static const QString NicknameProperty;     ///< "nickname"
-    static const QString TitleProperty;        ///< "title"
-    static const QString AllImppProperty;      ///< "all-impp": instant messaging URIs
 
 private:
     QSharedDataPointer<VCardData> d;
 };
 
-// Their members are all implicitly shared, so a growing card moves its properties in memory.
-Q_DECLARE_TYPEINFO(VCard::Parameters, Q_MOVABLE_TYPE);
+// Its members are all implicitly shared, so a growing card moves its properties in memory.
 Q_DECLARE_TYPEINFO(VCard::Property, Q_MOVABLE_TYPE);
 
 #endif

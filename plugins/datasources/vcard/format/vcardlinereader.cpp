@@ -1,5 +1,8 @@
 #include "vcardlinereader.h"
 
+#include "vcardparameters.h"
+#include "vcardsyntax.h"
+
 #include <QtAlgorithms>
 
 #include <cstring>
@@ -10,7 +13,6 @@
 
 namespace {
 const QByteArray Utf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
-const QByteArray QuotedPrintable = QByteArrayLiteral("QUOTED-PRINTABLE");
 
 /** The first CR or LF in [@p p, @p end), or @p end. */
 const char *findLineBreak(const char *p, const char *end)
@@ -59,20 +61,21 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-/** Whether the name and parameters of @p line ask for quoted-printable; soft line breaks depend on it. */
+/** Whether the parameters of @p line ask for quoted-printable, as the parser reads them; soft line breaks depend on it. */
 bool isQuotedPrintableLine(const QByteArray &line)
 {
-    bool quoted = false;
-    int colon = line.size();
-    for (int i = 0; i < line.size(); ++i) {
-        if (line.at(i) == '"') {
-            quoted = !quoted;
-        } else if (line.at(i) == ':' && !quoted) {
-            colon = i;
-            break;
-        }
+    const int colon = VCardParameters::indexOfUnquoted(line, ':');
+    const int headEnd = colon < 0 ? line.size() : colon;
+    const int semicolon = line.indexOf(';');
+    if (semicolon < 0 || semicolon > headEnd) {
+        return false;
     }
-    return QByteArray::fromRawData(line.constData(), colon).toUpper().contains(QuotedPrintable);
+    const VCardParameters parameters(
+        QByteArray::fromRawData(line.constData() + semicolon + 1, headEnd - semicolon - 1));
+    const QString quotedPrintable = QLatin1String(VCardSyntax::QuotedPrintable);
+    // The parser goes by the last ENCODING; asking first whether there is one spares decoding it.
+    return parameters.contains(VCardSyntax::EncodingParameter, quotedPrintable)
+        && parameters.value(VCardSyntax::EncodingParameter).compare(quotedPrintable, Qt::CaseInsensitive) == 0;
 }
 }
 

@@ -95,21 +95,6 @@ bool isKeywordLine(const QByteArray &line, const QByteArray &keyword)
     return size == keyword.size() && qstrnicmp(line.constData(), keyword.constData(), size) == 0;
 }
 
-/** The offset of the first ':' outside double quotes in @p line, or -1. */
-int valueSeparator(const QByteArray &line)
-{
-    bool quoted = false;
-    for (int i = 0; i < line.size(); ++i) {
-        const char c = line.at(i);
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (c == ':' && !quoted) {
-            return i;
-        }
-    }
-    return -1;
-}
-
 /** Properties whose values are not text unless VALUE says otherwise: no text escapes apply. */
 bool isTextByDefault(const QByteArray &name, const QString &version)
 {
@@ -129,37 +114,48 @@ bool isTextByDefault(const QByteArray &name, const QString &version)
     return !(name == VCardSyntax::Uid && version == QLatin1String("4.0"));
 }
 
+/**
+ * Walks the logical lines of vCard data card by card, telling @p Sink where each card
+ * begins and ends and which sound properties it holds:
+ *   void begin(const VCardLineReader::Line &line);   // BEGIN:VCARD, also of a card without END before it
+ *   void property(const VCardLineReader::Line &line, VCard::Property &&property);
+ *   bool end(const VCardLineReader::Line &line, const QString &version);  // END:VCARD; false stops the walk
+ */
+template<typename Sink>
 class CardReader
 {
 public:
-    CardReader(const QByteArray &data, Problems *problems)
+    CardReader(const QByteArray &data, Problems *problems, Sink *sink)
         : m_data(data)
         , m_problems(problems)
+        , m_sink(sink)
     {
     }
 
-    QVector<VCard> read();
+    void read();
 
 private:
-    void logicalLine(VCardLineReader::Line &line);
+    /** False when the walk stops. */
+    bool logicalLine(VCardLineReader::Line &line);
 
     const QByteArray &m_data;
     Problems *m_problems;
-    QVector<VCard> m_cards;
+    Sink *m_sink;
     bool m_inCard = false;
     int m_cardNumber = 0;
-    int m_cardStart = 0;
     int m_outsideLines = 0;
     QString m_version;
-    QVector<VCard::Property> m_properties;
 };
 
-QVector<VCard> CardReader::read()
+template<typename Sink>
+void CardReader<Sink>::read()
 {
     VCardLineReader lines(m_data, VCardParser::MaxLineLength);
     VCardLineReader::Line line;
     while (lines.next(&line)) {
-        logicalLine(line);
+        if (!logicalLine(line)) {
+            return;
+        }
     }
     if (m_inCard) {
         m_problems->add(MissingEndProblem.arg(m_cardNumber));
@@ -169,10 +165,10 @@ QVector<VCard> CardReader::read()
     } else if (m_outsideLines > 0) {
         m_problems->add(OutsideCardProblem.arg(m_outsideLines));
     }
-    return m_cards;
 }
 
-void CardReader::logicalLine(VCardLineReader::Line &line)
+template<typename Sink>
+bool CardReader<Sink>::logicalLine(VCardLineReader::Line &line)
 {
     if (line.tooLong) {
         if (m_inCard) {
@@ -180,10 +176,10 @@ void CardReader::logicalLine(VCardLineReader::Line &line)
         } else {
             ++m_outsideLines;
         }
-        return;
+        return true;
     }
     if (isWhitespaceOnly(line.text)) {
-        return; // 2.1 writers end Base64 values with an empty line
+        return true; // 2.1 writers end Base64 values with an empty line
     }
     if (isKeywordLine(line.text, VCardSyntax::BeginCard)) {
         if (m_inCard) {
@@ -191,20 +187,17 @@ void CardReader::logicalLine(VCardLineReader::Line &line)
         }
         m_inCard = true;
         ++m_cardNumber;
-        m_cardStart = line.start;
         m_version.clear();
-        // Not clear(): that would first copy the properties the last card shares.
-        m_properties = QVector<VCard::Property>();
-        return;
+        m_sink->begin(line);
+        return true;
     }
     if (!m_inCard) {
         ++m_outsideLines;
-        return;
+        return true;
     }
     if (isKeywordLine(line.text, VCardSyntax::EndCard)) {
-        m_cards.append(VCard(m_version, m_properties, m_data.mid(m_cardStart, line.end - m_cardStart)));
         m_inCard = false;
-        return;
+        return m_sink->end(line, m_version);
     }
     VCard::Property property;
     QString problem;
@@ -212,22 +205,96 @@ void CardReader::logicalLine(VCardLineReader::Line &line)
         if (property.name == VCardSyntax::Version) {
             m_version = property.value.trimmed();
         }
-        m_properties.append(std::move(property));
+        m_sink->property(line, std::move(property));
     }
     if (problem.isEmpty()) {
-        return;
+        return true;
     }
     if (problem == NotAPropertyProblem) {
         m_problems->add(NotAPropertyProblem.arg(m_cardNumber).arg(line.number));
     } else {
         m_problems->add(PropertyProblem.arg(m_cardNumber).arg(problem));
     }
+    return true;
 }
+
+/** Collects every card, with its own bytes. */
+class CardCollector
+{
+public:
+    explicit CardCollector(const QByteArray &data)
+        : m_data(data)
+    {
+    }
+
+    void begin(const VCardLineReader::Line &line)
+    {
+        m_cardStart = line.start;
+        // Not clear(): that would first copy the properties the last card shares.
+        m_properties = QVector<VCard::Property>();
+    }
+    void property(const VCardLineReader::Line &, VCard::Property &&property)
+    {
+        m_properties.append(std::move(property));
+    }
+    bool end(const VCardLineReader::Line &line, const QString &version)
+    {
+        m_cards.append(VCard(version, m_properties, m_data.mid(m_cardStart, line.end - m_cardStart)));
+        return true;
+    }
+
+    QVector<VCard> cards() const
+    {
+        return m_cards;
+    }
+
+private:
+    const QByteArray &m_data;
+    QVector<VCard> m_cards;
+    QVector<VCard::Property> m_properties;
+    int m_cardStart = 0;
+};
+
+/** Keeps the lines of the first whole card and stops after it. */
+class FirstCardLines
+{
+public:
+    explicit FirstCardLines(VCardParser::CardLines *card)
+        : m_card(card)
+    {
+    }
+
+    void begin(const VCardLineReader::Line &line)
+    {
+        m_card->bodyStart = line.end;
+        m_card->properties.clear();
+    }
+    void property(const VCardLineReader::Line &line, VCard::Property &&property)
+    {
+        m_card->properties.append({std::move(property), line.start, line.end});
+    }
+    bool end(const VCardLineReader::Line &line, const QString &version)
+    {
+        m_card->end = line.start;
+        m_card->version = version;
+        m_found = true;
+        return false;
+    }
+
+    bool found() const
+    {
+        return m_found;
+    }
+
+private:
+    VCardParser::CardLines *m_card;
+    bool m_found = false;
+};
 }
 
 bool VCardParser::parseProperty(QByteArray line, const QString &version, VCard::Property *result, QString *problem)
 {
-    const int colon = valueSeparator(line);
+    const int colon = VCardParameters::indexOfUnquoted(line, ':');
     int nameEnd = 0;
     while (nameEnd < line.size() && (isNameChar(line.at(nameEnd)) || line.at(nameEnd) == '.')) {
         ++nameEnd;
@@ -247,7 +314,7 @@ bool VCardParser::parseProperty(QByteArray line, const QString &version, VCard::
 
     // Decoded on request: the quoted ';' and ':' they may hold are already behind the colon found.
     if (nameEnd < colon) {
-        property.parameters = VCard::Parameters(line.mid(nameEnd + 1, colon - nameEnd - 1));
+        property.parameters = VCardParameters(line.mid(nameEnd + 1, colon - nameEnd - 1));
     }
     // Only problems name the property.
     const auto propertyName = [&property] {
@@ -265,7 +332,7 @@ bool VCardParser::parseProperty(QByteArray line, const QString &version, VCard::
         value = line.mid(colon + 1);
     }
     const QString encoding = hasParameters ? property.parameters.value(VCardSyntax::EncodingParameter) : QString();
-    const bool quotedPrintable = encoding.compare(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive) == 0;
+    const bool quotedPrintable = encoding.compare(QLatin1String(VCardSyntax::QuotedPrintable), Qt::CaseInsensitive) == 0;
     const bool base64 = hasParameters && property.isBase64();
     if (quotedPrintable) {
         property.rawValue = VCardSyntax::decodeQuotedPrintable(value);
@@ -320,8 +387,16 @@ bool VCardParser::parseProperty(QByteArray line, const QString &version, VCard::
 QVector<VCard> VCardParser::parse(const QByteArray &data, QStringList *problems)
 {
     Problems collected(problems);
-    CardReader reader(data, &collected);
-    QVector<VCard> cards = reader.read();
+    CardCollector cards(data);
+    CardReader<CardCollector>(data, &collected, &cards).read();
     collected.finish();
-    return cards;
+    return cards.cards();
+}
+
+bool VCardParser::firstCard(const QByteArray &data, CardLines *card)
+{
+    Problems ignored(nullptr);
+    FirstCardLines lines(card);
+    CardReader<FirstCardLines>(data, &ignored, &lines).read();
+    return lines.found();
 }

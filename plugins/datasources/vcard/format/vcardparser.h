@@ -34,6 +34,22 @@ public:
      */
     static bool parseProperty(QByteArray line, const QString &version, VCard::Property *property,
                               QString *problem);
+
+    /** One sound property line of a card, and where it stands in the data read. */
+    struct PropertyLine {
+        VCard::Property property;
+        int start = 0; ///< offset of its first byte
+        int end = 0;   ///< offset just past its line break
+    };
+    /** The lines of one card as parse() reads them, by their offsets in the data read. */
+    struct CardLines {
+        QString version;                  ///< empty when the card has none
+        int bodyStart = 0;                ///< just past the line break of BEGIN:VCARD
+        int end = 0;                      ///< where END:VCARD starts
+        QVector<PropertyLine> properties; ///< in card order
+    };
+    /** The first whole card of @p data into @p card, read as parse() reads it; false when there is none. */
+    static bool firstCard(const QByteArray &data, CardLines *card);
 };
 
 #endif

@@ -28,6 +28,7 @@ const QByteArray VCardSyntax::PrefParameter = QByteArrayLiteral("PREF");
 const QByteArray VCardSyntax::EncodingParameter = QByteArrayLiteral("ENCODING");
 const QByteArray VCardSyntax::CharsetParameter = QByteArrayLiteral("CHARSET");
 const QByteArray VCardSyntax::ValueParameter = QByteArrayLiteral("VALUE");
+const QByteArray VCardSyntax::QuotedPrintable = QByteArrayLiteral("QUOTED-PRINTABLE");
 
 namespace {
 constexpr int MaxFoldedLine = 75;

@@ -77,6 +77,7 @@ public:
     static const QByteArray EncodingParameter; ///< "ENCODING"
     static const QByteArray CharsetParameter; ///< "CHARSET"
     static const QByteArray ValueParameter; ///< "VALUE"
+    static const QByteArray QuotedPrintable; ///< "QUOTED-PRINTABLE", a value of ENCODING
 };
 
 #endif

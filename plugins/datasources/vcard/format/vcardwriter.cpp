@@ -1,18 +1,15 @@
 #include "vcardwriter.h"
 
 #include "vcard.h"
-#include "vcardlinereader.h"
 #include "vcardparser.h"
 #include "vcardsyntax.h"
 
-#include <abstractcontact.h>
+#include <algorithm>
+#include <limits>
 
-#include <QBuffer>
-#include <QImage>
-#include <QUrl>
-#include <QVector>
-
-using Orvel::AbstractContact;
+using Kind = VCardWriter::Kind;
+using Rule = VCardWriter::Rule;
+using Shape = VCardWriter::Shape;
 
 namespace {
 const QByteArray Crlf = QByteArrayLiteral("\r\n");
@@ -23,57 +20,13 @@ const QByteArray QuotedPrintableParameter = QByteArrayLiteral(";ENCODING=QUOTED-
 const QString Version21 = QStringLiteral("2.1");
 const QString Version30 = QStringLiteral("3.0");
 const QString Version40 = QStringLiteral("4.0");
-const QString PngDataUriPrefix = QStringLiteral("data:image/png;base64,");
+const QLatin1String DataUriScheme("data:");
+const QLatin1String Base64DataUriMarker(";base64");
 
-/** How a contact key is stored in a card. */
-enum class Shape {
-    Single,    ///< one property; the first one is replaced
-    Preferred, ///< the preferred one of several properties
-    List,      ///< one property per value
-    Joined,    ///< one property holding a comma-separated list of texts
-};
-
-/** What a property's value is, which decides how a value is checked and written. */
-enum class Kind {
-    Text,       ///< text, escaped
-    Structured, ///< the first of ';'-separated text components; a replaced property's others are kept
-    Uri,        ///< a URI, written as it is
-    Date,       ///< a date, or a date and a time
-    Picture,    ///< a QImage, written inline as PNG, or a QUrl
-};
-
-struct KeyRule {
-    const QString &key;
-    const QByteArray &name;
-    Shape shape;
-    Kind kind;
-};
-
-const KeyRule rules[] = {
-    {AbstractContact::NameProperty, VCardSyntax::Fn, Shape::Single, Kind::Text},
-    {AbstractContact::EmailProperty, VCardSyntax::Email, Shape::Preferred, Kind::Text},
-    {AbstractContact::AllEmailsProperty, VCardSyntax::Email, Shape::List, Kind::Text},
-    {AbstractContact::PhoneNumberProperty, VCardSyntax::Tel, Shape::Preferred, Kind::Text},
-    {AbstractContact::AllPhoneNumbersProperty, VCardSyntax::Tel, Shape::List, Kind::Text},
-    {AbstractContact::GroupsProperty, VCardSyntax::Categories, Shape::Joined, Kind::Text},
-    {AbstractContact::PictureProperty, VCardSyntax::Photo, Shape::Single, Kind::Picture},
-    {VCard::OrganizationProperty, VCardSyntax::Org, Shape::Single, Kind::Structured},
-    {VCard::NoteProperty, VCardSyntax::Note, Shape::Single, Kind::Text},
-    {VCard::BirthdayProperty, VCardSyntax::Bday, Shape::Single, Kind::Date},
-    {VCard::NicknameProperty, VCardSyntax::Nickname, Shape::Single, Kind::Text},
-    {VCard::TitleProperty, VCardSyntax::Title, Shape::Single, Kind::Text},
-    {VCard::AllImppProperty, VCardSyntax::Impp, Shape::List, Kind::Uri},
-};
-
-const KeyRule *ruleFor(const QString &key)
-{
-    for (const KeyRule &rule : rules) {
-        if (rule.key == key) {
-            return &rule;
-        }
-    }
-    return nullptr;
-}
+const QString NotTextReason = QStringLiteral("is not a text");
+const QString NotListReason = QStringLiteral("is not a list of texts");
+const QString ControlCharacterReason = QStringLiteral("holds a control character");
+const QString NotDateReason = QStringLiteral("is not a date");
 
 /** The card written into: its version and the line break that ends its lines. */
 struct Target {
@@ -85,6 +38,19 @@ struct Target {
 struct Encoded {
     QByteArray parameters;
     QString value;
+};
+
+/** The card an edit changes, as the parser reads it. */
+struct EditedCard {
+    VCardParser::CardLines lines;
+    Target target;
+};
+
+/** Bytes [start, end) of the text edited, replaced by @p text; an insertion when start equals end. */
+struct Splice {
+    int start;
+    int end;
+    QByteArray text;
 };
 
 bool isAscii(const QString &text)
@@ -163,66 +129,77 @@ QByteArray propertyLine(const QByteArray &head, const Encoded &encoded, const Ta
         + target.lineBreak;
 }
 
-/** PHOTO parameters and value for @p picture (a QImage or QUrl); false when it is neither. */
-bool pictureValue(const QVariant &picture, const QString &version, Encoded *encoded)
+/** The media subtype of a "data:" URI header ("image/png;base64") as a TYPE value ("PNG"); empty when it has none fit for one. */
+QByteArray mediaSubtype(const QStringRef &header)
 {
-    if (picture.userType() == QMetaType::QImage) {
-        const QImage image = picture.value<QImage>();
-        if (image.isNull()) {
-            return false;
-        }
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!image.save(&buffer, "PNG")) {
-            return false;
-        }
-        const QString base64 = QString::fromLatin1(png.toBase64());
-        if (version == Version40) {
-            encoded->value = PngDataUriPrefix + base64;
-        } else {
-            encoded->parameters = version == Version21 ? QByteArrayLiteral(";ENCODING=BASE64;TYPE=PNG")
-                                                       : QByteArrayLiteral(";ENCODING=b;TYPE=PNG");
-            encoded->value = base64;
-        }
-        return true;
+    const QStringRef mediaType = header.left(header.indexOf(QLatin1Char(';')));
+    const int slash = mediaType.indexOf(QLatin1Char('/'));
+    const QStringRef subtype = slash < 0 ? QStringRef() : mediaType.mid(slash + 1);
+    const bool fit = std::all_of(subtype.cbegin(), subtype.cend(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('+')
+            || c == QLatin1Char('.');
+    });
+    return fit ? subtype.toString().toUpper().toLatin1() : QByteArray();
+}
+
+/** The parameters and value of media URI @p uri in a card of @p version: 2.1 and 3.0 hold Base64 data inline. */
+Encoded mediaValue(const QString &uri, const QString &version)
+{
+    if (version == Version40) {
+        return {QByteArray(), uri};
     }
-    if (picture.userType() == QMetaType::QUrl) {
-        const QUrl url = picture.toUrl();
-        if (!url.isValid() || url.isEmpty()) {
-            return false;
+    const int comma = uri.indexOf(QLatin1Char(','));
+    if (uri.startsWith(DataUriScheme, Qt::CaseInsensitive) && comma >= 0) {
+        const QStringRef header = uri.midRef(DataUriScheme.size(), comma - DataUriScheme.size());
+        if (header.endsWith(Base64DataUriMarker, Qt::CaseInsensitive)) {
+            const QByteArray subtype = mediaSubtype(header);
+            QByteArray parameters = version == Version21 ? QByteArrayLiteral(";ENCODING=BASE64") : QByteArrayLiteral(";ENCODING=b");
+            if (!subtype.isEmpty()) {
+                parameters += ";TYPE=" + subtype;
+            }
+            return {parameters, uri.mid(comma + 1)};
         }
-        if (version != Version40) {
-            encoded->parameters =
-                version == Version21 ? QByteArrayLiteral(";VALUE=URL") : QByteArrayLiteral(";VALUE=uri");
-        }
-        // Percent-encoded: no control character, nor anything else a value cannot hold, is left.
-        encoded->value = QString::fromUtf8(url.toEncoded());
-        return true;
     }
-    return false;
+    return {version == Version21 ? QByteArrayLiteral(";VALUE=URL") : QByteArrayLiteral(";VALUE=uri"), uri};
 }
 
 /**
- * @p value encoded as a @p kind value of @p target; false when such a property cannot hold
- * it. A Structured value keeps the components of @p previous, the property it replaces, after
- * its first.
+ * @p value encoded as a @p kind value of @p target; false, with @p reason, when such a
+ * property cannot hold it. A Structured value keeps the components of @p previous, the
+ * property it replaces, after its first.
  */
-bool encode(Kind kind, const QVariant &value, const Target &target, const VCard::Property *previous, Encoded *encoded)
+bool encode(Kind kind, const QVariant &value, const Target &target, const VCard::Property *previous, Encoded *encoded,
+            QString *reason)
 {
-    if (kind == Kind::Picture) {
-        return pictureValue(value, target.version, encoded);
-    }
     if (!value.canConvert<QString>()) {
+        *reason = NotTextReason;
         return false;
     }
     const QString text = value.toString();
-    if (kind == Kind::Uri || kind == Kind::Date) {
+    switch (kind) {
+    case Kind::Uri:
+    case Kind::Media:
         // Written as they are, so nothing that would end the line may be in them.
+        if (hasControlCharacter(text, false)) {
+            *reason = ControlCharacterReason;
+            return false;
+        }
+        *encoded = kind == Kind::Media ? mediaValue(text, target.version) : Encoded{QByteArray(), text};
+        return true;
+    case Kind::Date:
+        if (!VCardSyntax::isDateValue(text)) {
+            *reason = NotDateReason;
+            return false;
+        }
         encoded->value = text;
-        return kind == Kind::Uri ? !hasControlCharacter(text, false) : VCardSyntax::isDateValue(text);
+        return true;
+    case Kind::Text:
+    case Kind::Structured:
+        break;
     }
     if (hasControlCharacter(text, true)) {
+        *reason = ControlCharacterReason;
         return false;
     }
     encoded->value = escapedText(text, target.version, false);
@@ -235,7 +212,7 @@ bool encode(Kind kind, const QVariant &value, const Target &target, const VCard:
     return true;
 }
 
-/** The preference marker of @p version for the preferred e-mail address or phone number. */
+/** The preference marker of @p version for the preferred one of several properties. */
 QByteArray preferredParameter(const QString &version)
 {
     if (version == Version40) {
@@ -244,12 +221,9 @@ QByteArray preferredParameter(const QString &version)
     return version == Version30 ? QByteArrayLiteral(";TYPE=pref") : QByteArrayLiteral(";PREF");
 }
 
-/**
- * The lines for the non-empty @p values of @p rule, the first marked preferred when
- * @p preferFirst; false when one of them cannot be written.
- */
-bool valueLines(const KeyRule &rule, const QByteArray &head, const QStringList &values, bool preferFirst,
-                const Target &target, QByteArray *lines)
+/** The lines for the non-empty @p values of @p rule; false, with @p reason, when one of them cannot be written. */
+bool valueLines(const Rule &rule, const QByteArray &head, const QStringList &values, const Target &target,
+                QByteArray *lines, QString *reason)
 {
     lines->clear();
     for (const QString &value : values) {
@@ -257,56 +231,51 @@ bool valueLines(const KeyRule &rule, const QByteArray &head, const QStringList &
             continue;
         }
         Encoded encoded;
-        if (!encode(rule.kind, value, target, nullptr, &encoded)) {
+        if (!encode(rule.kind, value, target, nullptr, &encoded, reason)) {
             return false;
         }
-        *lines += propertyLine(lines->isEmpty() && preferFirst ? head + preferredParameter(target.version) : head,
-                               encoded, target);
+        *lines += propertyLine(head, encoded, target);
     }
     return true;
 }
 
 /**
  * The lines that give @p rule the value @p value, with @p head ("GROUP.NAME;PARAMS") as the
- * start of each, replacing @p previous (null when added); false when @p value cannot be
- * written for this key. No lines for an empty list.
+ * start of each, replacing @p previous (null when added); false, with @p reason, when
+ * @p value cannot be written. No lines for an empty list.
  */
-bool linesFor(const KeyRule &rule, const QByteArray &head, const QVariant &value, const Target &target,
-              const VCard::Property *previous, QByteArray *lines)
+bool linesFor(const Rule &rule, const QByteArray &head, const QVariant &value, const Target &target,
+              const VCard::Property *previous, QByteArray *lines, QString *reason)
 {
-    switch (rule.shape) {
-    case Shape::Single:
-    case Shape::Preferred: {
+    if (rule.shape == Shape::Single || rule.shape == Shape::Preferred) {
         Encoded encoded;
-        if (!encode(rule.kind, value, target, previous, &encoded)) {
+        if (!encode(rule.kind, value, target, previous, &encoded, reason)) {
             return false;
         }
         *lines = propertyLine(head, encoded, target);
         return true;
     }
-    case Shape::List:
-        return value.canConvert<QStringList>()
-            && valueLines(rule, head, value.toStringList(), false, target, lines);
-    case Shape::Joined: {
-        if (!value.canConvert<QStringList>()) {
+    if (!value.canConvert<QStringList>()) {
+        *reason = NotListReason;
+        return false;
+    }
+    if (rule.shape == Shape::List) {
+        return valueLines(rule, head, value.toStringList(), target, lines, reason);
+    }
+    QStringList items;
+    const QStringList values = value.toStringList();
+    for (const QString &item : values) {
+        if (hasControlCharacter(item, true)) {
+            *reason = ControlCharacterReason;
             return false;
         }
-        QStringList items;
-        const QStringList values = value.toStringList();
-        for (const QString &item : values) {
-            if (hasControlCharacter(item, true)) {
-                return false;
-            }
-            if (!item.isEmpty()) {
-                items.append(escapedText(item, target.version, true));
-            }
+        if (!item.isEmpty()) {
+            items.append(escapedText(item, target.version, true));
         }
-        *lines = items.isEmpty() ? QByteArray()
-                                 : propertyLine(head, Encoded{QByteArray(), items.join(QLatin1Char(','))}, target);
-        return true;
     }
-    }
-    return false;
+    *lines = items.isEmpty() ? QByteArray()
+                             : propertyLine(head, Encoded{QByteArray(), items.join(QLatin1Char(','))}, target);
+    return true;
 }
 
 /** The line break of the line ending at @p end of @p text: CR LF, LF or CR; CR CR LF is written as CR LF. */
@@ -322,120 +291,202 @@ QByteArray lineBreakBefore(const QByteArray &text, int end)
     return Crlf;
 }
 
-/** Whether @p value leaves its key out of a new card. */
+/** Whether @p value leaves its property out of a new card. */
 bool isEmptyValue(const QVariant &value)
 {
     return value.isNull() || (value.userType() == QMetaType::QString && value.toString().isEmpty());
 }
 
-/** One logical line of a card being edited. */
-struct CardLine {
-    VCardLineReader::Line line;
-    VCard::Property property;
-    bool isProperty = false;
-};
-
-/** The group, name and parameters of @p line, without the ENCODING, CHARSET and VALUE the new value decides. */
-QByteArray keptHead(const CardLine &line, bool keepParameters)
+/** The group, name and, if @p keepParameters, the parameters of @p property, without the ENCODING, CHARSET and VALUE a new value decides. */
+QByteArray keptHead(const VCard::Property &property, bool keepParameters)
 {
-    const QByteArray &text = line.line.text;
-    QByteArray head = line.property.group.isEmpty() ? line.property.name : line.property.group + '.' + line.property.name;
+    const QByteArray head = property.group.isEmpty() ? property.name : property.group + '.' + property.name;
     if (!keepParameters) {
         return head;
     }
-    int nameEnd = 0;
-    while (nameEnd < text.size() && text.at(nameEnd) != ';' && text.at(nameEnd) != ':') {
-        ++nameEnd;
-    }
-    bool quoted = false;
-    int start = nameEnd + 1;
-    for (int i = nameEnd + 1; i < text.size() && text.at(nameEnd) == ';'; ++i) {
-        const char c = text.at(i);
-        if (c == '"') {
-            quoted = !quoted;
-            continue;
-        }
-        if (quoted || (c != ';' && c != ':')) {
-            continue;
-        }
-        const QByteArray parameter = text.mid(start, i - start);
-        const QByteArray name = parameter.left(parameter.indexOf('=')).trimmed().toUpper();
-        const QByteArray bare = parameter.trimmed().toUpper();
-        const bool decided = name == VCardSyntax::EncodingParameter || name == VCardSyntax::CharsetParameter
-            || name == VCardSyntax::ValueParameter || bare == "QUOTED-PRINTABLE" || bare == "BASE64"
-            || bare == "8BIT" || bare == "7BIT";
-        if (!decided && !parameter.isEmpty()) {
-            head += ';' + parameter;
-        }
-        start = i + 1;
-        if (c == ':') {
-            break;
-        }
-    }
-    return head;
+    static const QByteArrayList decided = {VCardSyntax::EncodingParameter, VCardSyntax::CharsetParameter,
+                                           VCardSyntax::ValueParameter};
+    const QByteArray kept = property.parameters.without(decided);
+    return kept.isEmpty() ? head : head + ';' + kept;
 }
 
-QString comparable(const VCard::Property &property)
+/** The first whole card of @p text; false when it holds none. */
+bool readCard(const QByteArray &text, EditedCard *card)
 {
-    return property.value.trimmed();
-}
+    if (!VCardParser::firstCard(text, &card->lines)) {
+        return false;
+    }
+    const QString &version = card->lines.version;
+    card->target = Target{version.isEmpty() ? Version30 : version, lineBreakBefore(text, card->lines.bodyStart)};
+    return true;
 }
 
-QStringList VCardWriter::writableKeys()
+/** The indexes of the property lines of @p card named @p name. */
+QVector<int> linesNamed(const EditedCard &card, const QByteArray &name)
 {
-    QStringList keys;
-    for (const KeyRule &rule : rules) {
-        keys.append(rule.key);
+    QVector<int> matching;
+    for (int i = 0; i < card.lines.properties.size(); ++i) {
+        if (card.lines.properties.at(i).property.name == name) {
+            matching.append(i);
+        }
     }
-    return keys;
+    return matching;
 }
 
-QByteArray VCardWriter::createCard(const QVariantMap &properties, const QString &uid)
+/** Removes property line @p index of @p card. */
+void removeLine(const EditedCard &card, int index, QVector<Splice> *splices)
 {
-    const Target target{Version40, Crlf};
-    // UID is a URI in 4.0.
-    if (hasControlCharacter(uid, false)) {
-        return QByteArray();
-    }
-    QByteArray card = VCardSyntax::BeginCard + Crlf + VCardSyntax::Version + ':' + Version40.toLatin1() + Crlf;
-    card += VCardSyntax::fold(VCardSyntax::Uid, uid.toUtf8(), Crlf);
+    const VCardParser::PropertyLine &line = card.lines.properties.at(index);
+    splices->append({line.start, line.end, QByteArray()});
+}
+
+/** Replaces property line @p index of @p card by the lines that give @p rule the value @p value. */
+bool replaceLine(const EditedCard &card, const Rule &rule, int index, const QVariant &value,
+                 QVector<Splice> *splices, QString *reason)
+{
+    const VCardParser::PropertyLine &line = card.lines.properties.at(index);
+    // The parameters of media data describe the old data: type, encoding, size.
+    const QByteArray head = keptHead(line.property, rule.kind != Kind::Media);
     QByteArray lines;
-    // FN is required in 4.0, even when empty.
-    const QVariant name = properties.value(AbstractContact::NameProperty);
-    if (!linesFor(*ruleFor(AbstractContact::NameProperty), VCardSyntax::Fn, isEmptyValue(name) ? QString() : name,
-                  target, nullptr, &lines)) {
+    if (!linesFor(rule, head, value, card.target, &line.property, &lines, reason)) {
+        return false;
+    }
+    splices->append({line.start, line.end, lines});
+    return true;
+}
+
+/** Inserts the lines that give @p rule the value @p value, each starting with @p head, at offset @p at. */
+bool insertLines(const EditedCard &card, const Rule &rule, const QByteArray &head, const QVariant &value, int at,
+                 QVector<Splice> *splices, QString *reason)
+{
+    QByteArray lines;
+    if (!linesFor(rule, head, value, card.target, nullptr, &lines, reason)) {
+        return false;
+    }
+    splices->append({at, at, lines});
+    return true;
+}
+
+/** A Single or Joined edit: the first property replaced, the others of a Joined one or of a removal removed. */
+bool editFirst(const EditedCard &card, const Rule &rule, const QVariant &value, QVector<Splice> *splices,
+               QString *reason)
+{
+    const QVector<int> matching = linesNamed(card, rule.name);
+    if (matching.isEmpty()) {
+        return value.isNull() || insertLines(card, rule, rule.name, value, card.lines.end, splices, reason);
+    }
+    for (int i = 1; i < matching.size(); ++i) {
+        if (value.isNull() || rule.shape == Shape::Joined) {
+            removeLine(card, matching.at(i), splices);
+        }
+    }
+    if (value.isNull()) {
+        removeLine(card, matching.first(), splices);
+        return true;
+    }
+    return replaceLine(card, rule, matching.first(), value, splices, reason);
+}
+
+/** A Preferred edit: the preferred property (PREF, TYPE=pref) replaced or removed, the others kept. */
+bool editPreferred(const EditedCard &card, const Rule &rule, const QVariant &value, QVector<Splice> *splices,
+                   QString *reason)
+{
+    int preferred = -1;
+    int bestRank = std::numeric_limits<int>::max();
+    for (const int index : linesNamed(card, rule.name)) {
+        const int rank = card.lines.properties.at(index).property.preferenceRank();
+        if (rank < bestRank) {
+            bestRank = rank;
+            preferred = index;
+        }
+    }
+    if (preferred < 0) {
+        return value.isNull()
+            || insertLines(card, rule, rule.name + preferredParameter(card.target.version), value, card.lines.end,
+                           splices, reason);
+    }
+    if (value.isNull()) {
+        removeLine(card, preferred, splices);
+        return true;
+    }
+    return replaceLine(card, rule, preferred, value, splices, reason);
+}
+
+/** A List edit: lines whose value stays are kept byte for byte, the others go, new values follow the last. */
+bool editList(const EditedCard &card, const Rule &rule, const QVariant &value, QVector<Splice> *splices,
+              QString *reason)
+{
+    if (!value.isNull() && !value.canConvert<QStringList>()) {
+        *reason = NotListReason;
+        return false;
+    }
+    QStringList wanted = value.isNull() ? QStringList() : value.toStringList();
+    const QVector<int> matching = linesNamed(card, rule.name);
+    for (const int index : matching) {
+        const int at = wanted.indexOf(card.lines.properties.at(index).property.value.trimmed());
+        if (at >= 0) {
+            wanted.removeAt(at);
+        } else {
+            removeLine(card, index, splices);
+        }
+    }
+    const int at = matching.isEmpty() ? card.lines.end : card.lines.properties.at(matching.last()).end;
+    return insertLines(card, rule, rule.name, wanted, at, splices, reason);
+}
+
+/** @p text with @p splices, none overlapping another, made. */
+QByteArray spliced(const QByteArray &text, QVector<Splice> splices)
+{
+    // An insertion goes before a replacement starting where it does.
+    std::sort(splices.begin(), splices.end(), [](const Splice &a, const Splice &b) {
+        return a.start < b.start || (a.start == b.start && a.end < b.end);
+    });
+    int added = 0;
+    for (const Splice &splice : qAsConst(splices)) {
+        added += splice.text.size();
+    }
+    QByteArray result;
+    result.reserve(text.size() + added);
+    int at = 0;
+    for (const Splice &splice : qAsConst(splices)) {
+        result.append(text.constData() + at, splice.start - at);
+        result += splice.text;
+        at = splice.end;
+    }
+    result.append(text.constData() + at, text.size() - at);
+    return result;
+}
+}
+
+QByteArray VCardWriter::createCard(const QString &uid, const QVector<Entry> &entries, Refusal *refusal)
+{
+    Refusal ignored;
+    Refusal &refused = refusal ? *refusal : ignored;
+    refused = Refusal();
+    const Target target{Version40, Crlf};
+    QByteArray card = VCardSyntax::BeginCard + Crlf + VCardSyntax::Version + ':' + Version40.toLatin1() + Crlf;
+    QByteArray lines;
+    // UID is a URI in 4.0.
+    if (!linesFor({VCardSyntax::Uid, Shape::Single, Kind::Uri}, VCardSyntax::Uid, uid, target, nullptr, &lines,
+                  &refused.reason)) {
         return QByteArray();
     }
     card += lines;
-
-    for (const auto &pair : {std::make_pair(AbstractContact::EmailProperty, AbstractContact::AllEmailsProperty),
-                             std::make_pair(AbstractContact::PhoneNumberProperty,
-                                            AbstractContact::AllPhoneNumbersProperty)}) {
-        const QVariant preferred = properties.value(pair.first);
-        const QVariant all = properties.value(pair.second);
-        if ((!isEmptyValue(preferred) && !preferred.canConvert<QString>())
-            || (!isEmptyValue(all) && !all.canConvert<QStringList>())) {
-            return QByteArray();
-        }
-        QStringList values = all.toStringList();
-        const QString preferredValue = isEmptyValue(preferred) ? QString() : preferred.toString();
-        if (!preferredValue.isEmpty()) {
-            values.removeAll(preferredValue);
-            values.prepend(preferredValue);
-        }
-        const KeyRule &rule = *ruleFor(pair.second);
-        if (!valueLines(rule, rule.name, values, !preferredValue.isEmpty(), target, &lines)) {
-            return QByteArray();
-        }
-        card += lines;
+    const bool named = std::any_of(entries.cbegin(), entries.cend(), [](const Entry &entry) {
+        return entry.rule.name == VCardSyntax::Fn && !isEmptyValue(entry.value);
+    });
+    if (!named) {
+        card += propertyLine(VCardSyntax::Fn, Encoded(), target);
     }
-
-    for (const KeyRule &rule : rules) {
-        if (rule.shape == Shape::Preferred || rule.name == VCardSyntax::Fn || rule.name == VCardSyntax::Email
-            || rule.name == VCardSyntax::Tel || isEmptyValue(properties.value(rule.key))) {
+    for (int i = 0; i < entries.size(); ++i) {
+        const Entry &entry = entries.at(i);
+        if (isEmptyValue(entry.value)) {
             continue;
         }
-        if (!linesFor(rule, rule.name, properties.value(rule.key), target, nullptr, &lines)) {
+        const QByteArray head =
+            entry.rule.shape == Shape::Preferred ? entry.rule.name + preferredParameter(Version40) : entry.rule.name;
+        if (!linesFor(entry.rule, head, entry.value, target, nullptr, &lines, &refused.reason)) {
+            refused.entry = i;
             return QByteArray();
         }
         card += lines;
@@ -444,148 +495,50 @@ QByteArray VCardWriter::createCard(const QVariantMap &properties, const QString 
     return card;
 }
 
-QByteArray VCardWriter::withProperty(const QByteArray &cardText, const QString &key, const QVariant &value)
+QByteArray VCardWriter::withProperty(const QByteArray &cardText, const Rule &rule, const QVariant &value,
+                                     Refusal *refusal)
 {
-    const KeyRule *const rule = ruleFor(key);
-    if (!rule) {
+    Refusal ignored;
+    Refusal &refused = refusal ? *refusal : ignored;
+    refused = Refusal();
+    EditedCard card;
+    if (!readCard(cardText, &card)) {
         return QByteArray();
     }
-
-    // Find the first card's lines; everything around them is copied as it is.
-    QVector<CardLine> lines;
-    VCardLineReader reader(cardText, VCardParser::MaxLineLength);
-    VCardLineReader::Line line;
-    int begin = -1;
-    int end = -1;
-    QString version;
-    while (reader.next(&line)) {
-        CardLine cardLine{line, VCard::Property(), false};
-        const QByteArray trimmed = line.text.trimmed();
-        if (end < 0 && trimmed.compare(VCardSyntax::BeginCard, Qt::CaseInsensitive) == 0) {
-            begin = lines.size();
-        } else if (begin >= 0 && end < 0 && trimmed.compare(VCardSyntax::EndCard, Qt::CaseInsensitive) == 0) {
-            end = lines.size();
-        } else if (begin >= 0 && end < 0 && !line.tooLong) {
-            QString problem;
-            cardLine.isProperty = VCardParser::parseProperty(line.text, version, &cardLine.property, &problem);
-            if (cardLine.isProperty && cardLine.property.name == VCardSyntax::Version) {
-                version = cardLine.property.value.trimmed();
-            }
-        }
-        lines.append(cardLine);
-    }
-    if (begin < 0 || end < 0) {
-        return QByteArray();
-    }
-    if (version.isEmpty()) {
-        version = Version30;
-    }
-    const Target target{version, lineBreakBefore(cardText, lines.at(begin).line.end)};
-
-    QVector<int> matching;
-    for (int i = begin + 1; i < end; ++i) {
-        if (lines.at(i).isProperty && lines.at(i).property.name == rule->name) {
-            matching.append(i);
-        }
-    }
-
-    // Which lines go, and what is written where: replacements[i] replaces line i (empty: removed).
-    QVector<QByteArray> replacements(lines.size());
-    QVector<bool> replaced(lines.size(), false);
-    QByteArray appended; // new lines before END:VCARD
-    const bool remove = value.isNull();
-
-    auto replaceFirst = [&](int index, bool keepParameters) -> bool {
-        for (const int other : qAsConst(matching)) {
-            if (other != index && rule->shape != Shape::Preferred && (remove || rule->shape == Shape::Joined)) {
-                replaced[other] = true;
-            }
-        }
-        replaced[index] = true;
-        if (remove) {
-            return true;
-        }
-        return linesFor(*rule, keptHead(lines.at(index), keepParameters), value, target, &lines.at(index).property,
-                        &replacements[index]);
-    };
-
-    switch (rule->shape) {
+    QVector<Splice> splices;
+    bool edited = false;
+    switch (rule.shape) {
     case Shape::Single:
     case Shape::Joined:
-        if (!matching.isEmpty()) {
-            if (!replaceFirst(matching.first(), rule->name != VCardSyntax::Photo)) {
-                return QByteArray();
-            }
-        } else if (!remove && !linesFor(*rule, rule->name, value, target, nullptr, &appended)) {
-            return QByteArray();
-        }
+        edited = editFirst(card, rule, value, &splices, &refused.reason);
         break;
-    case Shape::Preferred: {
-        int preferred = -1;
-        int bestRank = 1000;
-        for (const int index : qAsConst(matching)) {
-            const int rank = lines.at(index).property.preferenceRank();
-            if (rank < bestRank) {
-                bestRank = rank;
-                preferred = index;
-            }
-        }
-        if (preferred >= 0) {
-            if (!replaceFirst(preferred, true)) {
-                return QByteArray();
-            }
-        } else if (!remove
-                   && !linesFor(*rule, rule->name + preferredParameter(version), value, target, nullptr, &appended)) {
-            return QByteArray();
-        }
+    case Shape::Preferred:
+        edited = editPreferred(card, rule, value, &splices, &refused.reason);
+        break;
+    case Shape::List:
+        edited = editList(card, rule, value, &splices, &refused.reason);
         break;
     }
-    case Shape::List: {
-        if (!remove && !value.canConvert<QStringList>()) {
-            return QByteArray();
-        }
-        // Lines whose value stays are kept byte for byte; the others go; new values follow.
-        QStringList wanted = remove ? QStringList() : value.toStringList();
-        for (const int index : qAsConst(matching)) {
-            const int at = wanted.indexOf(comparable(lines.at(index).property));
-            if (at >= 0) {
-                wanted.removeAt(at);
-            } else {
-                replaced[index] = true;
-            }
-        }
-        QByteArray added;
-        if (!valueLines(*rule, rule->name, wanted, false, target, &added)) {
-            return QByteArray();
-        }
-        if (matching.isEmpty()) {
-            appended = added;
-        } else {
-            const int last = matching.last();
-            if (!replaced[last]) {
-                // Keep the last line and put the new ones right after it.
-                replacements[last] = cardText.mid(lines.at(last).line.start,
-                                                  lines.at(last).line.end - lines.at(last).line.start);
-                replaced[last] = true;
-            }
-            replacements[last] += added;
-        }
-        break;
-    }
-    }
+    return edited ? spliced(cardText, splices) : QByteArray();
+}
 
-    QByteArray result = cardText.left(lines.isEmpty() ? 0 : lines.first().line.start);
-    result.reserve(cardText.size() + appended.size() + 256);
-    for (int i = 0; i < lines.size(); ++i) {
-        const VCardLineReader::Line &current = lines.at(i).line;
-        if (i == end) {
-            result += appended;
-        }
-        if (replaced.at(i)) {
-            result += replacements.at(i);
-        } else {
-            result.append(cardText.constData() + current.start, current.end - current.start);
-        }
+QByteArray VCardWriter::withUid(const QByteArray &cardText, const QString &uid, Refusal *refusal)
+{
+    Refusal ignored;
+    Refusal &refused = refusal ? *refusal : ignored;
+    refused = Refusal();
+    EditedCard card;
+    if (!readCard(cardText, &card)) {
+        return QByteArray();
     }
-    return result;
+    // UID is a URI in 4.0 and text before.
+    const Rule rule{VCardSyntax::Uid, Shape::Single, card.target.version == Version40 ? Kind::Uri : Kind::Text};
+    const QVector<int> uids = linesNamed(card, VCardSyntax::Uid);
+    const QVector<int> versions = linesNamed(card, VCardSyntax::Version);
+    // A new UID goes right after VERSION, which a reader looks for first.
+    const int at = versions.isEmpty() ? card.lines.bodyStart : card.lines.properties.at(versions.first()).end;
+    QVector<Splice> splices;
+    const bool edited = uids.isEmpty() ? insertLines(card, rule, rule.name, uid, at, &splices, &refused.reason)
+                                       : replaceLine(card, rule, uids.first(), uid, &splices, &refused.reason);
+    return edited ? spliced(cardText, splices) : QByteArray();
 }

@@ -1,0 +1,433 @@
+#include "vcardcontactmapping.h"
+
+#include "format/vcardsyntax.h"
+#include "format/vcardwriter.h"
+
+#include <abstractcontact.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QUrl>
+#include <QVarLengthArray>
+
+#include <array>
+#include <cstring>
+#include <limits>
+
+using Orvel::AbstractContact;
+
+const QString VCardContactMapping::UidProperty = QStringLiteral("uid");
+const QString VCardContactMapping::OrganizationProperty = QStringLiteral("organization");
+const QString VCardContactMapping::NoteProperty = QStringLiteral("note");
+const QString VCardContactMapping::BirthdayProperty = QStringLiteral("birthday");
+const QString VCardContactMapping::NicknameProperty = QStringLiteral("nickname");
+const QString VCardContactMapping::TitleProperty = QStringLiteral("title");
+const QString VCardContactMapping::AllImppProperty = QStringLiteral("all-impp");
+
+namespace {
+using Kind = VCardWriter::Kind;
+using Shape = VCardWriter::Shape;
+
+const QString PngDataUriPrefix = QStringLiteral("data:image/png;base64,");
+const QString RefusedValueProblem = QStringLiteral("the value of \"%1\" %2");
+const QString RefusedUidProblem = QStringLiteral("the UID \"%1\" %2");
+const QString NoCardProblem = QStringLiteral("the card's text holds no whole vCard");
+const QString UnwritableKeyProblem = QStringLiteral("no vCard property holds \"%1\"");
+const QString NotPictureReason = QStringLiteral("is neither an image nor a URL");
+
+using PropertyList = QVarLengthArray<const VCard::Property *, 4>;
+
+/** The properties contactPropertiesWithoutPictureOrText() reads, indexes into FieldNames. */
+enum Field {
+    EmailField,
+    TelField,
+    OrgField,
+    FnField,
+    NField,
+    CategoriesField,
+    ImppField,
+    UidField,
+    NoteField,
+    BdayField,
+    NicknameField,
+    TitleField,
+    FieldCount
+};
+const QByteArray *const FieldNames[FieldCount] = {
+    &VCardSyntax::Email, &VCardSyntax::Tel,  &VCardSyntax::Org,  &VCardSyntax::Fn,       &VCardSyntax::N,     &VCardSyntax::Categories,
+    &VCardSyntax::Impp,  &VCardSyntax::Uid,  &VCardSyntax::Note, &VCardSyntax::Bday,     &VCardSyntax::Nickname, &VCardSyntax::Title};
+
+/** The trimmed, non-empty values of @p properties, the preferred one first in @p preferred. */
+QStringList valuesOf(const PropertyList &properties, QString *preferred, QString (*clean)(const VCard::Property &))
+{
+    QStringList values;
+    int bestRank = std::numeric_limits<int>::max();
+    for (const VCard::Property *property : properties) {
+        const QString value = clean(*property);
+        if (value.isEmpty()) {
+            continue;
+        }
+        values.append(value);
+        const int rank = property->preferenceRank();
+        if (rank < bestRank) {
+            bestRank = rank;
+            *preferred = value;
+        }
+    }
+    return values;
+}
+
+QString trimmedValue(const VCard::Property &property)
+{
+    return property.value.trimmed();
+}
+
+QString phoneNumber(const VCard::Property &property)
+{
+    const QString value = property.value.trimmed();
+    // 4.0 cards may give the number as a "tel:" URI.
+    if (value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) {
+        return QUrl::fromPercentEncoding(value.midRef(4).toUtf8());
+    }
+    return value;
+}
+
+QString nameFromComponents(const QStringList &components)
+{
+    // N is family;given;additional;prefixes;suffixes — shown in the usual reading order.
+    static const int order[] = {3, 1, 2, 0, 4};
+    QStringList parts;
+    for (const int index : order) {
+        if (index < components.size()) {
+            const QString part = components.at(index).trimmed();
+            if (!part.isEmpty()) {
+                parts.append(part);
+            }
+        }
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QVariant pictureOf(const VCard::Property &photo)
+{
+    QByteArray bytes;
+    bool ok = false;
+    if (photo.isBase64()) {
+        bytes = VCardSyntax::decodeBase64(photo.rawValue, &ok);
+    } else {
+        bytes = VCardSyntax::decodeDataUri(photo.value.trimmed(), &ok);
+    }
+    if (ok) {
+        const QImage image = QImage::fromData(bytes);
+        return image.isNull() ? QVariant() : QVariant(image);
+    }
+    const QUrl url(photo.value.trimmed());
+    return url.isValid() && !url.scheme().isEmpty() ? QVariant(url) : QVariant();
+}
+
+void insertText(QVariantMap *map, const QString &key, const QString &value)
+{
+    if (!value.isEmpty()) {
+        map->insert(key, value);
+    }
+}
+
+QString firstValue(const PropertyList &properties)
+{
+    for (const VCard::Property *property : properties) {
+        const QString value = property->value.trimmed();
+        if (!value.isEmpty()) {
+            return value;
+        }
+    }
+    return QString();
+}
+
+/** The vCard property a contact key is written to. */
+struct KeyRule {
+    QString key;
+    VCardWriter::Rule rule;
+};
+
+/** Every key a card is written from, in the order a new card holds them. */
+const QVector<KeyRule> &keyRules()
+{
+    // Built on first use: the property names are constants of another file.
+    static const QVector<KeyRule> rules = {
+        {AbstractContact::NameProperty, {VCardSyntax::Fn, Shape::Single, Kind::Text}},
+        {AbstractContact::EmailProperty, {VCardSyntax::Email, Shape::Preferred, Kind::Text}},
+        {AbstractContact::AllEmailsProperty, {VCardSyntax::Email, Shape::List, Kind::Text}},
+        {AbstractContact::PhoneNumberProperty, {VCardSyntax::Tel, Shape::Preferred, Kind::Text}},
+        {AbstractContact::AllPhoneNumbersProperty, {VCardSyntax::Tel, Shape::List, Kind::Text}},
+        {AbstractContact::GroupsProperty, {VCardSyntax::Categories, Shape::Joined, Kind::Text}},
+        {AbstractContact::PictureProperty, {VCardSyntax::Photo, Shape::Single, Kind::Media}},
+        {VCardContactMapping::OrganizationProperty, {VCardSyntax::Org, Shape::Single, Kind::Structured}},
+        {VCardContactMapping::NoteProperty, {VCardSyntax::Note, Shape::Single, Kind::Text}},
+        {VCardContactMapping::BirthdayProperty, {VCardSyntax::Bday, Shape::Single, Kind::Date}},
+        {VCardContactMapping::NicknameProperty, {VCardSyntax::Nickname, Shape::Single, Kind::Text}},
+        {VCardContactMapping::TitleProperty, {VCardSyntax::Title, Shape::Single, Kind::Text}},
+        {VCardContactMapping::AllImppProperty, {VCardSyntax::Impp, Shape::List, Kind::Uri}},
+    };
+    return rules;
+}
+
+const KeyRule *keyRuleFor(const QString &key)
+{
+    for (const KeyRule &rule : keyRules()) {
+        if (rule.key == key) {
+            return &rule;
+        }
+    }
+    return nullptr;
+}
+
+/** Whether @p value leaves its key out of a new card. */
+bool isEmptyValue(const QVariant &value)
+{
+    return value.isNull() || (value.userType() == QMetaType::QString && value.toString().isEmpty());
+}
+
+/** @p picture (a QImage or a QUrl) as the URI a PHOTO holds, a QImage as inline PNG data; false when it is neither. */
+bool pictureUri(const QVariant &picture, QString *uri)
+{
+    if (picture.userType() == QMetaType::QImage) {
+        const QImage image = picture.value<QImage>();
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+            return false;
+        }
+        *uri = PngDataUriPrefix + QString::fromLatin1(png.toBase64());
+        return true;
+    }
+    if (picture.userType() == QMetaType::QUrl) {
+        const QUrl url = picture.toUrl();
+        if (!url.isValid() || url.isEmpty()) {
+            return false;
+        }
+        // Percent-encoded: no control character, nor anything else a value cannot hold, is left.
+        *uri = QString::fromUtf8(url.toEncoded());
+        return true;
+    }
+    return false;
+}
+
+/** @p value of contact key @p key as the writer takes it; false, with @p problem, when it cannot be one. */
+bool writerValue(const QString &key, const QVariant &value, QVariant *written, QString *problem)
+{
+    if (key != AbstractContact::PictureProperty || value.isNull()) {
+        *written = value;
+        return true;
+    }
+    QString uri;
+    if (!pictureUri(value, &uri)) {
+        *problem = RefusedValueProblem.arg(key, NotPictureReason);
+        return false;
+    }
+    *written = uri;
+    return true;
+}
+
+/** The entries of a new card, each with the key it comes from. */
+struct NewCard {
+    QVector<VCardWriter::Entry> entries;
+    QStringList keys;
+
+    /** Adds @p value for @p rule unless it is null or empty, which a new card leaves out. */
+    void add(const KeyRule &rule, const QVariant &value)
+    {
+        if (!isEmptyValue(value)) {
+            entries.append({rule.rule, value});
+            keys.append(rule.key);
+        }
+    }
+};
+
+/** Adds the preferred and all values of a key pair, such as "email" and "all-email": the preferred one first, marked, and once. */
+void addPreferredAndAll(const QVariantMap &properties, const QString &preferredKey, const QString &allKey, NewCard *card)
+{
+    const QVariant preferred = properties.value(preferredKey);
+    QVariant all = properties.value(allKey);
+    // Values of other types go to the writer as they are, which refuses them.
+    if (!isEmptyValue(preferred) && preferred.canConvert<QString>() && all.canConvert<QStringList>()) {
+        QStringList values = all.toStringList();
+        values.removeAll(preferred.toString());
+        all = values;
+    }
+    card->add(*keyRuleFor(preferredKey), preferred);
+    card->add(*keyRuleFor(allKey), all);
+}
+}
+
+QVariantMap VCardContactMapping::contactProperties(const VCard &card)
+{
+    QVariantMap map = contactPropertiesWithoutPictureOrText(card);
+    const QVariant image = picture(card.photos());
+    if (image.isValid()) {
+        map.insert(AbstractContact::PictureProperty, image);
+    }
+    const QVariant cardText = textProperty(card.text());
+    if (cardText.isValid()) {
+        map.insert(AbstractContact::VCardProperty, cardText);
+    }
+    return map;
+}
+
+QVariantMap VCardContactMapping::contactPropertiesWithoutPictureOrText(const VCard &card)
+{
+    // One pass sorts the properties by the fields they feed.
+    std::array<PropertyList, FieldCount> fields;
+    for (const VCard::Property &property : card.properties()) {
+        for (int field = 0; field < FieldCount; ++field) {
+            if (property.name == *FieldNames[field]) {
+                fields[field].append(&property);
+                break;
+            }
+        }
+    }
+
+    QVariantMap map;
+
+    QString preferredEmail;
+    const QStringList emails = valuesOf(fields[EmailField], &preferredEmail, trimmedValue);
+    if (!emails.isEmpty()) {
+        map.insert(AbstractContact::EmailProperty, preferredEmail);
+        map.insert(AbstractContact::AllEmailsProperty, emails);
+    }
+
+    QString preferredPhone;
+    const QStringList phones = valuesOf(fields[TelField], &preferredPhone, phoneNumber);
+    if (!phones.isEmpty()) {
+        map.insert(AbstractContact::PhoneNumberProperty, preferredPhone);
+        map.insert(AbstractContact::AllPhoneNumbersProperty, phones);
+    }
+
+    QString organization;
+    if (!fields[OrgField].isEmpty()) {
+        organization = fields[OrgField].first()->components(QLatin1Char(';')).value(0).trimmed();
+    }
+    insertText(&map, OrganizationProperty, organization);
+
+    QString name = firstValue(fields[FnField]);
+    if (name.isEmpty() && !fields[NField].isEmpty()) {
+        name = nameFromComponents(fields[NField].first()->components(QLatin1Char(';')));
+    }
+    // A card of an organisation, or of nothing but an address or a number, is known by that.
+    for (const QString *fallback : {&organization, &preferredEmail, &preferredPhone}) {
+        if (name.isEmpty()) {
+            name = *fallback;
+        }
+    }
+    insertText(&map, AbstractContact::NameProperty, name);
+
+    QStringList groups;
+    for (const VCard::Property *property : qAsConst(fields[CategoriesField])) {
+        const QStringList names = property->components(QLatin1Char(','));
+        for (const QString &group : names) {
+            const QString trimmed = group.trimmed();
+            if (!trimmed.isEmpty() && !groups.contains(trimmed)) {
+                groups.append(trimmed);
+            }
+        }
+    }
+    if (!groups.isEmpty()) {
+        map.insert(AbstractContact::GroupsProperty, groups);
+    }
+
+    QString preferredImpp;
+    const QStringList impps = valuesOf(fields[ImppField], &preferredImpp, trimmedValue);
+    if (!impps.isEmpty()) {
+        map.insert(AllImppProperty, impps);
+    }
+
+    insertText(&map, UidProperty, firstValue(fields[UidField]));
+    insertText(&map, NoteProperty, firstValue(fields[NoteField]));
+    insertText(&map, BirthdayProperty, firstValue(fields[BdayField]));
+    insertText(&map, NicknameProperty, firstValue(fields[NicknameField]));
+    insertText(&map, TitleProperty, firstValue(fields[TitleField]));
+    return map;
+}
+
+QVariant VCardContactMapping::textProperty(const QByteArray &text)
+{
+    if (text.isEmpty()) {
+        return QVariant();
+    }
+    // As QString::fromUtf8(QByteArray) reads it, up to the first NUL, but without its
+    // byte-by-byte search, which costs more than the conversion.
+    const void *const nul = std::memchr(text.constData(), '\0', size_t(text.size()));
+    const int length = nul ? int(static_cast<const char *>(nul) - text.constData()) : text.size();
+    return QString::fromUtf8(text.constData(), length);
+}
+
+QVariant VCardContactMapping::picture(const QVector<VCard::Property> &photos)
+{
+    for (const VCard::Property &photo : photos) {
+        const QVariant image = pictureOf(photo);
+        if (image.isValid()) {
+            return image;
+        }
+    }
+    return QVariant();
+}
+
+QStringList VCardContactMapping::writableKeys()
+{
+    QStringList keys;
+    for (const KeyRule &rule : keyRules()) {
+        keys.append(rule.key);
+    }
+    return keys;
+}
+
+QByteArray VCardContactMapping::createCard(const QVariantMap &properties, const QString &uid, QString *problem)
+{
+    QString ignored;
+    QString &refused = problem ? *problem : ignored;
+    NewCard card;
+    // The name first, then the e-mail addresses and phone numbers, each preferred one first.
+    card.add(*keyRuleFor(AbstractContact::NameProperty), properties.value(AbstractContact::NameProperty));
+    addPreferredAndAll(properties, AbstractContact::EmailProperty, AbstractContact::AllEmailsProperty, &card);
+    addPreferredAndAll(properties, AbstractContact::PhoneNumberProperty, AbstractContact::AllPhoneNumbersProperty, &card);
+    for (const KeyRule &rule : keyRules()) {
+        const QVariant value = properties.value(rule.key);
+        if (rule.rule.name == VCardSyntax::Fn || rule.rule.name == VCardSyntax::Email
+            || rule.rule.name == VCardSyntax::Tel || isEmptyValue(value)) {
+            continue;
+        }
+        QVariant written;
+        if (!writerValue(rule.key, value, &written, &refused)) {
+            return QByteArray();
+        }
+        card.add(rule, written);
+    }
+    VCardWriter::Refusal refusal;
+    const QByteArray text = VCardWriter::createCard(uid, card.entries, &refusal);
+    if (text.isEmpty()) {
+        refused = refusal.entry < 0 ? RefusedUidProblem.arg(uid, refusal.reason)
+                                    : RefusedValueProblem.arg(card.keys.at(refusal.entry), refusal.reason);
+    }
+    return text;
+}
+
+QByteArray VCardContactMapping::withProperty(const QByteArray &cardText, const QString &key, const QVariant &value,
+                                             QString *problem)
+{
+    QString ignored;
+    QString &refused = problem ? *problem : ignored;
+    const KeyRule *const rule = keyRuleFor(key);
+    if (!rule) {
+        refused = UnwritableKeyProblem.arg(key);
+        return QByteArray();
+    }
+    QVariant written;
+    if (!writerValue(key, value, &written, &refused)) {
+        return QByteArray();
+    }
+    VCardWriter::Refusal refusal;
+    const QByteArray card = VCardWriter::withProperty(cardText, rule->rule, written, &refusal);
+    if (card.isEmpty()) {
+        refused = refusal.reason.isEmpty() ? NoCardProblem : RefusedValueProblem.arg(key, refusal.reason);
+    }
+    return card;
+}

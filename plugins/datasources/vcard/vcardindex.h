@@ -1,0 +1,95 @@
+#ifndef VCARDINDEX_H
+#define VCARDINDEX_H
+
+#include "vcardsnapshot.h"
+
+#include "format/vcard.h"
+
+#include <abstractcontact.h>
+
+#include <QHash>
+#include <QMap>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class VCardStore;
+
+/**
+ * The cards of the vCard folders as last read: by file, by collection (the folder holding
+ * the files) and by URI. It takes in what files hold now and, once a change of files is
+ * complete, names the cards of every collection the change touched (VCardNaming) and tells
+ * which contacts that added, changed and removed. A card that keeps its URI, its text and
+ * its file keeps its contact object.
+ */
+class VCardIndex
+{
+public:
+    /** One card of a file. */
+    struct Card {
+        VCard card;
+        QString uri;        ///< empty until named
+        QString contentUid; ///< the UID it is named by without having one; else empty
+        Orvel::AbstractContact::Ptr contact;
+    };
+    /** Where the card of one URI is. */
+    struct Location {
+        QString path;
+        int position = 0;
+    };
+    /** What a change of files announces, in this order. */
+    struct Changes {
+        QStringList removed;
+        QVector<QPair<QString, Orvel::AbstractContact::Ptr>> changed;
+        QVector<QPair<QString, Orvel::AbstractContact::Ptr>> added;
+    };
+
+    /** An empty index, whose contacts write their changes through @p store. */
+    explicit VCardIndex(VCardStore *store);
+
+    QMap<QString, Orvel::AbstractContact::Ptr> contacts() const;
+    /** The number of files read. */
+    int fileCount() const;
+    /** Whether @p path was read, and in @p signature the version read. */
+    bool hasFile(const QString &path, VCardSnapshot::Signature *signature = nullptr) const;
+    /** The cards of file @p path, in file order; none when it was not read. */
+    QVector<Card> cards(const QString &path) const;
+    /** Whether a card has the URI @p uri, and in @p location where it is. */
+    bool find(const QString &uri, Location *location = nullptr) const;
+
+    /** Takes @p cards, read from the version @p signature of @p path, as what the file holds. */
+    void install(const QString &path, const VCardSnapshot::Signature &signature, const QVector<VCard> &cards);
+    /** Forgets @p path, gone. */
+    void retire(const QString &path);
+    /** Forgets every file but those of @p present. */
+    void retireAllBut(const QSet<QString> &present);
+    /** Completes the change of files since the last call: names the cards it touched, and tells what to announce. */
+    Changes settle();
+
+private:
+    struct File {
+        VCardSnapshot::Signature signature;
+        QVector<Card> cards;
+    };
+    /** A card whose URI was given up by a change, until a card takes it up again. */
+    struct Released {
+        QByteArray text;
+        QString path;
+        Orvel::AbstractContact::Ptr contact;
+    };
+
+    void nameCollection(const QString &collection, Changes *changes);
+
+    VCardStore *const m_store;
+    QHash<QString, File> m_files;
+    QHash<QString, QSet<QString>> m_collections; ///< collection to its files
+    QHash<QString, Location> m_locations;
+    QMap<QString, Orvel::AbstractContact::Ptr> m_contacts;
+    // The change of files not yet settled:
+    QSet<QString> m_touched; ///< collections
+    QHash<QString, Released> m_released;
+};
+
+#endif
