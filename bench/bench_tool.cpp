@@ -1,7 +1,8 @@
 // The lumopeople tool over a generated address book of LUMO_BENCH_CARDS cards (default
 // 100,000; one card per file, two collections, 3 % of the names given twice), beside `cat`
 // of the same files and a Python script over python3-vobject, in the same run. Each run is
-// a whole process: wall time and its peak resident memory.
+// a whole process: wall time, its peak resident memory and when its first output came.
+// A table at the end sets every command beside cat.
 #include "ratioreporter.h"
 
 #include <QByteArray>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -209,9 +211,15 @@ void BM_ToolDuplicates(benchmark::State &state)
     measure(state, tool({"duplicates"}), addressBook().contacts, addressBook().cards);
 }
 
+// 1,000 persons of one name make 499,500 pairs: output streams out while it is made.
 void BM_ToolDuplicatesOfOneName(benchmark::State &state)
 {
     measure(state, tool({"duplicates"}), addressBook().sameName, s_sameNameCards);
+}
+
+void BM_ToolJsonDuplicatesOfOneName(benchmark::State &state)
+{
+    measure(state, tool({"--json", "duplicates"}), addressBook().sameName, s_sameNameCards);
 }
 
 void BM_PythonVobjectList(benchmark::State &state)
@@ -225,7 +233,52 @@ BENCHMARK(BM_ToolList)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillise
 BENCHMARK(BM_ToolJsonList)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToolDuplicates)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToolDuplicatesOfOneName)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToolJsonDuplicatesOfOneName)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PythonVobjectList)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+/** The ratios of RatioReporter, and a table of every run's time, memory and first output beside cat. */
+class ToolReporter : public RatioReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                Row &row = m_rows[run.benchmark_name()];
+                row.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                row.counters = run.counters;
+            }
+        }
+        RatioReporter::ReportRuns(runs);
+    }
+
+    /** One line for run @p name: its time, that over the time of run @p base, its peak memory and first output. */
+    void printRow(const char *label, const std::string &name, const std::string &base) const
+    {
+        const auto row = m_rows.find(name);
+        if (row == m_rows.end()) {
+            return;
+        }
+        const auto baseRow = m_rows.find(base);
+        const auto counter = [&row](const char *key) {
+            const auto it = row->second.counters.find(key);
+            return it == row->second.counters.end() ? -1.0 : double(it->second);
+        };
+        char ratio[16] = "-";
+        if (baseRow != m_rows.end()) {
+            std::snprintf(ratio, sizeof ratio, "%.2fx", row->second.seconds / baseRow->second.seconds);
+        }
+        std::printf("%-40s %9.3f s %8s %9.1f MB %8.2f KB %10.0f ms\n", label, row->second.seconds, ratio, counter("peak_MB"),
+                    counter("peak_KB_per_contact"), counter("first_output_ms"));
+    }
+
+private:
+    struct Row {
+        double seconds = 0;
+        benchmark::UserCounters counters;
+    };
+    std::map<std::string, Row> m_rows;
+};
 }
 
 int main(int argc, char **argv)
@@ -233,12 +286,30 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     std::printf("generating %d cards...\n", cardCount());
     addressBook();
-    RatioReporter reporter;
+    ToolReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const std::string cat = "BM_CatFiles/iterations:3/manual_time";
+    const std::string list = "BM_ToolList/iterations:3/manual_time";
+    const std::string jsonList = "BM_ToolJsonList/iterations:3/manual_time";
+    const std::string duplicates = "BM_ToolDuplicates/iterations:3/manual_time";
+    const std::string python = "BM_PythonVobjectList/iterations:1/manual_time";
     std::printf("\n");
-    reporter.printRatio("list / cat of the same files", "BM_ToolList/iterations:3/manual_time", "BM_CatFiles/iterations:3/manual_time");
-    reporter.printRatio("--json list / cat", "BM_ToolJsonList/iterations:3/manual_time", "BM_CatFiles/iterations:3/manual_time");
-    reporter.printRatio("duplicates / cat", "BM_ToolDuplicates/iterations:3/manual_time", "BM_CatFiles/iterations:3/manual_time");
-    reporter.printRatio("list / python3-vobject listing", "BM_ToolList/iterations:3/manual_time", "BM_PythonVobjectList/iterations:1/manual_time");
+    reporter.printRatio("list / cat of the same files", list, cat);
+    reporter.printRatio("--json list / cat", jsonList, cat);
+    reporter.printRatio("duplicates / cat", duplicates, cat);
+    reporter.printRatio("list / python3-vobject listing", list, python);
+    reporter.printRatio("python3-vobject listing / cat", python, cat);
+
+    std::printf("\n%d cards, %.1f MB of card text; peak is the resident set, first output the first byte read from the pipe\n",
+                addressBook().cards, double(addressBook().bytes) / (1 << 20));
+    std::printf("%-40s %11s %8s %12s %11s %13s\n", "command", "time", "x cat", "peak", "per contact", "first output");
+    reporter.printRow("cat of the card files", cat, cat);
+    reporter.printRow("lumopeople list", list, cat);
+    reporter.printRow("lumopeople --json list", jsonList, cat);
+    reporter.printRow("lumopeople duplicates", duplicates, cat);
+    reporter.printRow("python3-vobject listing", python, cat);
+    std::printf("%d cards of one name, %d pairs:\n", s_sameNameCards, s_sameNameCards * (s_sameNameCards - 1) / 2);
+    reporter.printRow("lumopeople duplicates", "BM_ToolDuplicatesOfOneName/iterations:1/manual_time", std::string());
+    reporter.printRow("lumopeople --json duplicates", "BM_ToolJsonDuplicatesOfOneName/iterations:1/manual_time", std::string());
     return 0;
 }

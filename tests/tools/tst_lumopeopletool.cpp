@@ -168,6 +168,13 @@ private Q_SLOTS:
     void textOutputStaysOnOneLine_data();
     void textOutputStaysOnOneLine();
     void databaseOptionKeepsDefaultDatabaseUntouched();
+    void jsonIsLaidOutAsQtLaysItOut_data();
+    void jsonIsLaidOutAsQtLaysItOut();
+    void listSortsByNameRegardlessOfCase();
+    void databaseIsClosedCleanly_data();
+    void databaseIsClosedCleanly();
+    void oneShotCommandsWatchNoContactFiles_data();
+    void oneShotCommandsWatchNoContactFiles();
 
 private:
     ToolRun run(const QStringList &arguments, bool withDatabase = true) const;
@@ -972,6 +979,124 @@ void LumoPeopleToolTest::databaseOptionKeepsDefaultDatabaseUntouched()
     QCOMPARE(merge.exitCode, 0);
     QCOMPARE(merge.out, QStringLiteral("orvel://1\n"));
     QVERIFY(QFile::exists(defaultDatabase()));
+}
+
+void LumoPeopleToolTest::jsonIsLaidOutAsQtLaysItOut_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("list") << QStringList{"--json", "list"};
+    QTest::newRow("duplicates") << QStringList{"--json", "duplicates"};
+    QTest::newRow("show of a person of two contacts") << QStringList{"--json", "show", "orvel://1"};
+    QTest::newRow("show of a contact of its own") << QStringList{"--json", "show", "contacts/book/escapes.vcf"};
+}
+
+void LumoPeopleToolTest::jsonIsLaidOutAsQtLaysItOut()
+{
+    QFETCH(QStringList, arguments);
+    // Values that JSON escapes or encodes in several bytes, a person of two contacts and
+    // three persons of one name.
+    const QList<QPair<QString, QByteArray>> cards{
+        {"escapes", "FN:Say \"hi\" \\\\ back\r\nEMAIL:tab\tand\x1b" "control@example.org\r\nCATEGORIES:Friends,Family"},
+        {"wide", "FN:\xe7\x8e\x8b\xe5\xb0\x8f\xe6\x98\x8e\r\nTEL:+1 555 0199"},
+        {"emoji", "FN:\xf0\x9f\x99\x82 Smile\r\nEMAIL:smile@example.org"},
+        {"ada-3", "FN:Ada Quill"},
+    };
+    for (const auto &card : cards) {
+        QVERIFY(writeFile(m_collection + QLatin1Char('/') + card.first + QLatin1String(".vcf"),
+                          "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:" + card.first.toUtf8() + "\r\n" + card.second + "\r\nEND:VCARD\r\n"));
+    }
+    QCOMPARE(run({QStringLiteral("merge"), m_collection + QLatin1String("/wide.vcf"), m_collection + QLatin1String("/emoji.vcf")}).exitCode, 0);
+
+    const ToolRun result = run(arguments);
+    QCOMPARE(result.errorLines, QStringList());
+    QCOMPARE(result.exitCode, 0);
+    const QByteArray printed = result.out.toUtf8();
+    const QJsonDocument document = parseJson(result.out);
+    QVERIFY(!document.isNull());
+    QVERIFY(!document.isEmpty());
+    // Byte for byte what QJsonDocument writes of the same values.
+    QCOMPARE(printed, document.toJson(QJsonDocument::Indented));
+}
+
+void LumoPeopleToolTest::listSortsByNameRegardlessOfCase()
+{
+    const QStringList cardNames{"ada b", "Ada B", "ADA A", "bruno", "\u00c9mile", "\u00e9mile", "Zo\u00eb", "zoe", "Ada Quill"};
+    for (int i = 0; i < cardNames.size(); ++i) {
+        QVERIFY(writeFile(m_collection + QStringLiteral("/name-%1.vcf").arg(i),
+                          "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:" + cardNames.at(i).toUtf8() + "\r\nEND:VCARD\r\n"));
+    }
+    const QJsonArray persons = listPersons();
+    QStringList expected = cardNames + QStringList{"Ada Quill", "Ada Quill", "Bruno Stark"};
+    QStringList listed = names(persons);
+    QCOMPARE(QSet<QString>(listed.cbegin(), listed.cend()), QSet<QString>(expected.cbegin(), expected.cend()));
+    QCOMPARE(listed.size(), expected.size());
+    for (int i = 1; i < persons.size(); ++i) {
+        const QString before = listed.at(i - 1);
+        const QString after = listed.at(i);
+        const int byName = QString::compare(before, after, Qt::CaseInsensitive);
+        QVERIFY2(byName < 0 || (byName == 0 && idOf(persons.at(i - 1)) < idOf(persons.at(i))), qPrintable(before + QLatin1String(" / ") + after));
+    }
+
+    // The text lists them in the same order.
+    const ToolRun text = run({QStringLiteral("list")});
+    QCOMPARE(text.exitCode, 0);
+    const QStringList lines = text.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), persons.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        QVERIFY2(lines.at(i).startsWith(listed.at(i)) && lines.at(i).endsWith(idOf(persons.at(i))), qPrintable(lines.at(i)));
+    }
+}
+
+void LumoPeopleToolTest::databaseIsClosedCleanly_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("merge") << QStringList{"merge", "orvel://1", "contacts/book/bruno stark.vcf"};
+    QTest::newRow("unmerge") << QStringList{"unmerge", "orvel://1"};
+    QTest::newRow("list") << QStringList{"list"};
+    QTest::newRow("duplicates") << QStringList{"--json", "duplicates"};
+    QTest::newRow("show") << QStringList{"show", "orvel://1"};
+}
+
+void LumoPeopleToolTest::databaseIsClosedCleanly()
+{
+    QFETCH(QStringList, arguments);
+    QCOMPARE(run({QStringLiteral("merge"), QStringLiteral("contacts/book/ada-home.vcf"), QStringLiteral("contacts/book/ada-work.vcf")}).exitCode, 0);
+    const ToolRun result = run(arguments);
+    QCOMPARE(result.errorLines, QStringList());
+    QCOMPARE(result.exitCode, 0);
+    // The write-ahead log was folded back into the file and the connection closed.
+    QVERIFY(QFile::exists(m_database));
+    QVERIFY(!QFile::exists(m_database + QLatin1String("-wal")));
+    QVERIFY(!QFile::exists(m_database + QLatin1String("-shm")));
+}
+
+void LumoPeopleToolTest::oneShotCommandsWatchNoContactFiles_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("list") << QStringList{"list"};
+    QTest::newRow("json list") << QStringList{"--json", "list"};
+    QTest::newRow("duplicates") << QStringList{"duplicates"};
+    QTest::newRow("show") << QStringList{"show", "contacts/book/ada-home.vcf"};
+}
+
+void LumoPeopleToolTest::oneShotCommandsWatchNoContactFiles()
+{
+    QFETCH(QStringList, arguments);
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty()) {
+        QSKIP("strace is not installed");
+    }
+    QVERIFY(QDir().mkpath(m_book + QLatin1String("/other")));
+    // The calls that set up file watches, traced in the tool and every thread it starts.
+    const QString trace = m_dir->filePath(QStringLiteral("trace"));
+    m_program = strace;
+    const ToolRun result = run(QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"), QStringLiteral("trace=inotify_add_watch"),
+                                           QStringLiteral("-o"), trace, QStringLiteral(LUMOPEOPLE_TOOL), QStringLiteral("--database"), m_database}
+                               + arguments,
+                               false);
+    QCOMPARE(result.exitCode, 0);
+    const QString calls = QString::fromUtf8(readFile(trace));
+    QVERIFY2(!calls.contains(m_book) && !calls.contains(QFileInfo(m_book).canonicalFilePath()), qPrintable(calls));
 }
 
 QTEST_GUILESS_MAIN(LumoPeopleToolTest)

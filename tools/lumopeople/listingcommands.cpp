@@ -2,7 +2,9 @@
 
 #include "contactfolders.h"
 #include "idresolver.h"
+#include "jsonwriter.h"
 #include "personcatalog.h"
+#include "personrecord.h"
 #include "terminaltext.h"
 #include "toolerror.h"
 
@@ -11,17 +13,17 @@
 #include <personsmodel.h>
 
 #include <QCoreApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
+#include <QHash>
 
 #include <algorithm>
-#include <tuple>
+#include <numeric>
 
 static const QString s_firstKey = QStringLiteral("first");
 static const QString s_secondKey = QStringLiteral("second");
 static const QString s_reasonsKey = QStringLiteral("reasons");
 static const QString s_listSeparator = QStringLiteral(", ");
 static const QString s_columnGap = QStringLiteral("  ");
+static const QByteArray s_pairSeparator = QByteArrayLiteral("  ~  ");
 static const QString s_vcardSourceId = QStringLiteral("vcard");
 static const QString s_pluginNamespace = QStringLiteral("orvel/datasource");
 
@@ -29,57 +31,42 @@ static const QString s_pluginNamespace = QStringLiteral("orvel/datasource");
 static const QString s_nameReason = QStringLiteral("name");
 static const QString s_emailReason = QStringLiteral("email");
 
-static QString reasonName(Orvel::Match::MatchReason reason)
-{
-    switch (reason) {
-    case Orvel::Match::NameMatch:
-        return s_nameReason;
-    case Orvel::Match::EmailMatch:
-        return s_emailReason;
-    }
-    return QString();
-}
+// Where records lie in the printed arrays: each element one level deep, the two persons
+// of a duplicate one level further.
+constexpr int s_elementDepth = 1;
+constexpr int s_pairMemberDepth = 2;
 
-// A value of the text output, kept on its line.
-static QString shown(const QJsonValue &value)
+static QStringList reasonWords(const QList<Orvel::Match::MatchReason> &reasons)
 {
-    return TerminalText::escaped(value.toString());
-}
-
-static QString joined(const QJsonValue &list)
-{
-    return TerminalText::escaped(list.toVariant().toStringList().join(s_listSeparator));
-}
-
-// "NAME  ID" with the names in one column; the contacts below, unless the person is one
-// contact of its own, named by its URI already.
-static QString personSummary(const QJsonObject &person, int nameWidth)
-{
-    const QString id = person.value(PersonCatalog::IdKey).toString();
-    QString text = TerminalText::padded(shown(person.value(PersonCatalog::NameKey)), nameWidth) + s_columnGap + id + QLatin1Char('\n');
-    const QJsonArray contacts = person.value(PersonCatalog::ContactsKey).toArray();
-    for (const QJsonValue &contact : contacts) {
-        const QString uri = contact.toObject().value(PersonCatalog::UriKey).toString();
-        if (uri != id) {
-            text += QString(nameWidth, QLatin1Char(' ')) + s_columnGap + s_columnGap + uri + QLatin1Char('\n');
+    QStringList words;
+    for (const Orvel::Match::MatchReason reason : reasons) {
+        switch (reason) {
+        case Orvel::Match::NameMatch:
+            words.append(s_nameReason);
+            break;
+        case Orvel::Match::EmailMatch:
+            words.append(s_emailReason);
+            break;
         }
     }
-    return text;
+    return words;
 }
 
-static QString personDetails(const QJsonObject &person)
+static QString joined(const QStringList &list)
 {
-    QString text = QLatin1String("Person:    ") + person.value(PersonCatalog::IdKey).toString() + QLatin1Char('\n') //
-        + QLatin1String("Name:      ") + shown(person.value(PersonCatalog::NameKey)) + QLatin1Char('\n') //
-        + QLatin1String("E-mails:   ") + joined(person.value(PersonCatalog::EmailsKey)) + QLatin1Char('\n') //
-        + QLatin1String("Phones:    ") + joined(person.value(PersonCatalog::PhoneNumbersKey)) + QLatin1Char('\n') //
-        + QLatin1String("Groups:    ") + joined(person.value(PersonCatalog::GroupsKey)) + QLatin1Char('\n');
-    const QJsonArray contacts = person.value(PersonCatalog::ContactsKey).toArray();
+    return TerminalText::escaped(list.join(s_listSeparator));
+}
+
+static QString personDetails(const PersonRecord &person)
+{
+    QString text = QLatin1String("Person:    ") + person.id + QLatin1Char('\n') //
+        + QLatin1String("Name:      ") + TerminalText::escaped(person.name) + QLatin1Char('\n') //
+        + QLatin1String("E-mails:   ") + joined(person.emails) + QLatin1Char('\n') //
+        + QLatin1String("Phones:    ") + joined(person.phoneNumbers) + QLatin1Char('\n') //
+        + QLatin1String("Groups:    ") + joined(person.groups) + QLatin1Char('\n');
     QString label = QStringLiteral("Contacts:  ");
-    for (const QJsonValue &value : contacts) {
-        const QJsonObject contact = value.toObject();
-        text += label + contact.value(PersonCatalog::UriKey).toString() + QLatin1String("  (") + shown(contact.value(PersonCatalog::NameKey))
-            + QLatin1String(")\n");
+    for (const PersonRecord::Contact &contact : person.contacts) {
+        text += label + contact.uri + QLatin1String("  (") + TerminalText::escaped(contact.name) + QLatin1String(")\n");
         label = QString(label.size(), QLatin1Char(' '));
     }
     return text;
@@ -97,20 +84,45 @@ ListingCommands::~ListingCommands() = default;
 void ListingCommands::list()
 {
     reportEmptyState();
-    QJsonArray persons;
-    int nameWidth = 0;
-    const QList<QModelIndex> rows = m_catalog->sortedPersons();
-    for (const QModelIndex &row : rows) {
-        const QJsonObject person = m_catalog->personRecord(row);
-        nameWidth = std::max(nameWidth, TerminalText::displayWidth(shown(person.value(PersonCatalog::NameKey))));
-        persons.append(person);
+    const QVector<PersonCatalog::ListedPerson> persons = m_catalog->sortedPersons();
+    if (m_json) {
+        JsonWriter json;
+        json.beginArray();
+        for (const PersonCatalog::ListedPerson &person : persons) {
+            json.insert(PersonRecord::read(person.row).toJson(s_elementDepth));
+            writeOutput(json.take());
+        }
+        json.endArray();
+        writeOutput(json.take());
+    } else {
+        listAsText(persons);
     }
-    QString text;
-    for (const QJsonValue &person : qAsConst(persons)) {
-        text += personSummary(person.toObject(), nameWidth);
-    }
-    print(persons, text);
     Q_EMIT finished(int(ExitStatus::Success));
+}
+
+void ListingCommands::listAsText(const QVector<PersonCatalog::ListedPerson> &persons) const
+{
+    // "NAME  ID" with the names in one column, as wide as the widest of them; the contacts
+    // below, unless the person is one contact of its own, named by its URI already.
+    QVector<int> widths;
+    widths.reserve(persons.size());
+    for (const PersonCatalog::ListedPerson &person : persons) {
+        widths.append(TerminalText::displayWidth(TerminalText::escaped(person.name)));
+    }
+    const int nameWidth = widths.isEmpty() ? 0 : *std::max_element(widths.cbegin(), widths.cend());
+    const QString contactIndent = QString(nameWidth, QLatin1Char(' ')) + s_columnGap + s_columnGap;
+    const Orvel::PersonsModel *const model = m_catalog->model();
+    for (int i = 0; i < persons.size(); ++i) {
+        const PersonCatalog::ListedPerson &person = persons.at(i);
+        QString text = TerminalText::escaped(person.name) + QString(nameWidth - widths.at(i), QLatin1Char(' ')) + s_columnGap + person.id + QLatin1Char('\n');
+        for (int child = 0, count = model->rowCount(person.row); child < count; ++child) {
+            const QString uri = model->index(child, 0, person.row).data(Orvel::PersonsModel::ContactUriRole).toString();
+            if (uri != person.id) {
+                text += contactIndent + uri + QLatin1Char('\n');
+            }
+        }
+        writeOutput(text);
+    }
 }
 
 void ListingCommands::show(const QString &id)
@@ -122,8 +134,12 @@ void ListingCommands::show(const QString &id)
         Q_EMIT finished(reportError(ExitStatus::Refused, uri.isNull() ? resolver.errorText() : QStringLiteral("no person %1").arg(quotedText(id))));
         return;
     }
-    const QJsonObject person = m_catalog->personRecord(row);
-    print(person, personDetails(person));
+    const PersonRecord person = PersonRecord::read(row);
+    if (m_json) {
+        writeOutput(person.toJson(0));
+    } else {
+        writeOutput(personDetails(person));
+    }
     Q_EMIT finished(int(ExitStatus::Success));
 }
 
@@ -132,79 +148,139 @@ void ListingCommands::duplicates()
     reportEmptyState();
     // Without persons there is nothing to compare, and the finder would only warn about it.
     if (m_catalog->model()->rowCount() == 0) {
-        print(QJsonArray(), QString());
+        printDuplicates({});
         Q_EMIT finished(int(ExitStatus::Success));
         return;
     }
     auto *const finder = new Orvel::DuplicatesFinder(m_catalog->model(), this);
-    connect(finder, &VJob::result, this, &ListingCommands::printDuplicates);
+    connect(finder, &VJob::result, this, [this](VJob *job) {
+        printDuplicates(static_cast<Orvel::DuplicatesFinder *>(job)->results());
+        Q_EMIT finished(int(ExitStatus::Success));
+    });
     finder->start();
 }
 
-void ListingCommands::printDuplicates(VJob *job)
+void ListingCommands::printDuplicates(const QList<Orvel::Match> &matches) const
 {
-    const QList<Orvel::Match> matches = static_cast<Orvel::DuplicatesFinder *>(job)->results();
-    // A person can be in many matches (all of a common name pair up): its record, name
-    // and ID are made once.
-    QVector<QJsonObject> records;
-    QVector<QString> names;
-    QVector<QString> ids;
-    QHash<int, int> recordOfRow;
-    const auto recordFor = [&](const QModelIndex &row) {
-        const auto known = recordOfRow.constFind(row.row());
-        if (known != recordOfRow.cend()) {
+    // A person can be in many matches (all of a common name pair up): each is known by a
+    // number of its own, and its name, ID and record are read once.
+    QVector<QModelIndex> persons;
+    QHash<int, int> numberOfRow;
+    const auto numberOf = [&](const QModelIndex &row) {
+        const auto known = numberOfRow.constFind(row.row());
+        if (known != numberOfRow.cend()) {
             return *known;
         }
-        const QJsonObject record = m_catalog->personRecord(row);
-        records.append(record);
-        names.append(record.value(PersonCatalog::NameKey).toString());
-        ids.append(record.value(PersonCatalog::IdKey).toString());
-        recordOfRow.insert(row.row(), records.size() - 1);
-        return records.size() - 1;
+        persons.append(row);
+        numberOfRow.insert(row.row(), persons.size() - 1);
+        return persons.size() - 1;
     };
+    // The reasons of a match by their number among the different ones; they are nearly always the same.
+    QVector<QList<Orvel::Match::MatchReason>> reasonLists;
     struct Duplicate {
-        int first;
-        int second;
-        QStringList reasons;
+        quint64 place; // first the two persons' numbers, then their ranks as printed
+        int reasons;
     };
     QVector<Duplicate> duplicates;
     duplicates.reserve(matches.size());
     for (const Orvel::Match &match : matches) {
-        QStringList reasons;
-        for (Orvel::Match::MatchReason reason : match.reasons) {
-            reasons.append(reasonName(reason));
+        int reasons = reasonLists.indexOf(match.reasons);
+        if (reasons < 0) {
+            reasonLists.append(match.reasons);
+            reasons = reasonLists.size() - 1;
         }
-        duplicates.append({recordFor(match.firstIndex), recordFor(match.secondIndex), reasons});
+        duplicates.append({quint64(numberOf(match.firstIndex)) << 32 | quint64(numberOf(match.secondIndex)), reasons});
     }
-    // The finder reports in model row order, which follows the sources' listing order.
-    std::sort(duplicates.begin(), duplicates.end(), [&](const Duplicate &a, const Duplicate &b) {
-        return std::tie(names.at(a.first), ids.at(a.first), ids.at(a.second)) < std::tie(names.at(b.first), ids.at(b.first), ids.at(b.second));
+
+    QVector<QString> names;
+    QVector<QString> ids;
+    names.reserve(persons.size());
+    ids.reserve(persons.size());
+    for (const QModelIndex &row : qAsConst(persons)) {
+        names.append(row.data(Orvel::PersonsModel::FormattedNameRole).toString());
+        ids.append(row.data(Orvel::PersonsModel::PersonUriRole).toString());
+    }
+    // Ordered by the first person's name and then by the two IDs; the finder reports in
+    // model row order, which follows the sources' listing order. The persons are ranked
+    // once, so that the many pairs compare as numbers.
+    const auto ordered = [&](const auto &lessThan) {
+        QVector<int> order(persons.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), lessThan);
+        return order;
+    };
+    const QVector<int> byNameAndId = ordered([&](int a, int b) {
+        return std::tie(names.at(a), ids.at(a)) < std::tie(names.at(b), ids.at(b));
     });
-
-    QJsonArray json;
-    QString text;
-    for (const Duplicate &duplicate : qAsConst(duplicates)) {
-        if (m_json) {
-            json.append(QJsonObject{{s_firstKey, records.at(duplicate.first)},
-                                    {s_secondKey, records.at(duplicate.second)},
-                                    {s_reasonsKey, QJsonArray::fromStringList(duplicate.reasons)}});
-        } else {
-            text += TerminalText::escaped(names.at(duplicate.first)) + QLatin1String(": ") + ids.at(duplicate.first) + QLatin1String("  ~  ")
-                + ids.at(duplicate.second) + QLatin1String("  (") + duplicate.reasons.join(s_listSeparator) + QLatin1String(")\n");
-        }
+    const QVector<int> byId = ordered([&](int a, int b) {
+        return ids.at(a) < ids.at(b);
+    });
+    QVector<quint64> rankByNameAndId(persons.size());
+    QVector<quint64> rankById(persons.size());
+    for (int rank = 0; rank < persons.size(); ++rank) {
+        rankByNameAndId[byNameAndId.at(rank)] = quint64(rank);
+        rankById[byId.at(rank)] = quint64(rank);
     }
-    print(json, text);
-    Q_EMIT finished(int(ExitStatus::Success));
-}
+    for (Duplicate &duplicate : duplicates) {
+        duplicate.place = rankByNameAndId.at(int(duplicate.place >> 32)) << 32 | rankById.at(int(duplicate.place & 0xffffffff));
+    }
+    std::sort(duplicates.begin(), duplicates.end(), [](const Duplicate &a, const Duplicate &b) {
+        return a.place < b.place;
+    });
+    const auto firstOf = [&](const Duplicate &duplicate) {
+        return byNameAndId.at(int(duplicate.place >> 32));
+    };
+    const auto secondOf = [&](const Duplicate &duplicate) {
+        return byId.at(int(duplicate.place & 0xffffffff));
+    };
 
-void ListingCommands::print(const QJsonValue &json, const QString &text)
-{
     if (!m_json) {
-        writeOutput(text);
+        // "NAME: ID  ~  ID  (REASONS)", each part encoded once.
+        QVector<QByteArray> firstParts(persons.size());
+        QVector<QByteArray> secondParts(persons.size());
+        QVector<QByteArray> reasonParts;
+        for (const QList<Orvel::Match::MatchReason> &reasons : qAsConst(reasonLists)) {
+            reasonParts.append("  (" + reasonWords(reasons).join(s_listSeparator).toUtf8() + ")\n");
+        }
+        for (const Duplicate &duplicate : qAsConst(duplicates)) {
+            const int first = firstOf(duplicate);
+            const int second = secondOf(duplicate);
+            if (firstParts.at(first).isNull()) {
+                firstParts[first] = (TerminalText::escaped(names.at(first)) + QLatin1String(": ") + ids.at(first)).toUtf8();
+            }
+            if (secondParts.at(second).isNull()) {
+                secondParts[second] = ids.at(second).toUtf8();
+            }
+            writeOutput(firstParts.at(first));
+            writeOutput(s_pairSeparator);
+            writeOutput(secondParts.at(second));
+            writeOutput(reasonParts.at(duplicate.reasons));
+        }
         return;
     }
-    const QJsonDocument document = json.isArray() ? QJsonDocument(json.toArray()) : QJsonDocument(json.toObject());
-    writeOutput(QString::fromUtf8(document.toJson(QJsonDocument::Indented)));
+    QVector<QByteArray> records(persons.size());
+    const auto recordOf = [&](int person) -> const QByteArray & {
+        QByteArray &record = records[person];
+        if (record.isNull()) {
+            record = PersonRecord::read(persons.at(person)).toJson(s_pairMemberDepth);
+        }
+        return record;
+    };
+    JsonWriter json;
+    json.beginArray();
+    for (const Duplicate &duplicate : qAsConst(duplicates)) {
+        json.beginObject();
+        json.key(s_firstKey);
+        json.insert(recordOf(firstOf(duplicate)));
+        json.key(s_reasonsKey);
+        json.value(reasonWords(reasonLists.at(duplicate.reasons)));
+        json.key(s_secondKey);
+        json.insert(recordOf(secondOf(duplicate)));
+        json.endObject();
+        writeOutput(json.take());
+    }
+    json.endArray();
+    writeOutput(json.take());
 }
 
 void ListingCommands::reportEmptyState() const

@@ -1,15 +1,17 @@
 #ifndef LUMOPEOPLE_LISTINGCOMMANDS_H
 #define LUMOPEOPLE_LISTINGCOMMANDS_H
 
-#include <QJsonObject>
-#include <QObject>
+#include "personcatalog.h"
 
-class PersonCatalog;
-class VJob;
+#include <match.h>
+
+#include <QObject>
+#include <QVector>
 
 /**
  * The commands that print persons: list, show and duplicates, as text or as JSON.
- * Each runs over a loaded catalog and reports its exit code through finished().
+ * Each runs over a loaded catalog and reports its exit code through finished(). Records
+ * are written out one by one as they are made, never gathered into one text first.
  */
 class ListingCommands : public QObject
 {
@@ -27,8 +29,9 @@ Q_SIGNALS:
     void finished(int exitCode);
 
 private:
-    void printDuplicates(VJob *job);
-    void print(const QJsonValue &json, const QString &text);
+    void listAsText(const QVector<PersonCatalog::ListedPerson> &persons) const;
+    /** Prints @p matches, sorted by the first person's name and then by the two IDs. */
+    void printDuplicates(const QList<Orvel::Match> &matches) const;
     /** Says why there is nothing to list, when there is nothing. */
     void reportEmptyState() const;
 

@@ -9,14 +9,41 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <unistd.h>
+
+namespace
+{
+// Output to a pipe or file goes out in blocks of this size.
+constexpr size_t s_outputBufferSize = 1 << 16;
+
+/**
+ * Ends the process after a command. The data sources, the persons model and the catalog
+ * hold every contact; freeing them piece by piece took a sixth of a listing, so they are
+ * left to the system with the rest of the process. The application object still goes
+ * first: it closes the person database, folding its write-ahead log back into the file.
+ */
+[[noreturn]] void leave(std::unique_ptr<QCoreApplication> app, int status)
+{
+    flushOutput();
+    app.reset();
+    std::_Exit(status);
+}
+}
+
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    auto app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lumopeople"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMOPEOPLE_VERSION));
     // A run lists the address book once and ends: the vCard source needs no file watches
     // and no rescans.
     qputenv("LUMOPEOPLE_VCARD_WATCH", "0");
+    if (!isatty(STDOUT_FILENO)) {
+        std::setvbuf(stdout, nullptr, _IOFBF, s_outputBufferSize);
+    }
     // The data source plugins lie at a fixed place relative to the binary, in the build
     // tree as after install; Qt's own paths and QT_PLUGIN_PATH still apply after it.
     QCoreApplication::addLibraryPath(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(LUMOPEOPLE_PLUGIN_RELATIVE_DIR)));
@@ -50,14 +77,14 @@ int main(int argc, char **argv)
     if (command == CommandLine::Add) {
         const int status = store.add(arguments, commandLine.collection());
         if (status != int(ExitStatus::Success)) {
-            return status;
+            leave(std::move(app), status);
         }
     }
 
     // The commands wait until the data sources have listed their contacts: a source may
     // know a contact only once it has read its files.
-    QObject::connect(&listing, &ListingCommands::finished, &app, &QCoreApplication::exit);
-    QObject::connect(&catalog, &PersonCatalog::ready, &app, [&](bool complete) {
+    QObject::connect(&listing, &ListingCommands::finished, app.get(), &QCoreApplication::exit);
+    QObject::connect(&catalog, &PersonCatalog::ready, app.get(), [&](bool complete) {
         LogFilter::reportCardProblems();
         if (!complete) {
             reportWarning(QStringLiteral("a data source could not list all its contacts"));
@@ -87,5 +114,6 @@ int main(int argc, char **argv)
         }
     });
     catalog.load();
-    return app.exec();
+    const int status = app->exec();
+    leave(std::move(app), status);
 }

@@ -5,20 +5,12 @@
 #include <personpluginmanager.h>
 #include <personsmodel.h>
 
-#include <QJsonArray>
-
 #include <algorithm>
+#include <utility>
 
 using Orvel::AbstractContact;
 using Orvel::PersonsModel;
 
-const QString PersonCatalog::IdKey = QStringLiteral("id");
-const QString PersonCatalog::NameKey = QStringLiteral("name");
-const QString PersonCatalog::UriKey = QStringLiteral("uri");
-const QString PersonCatalog::EmailsKey = QStringLiteral("emails");
-const QString PersonCatalog::PhoneNumbersKey = QStringLiteral("phoneNumbers");
-const QString PersonCatalog::GroupsKey = QStringLiteral("groups");
-const QString PersonCatalog::ContactsKey = QStringLiteral("contacts");
 const QString PersonCatalog::UidProperty = QStringLiteral("uid");
 const QString PersonCatalog::VCardFileProperty = QStringLiteral("vcard-file");
 
@@ -39,7 +31,9 @@ void PersonCatalog::load()
         return !source->allContactsMonitor().isNull();
     });
     if (anyMonitor) {
-        connect(m_model, &PersonsModel::modelInitialized, this, &PersonCatalog::finishLoading);
+        // Queued: a source may announce its listing before it has returned from reading it,
+        // and the scratch data of its reading is freed before the command runs.
+        connect(m_model, &PersonsModel::modelInitialized, this, &PersonCatalog::finishLoading, Qt::QueuedConnection);
     } else {
         QMetaObject::invokeMethod(this, [this] { finishLoading(true); }, Qt::QueuedConnection);
     }
@@ -54,9 +48,13 @@ void PersonCatalog::finishLoading(bool complete)
             continue;
         }
         const QMap<QString, AbstractContact::Ptr> contacts = monitor->contacts();
+        // Usually there is one source: its map is then shared, not copied.
+        if (m_contacts.isEmpty()) {
+            m_contacts = contacts;
+            continue;
+        }
         for (auto it = contacts.cbegin(); it != contacts.cend(); ++it) {
             m_contacts.insert(it.key(), it.value());
-            m_contactUris.insert(it.value().data(), it.key());
         }
     }
     Q_EMIT ready(complete);
@@ -119,51 +117,31 @@ bool PersonCatalog::isEmpty() const
     return m_contacts.isEmpty();
 }
 
-QList<QModelIndex> PersonCatalog::sortedPersons() const
+QVector<PersonCatalog::ListedPerson> PersonCatalog::sortedPersons() const
 {
-    QList<QModelIndex> rows;
+    // Case-folded names compared unit by unit order as the names do compared regardless of
+    // case, without folding two names at every comparison.
+    struct Sorted {
+        QString nameKey;
+        ListedPerson person;
+    };
+    QVector<Sorted> sorted;
     const int count = m_model->rowCount();
-    rows.reserve(count);
+    sorted.reserve(count);
     for (int row = 0; row < count; ++row) {
-        rows.append(m_model->index(row, 0));
+        const QModelIndex index = m_model->index(row, 0);
+        const QString name = index.data(PersonsModel::FormattedNameRole).toString();
+        sorted.append({name.toCaseFolded(), {index, name, index.data(PersonsModel::PersonUriRole).toString()}});
     }
     // Sources list their contacts in no fixed order; sorting keeps the output stable.
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) {
-        const int byName = QString::compare(a.data(PersonsModel::FormattedNameRole).toString(),
-                                            b.data(PersonsModel::FormattedNameRole).toString(),
-                                            Qt::CaseInsensitive);
-        if (byName != 0) {
-            return byName < 0;
-        }
-        return a.data(PersonsModel::PersonUriRole).toString() < b.data(PersonsModel::PersonUriRole).toString();
+    std::sort(sorted.begin(), sorted.end(), [](const Sorted &a, const Sorted &b) {
+        const int byName = QString::compare(a.nameKey, b.nameKey);
+        return byName != 0 ? byName < 0 : a.person.id < b.person.id;
     });
-    return rows;
-}
-
-static QJsonArray listValue(const AbstractContact::Ptr &contact, const QString &key)
-{
-    return contact ? QJsonArray::fromStringList(contact->customProperty(key).toStringList()) : QJsonArray();
-}
-
-QJsonObject PersonCatalog::personRecord(const QModelIndex &row) const
-{
-    const AbstractContact::Ptr person = row.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
-    QJsonArray contacts;
-    const int count = m_model->rowCount(row);
-    for (int child = 0; child < count; ++child) {
-        const QModelIndex contactRow = m_model->index(child, 0, row);
-        const AbstractContact::Ptr contact = contactRow.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
-        contacts.append(QJsonObject{
-            {UriKey, m_contactUris.value(contact.data())},
-            {NameKey, contactRow.data(PersonsModel::FormattedNameRole).toString()},
-        });
+    QVector<ListedPerson> persons;
+    persons.reserve(count);
+    for (Sorted &entry : sorted) {
+        persons.append(std::move(entry.person));
     }
-    return QJsonObject{
-        {IdKey, row.data(PersonsModel::PersonUriRole).toString()},
-        {NameKey, row.data(PersonsModel::FormattedNameRole).toString()},
-        {EmailsKey, listValue(person, AbstractContact::AllEmailsProperty)},
-        {PhoneNumbersKey, listValue(person, AbstractContact::AllPhoneNumbersProperty)},
-        {GroupsKey, listValue(person, AbstractContact::GroupsProperty)},
-        {ContactsKey, contacts},
-    };
+    return persons;
 }

@@ -3,11 +3,10 @@
 
 #include <abstractcontact.h>
 
-#include <QHash>
 #include <QMap>
-#include <QJsonObject>
 #include <QModelIndex>
 #include <QObject>
+#include <QVector>
 
 namespace Orvel
 {
@@ -16,7 +15,7 @@ class PersonsModel;
 
 /**
  * The persons of all data sources, loaded once for one command: a persons model, and
- * the contact URIs behind its contact rows, which the model itself does not show.
+ * the contacts as the sources listed them.
  */
 class PersonCatalog : public QObject
 {
@@ -46,19 +45,18 @@ public:
     /** Whether the data sources listed no contact at all. */
     bool isEmpty() const;
 
-    /** The person rows, ordered by name and then by identifier. */
-    QList<QModelIndex> sortedPersons() const;
+    /** A person row with the name and identifier it is listed by. */
+    struct ListedPerson {
+        QModelIndex row;
+        QString name;
+        QString id;
+    };
 
-    /** The person of @p row, under the keys below; each contact is an object of UriKey and NameKey. */
-    QJsonObject personRecord(const QModelIndex &row) const;
-
-    static const QString IdKey; ///< "id": the person URI, or a lone contact's URI
-    static const QString NameKey; ///< "name"
-    static const QString UriKey; ///< "uri": a contact URI
-    static const QString EmailsKey; ///< "emails"
-    static const QString PhoneNumbersKey; ///< "phoneNumbers"
-    static const QString GroupsKey; ///< "groups"
-    static const QString ContactsKey; ///< "contacts"
+    /**
+     * Every person row, ordered by name regardless of letter case and then by identifier.
+     * Each name and identifier is read once.
+     */
+    QVector<ListedPerson> sortedPersons() const;
 
     static const QString UidProperty; ///< "uid": the contact property of a card's UID
     static const QString VCardFileProperty; ///< "vcard-file": the contact property of a card's canonical file path
@@ -71,10 +69,11 @@ private:
     void finishLoading(bool complete);
 
     Orvel::PersonsModel *m_model = nullptr;
-    // The contacts as the sources delivered them, by URI and the other way round.
+    // The contacts as the sources delivered them, by URI.
     QMap<QString, Orvel::AbstractContact::Ptr> m_contacts;
-    QHash<const Orvel::AbstractContact *, QString> m_contactUris;
     bool m_hasDataSources = false;
 };
+
+Q_DECLARE_TYPEINFO(PersonCatalog::ListedPerson, Q_MOVABLE_TYPE);
 
 #endif

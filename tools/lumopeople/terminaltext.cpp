@@ -110,10 +110,4 @@ int displayWidth(const QString &text)
     }
     return width;
 }
-
-QString padded(const QString &text, int width)
-{
-    const int missing = width - displayWidth(text);
-    return missing > 0 ? text + QString(missing, QLatin1Char(' ')) : text;
-}
 }

@@ -18,9 +18,6 @@ QString escaped(const QString &text);
  * 0 for combining marks and other characters of no width, 1 for any other.
  */
 int displayWidth(const QString &text);
-
-/** @p text followed by blanks up to @p width display columns. */
-QString padded(const QString &text, int width);
 }
 
 #endif

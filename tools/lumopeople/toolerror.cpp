@@ -32,8 +32,16 @@ void reportNote(const QString &message)
 
 void writeOutput(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    writeOutput(text.toUtf8());
+}
+
+void writeOutput(const QByteArray &text)
+{
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+}
+
+void flushOutput()
+{
     std::fflush(stdout);
 }
 
