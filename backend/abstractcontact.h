@@ -1,7 +1,7 @@
 #ifndef ORVEL_ABSTRACTCONTACT_H
 #define ORVEL_ABSTRACTCONTACT_H
 
-#include "lumopeoplebackend_export.h"
+#include <LumoPeopleBackend/lumopeoplebackend_export.h>
 
 #include <QExplicitlySharedDataPointer>
 #include <QList>

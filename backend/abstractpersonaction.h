@@ -1,7 +1,7 @@
 #ifndef ORVEL_ABSTRACTPERSONACTION_H
 #define ORVEL_ABSTRACTPERSONACTION_H
 
-#include "lumopeoplebackend_export.h"
+#include <LumoPeopleBackend/lumopeoplebackend_export.h>
 
 #include <QList>
 #include <QObject>

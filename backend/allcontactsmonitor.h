@@ -2,7 +2,7 @@
 #define ORVEL_ALLCONTACTSMONITOR_H
 
 #include "abstractcontact.h"
-#include "lumopeoplebackend_export.h"
+#include <LumoPeopleBackend/lumopeoplebackend_export.h>
 
 #include <QMap>
 #include <QObject>

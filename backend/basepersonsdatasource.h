@@ -3,7 +3,7 @@
 
 #include "allcontactsmonitor.h"
 #include "contactmonitor.h"
-#include "lumopeoplebackend_export.h"
+#include <LumoPeopleBackend/lumopeoplebackend_export.h>
 
 #include <QObject>
 #include <QSharedPointer>

@@ -4,10 +4,10 @@
 // beside comparing every pair of persons; the run ends with the ratios between them.
 //   bench_duplicatesfinder [--benchmark_filter=...]
 
-#include "duplicatesfinder.h"
-#include "personmanager.h"
-#include "personpluginmanager.h"
-#include "personsmodel.h"
+#include <LumoPeople/duplicatesfinder.h>
+#include <LumoPeople/personmanager.h>
+#include <LumoPeople/personpluginmanager.h>
+#include <LumoPeople/personsmodel.h>
 #include "ratioreporter.h"
 #include "testcontactstore.h"
 #include "testdatasource.h"

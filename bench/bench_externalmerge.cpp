@@ -8,10 +8,10 @@
 // events and for the disk is no work, so it is left out.
 //   bench_externalmerge [--benchmark_filter=...]
 
-#include "global.h"
-#include "personmanager.h"
-#include "personpluginmanager.h"
-#include "personsmodel.h"
+#include <LumoPeople/global.h>
+#include <LumoPeople/personmanager.h>
+#include <LumoPeople/personpluginmanager.h>
+#include <LumoPeople/personsmodel.h>
 #include "benchpersons.h"
 #include "ratioreporter.h"
 #include "testcontactstore.h"

@@ -1,7 +1,7 @@
 // The person database beside the same work done with the SQLite C API directly:
 // reading every row into a multi-hash, and one two-contact merge transaction; and what
 // it costs a manager to start following other processes' changes at 100,000 rows.
-#include "personmanager.h"
+#include <LumoPeople/personmanager.h>
 
 #include <QCoreApplication>
 #include <QFile>

@@ -10,11 +10,11 @@
 // model that does nothing of its own shows what Qt's classes cost by themselves for the
 // same loads and removals: the floor under any model.
 
-#include "global.h"
-#include "personmanager.h"
-#include "personpluginmanager.h"
-#include "personsmodel.h"
-#include "personssortfilterproxymodel.h"
+#include <LumoPeople/global.h>
+#include <LumoPeople/personmanager.h>
+#include <LumoPeople/personpluginmanager.h>
+#include <LumoPeople/personsmodel.h>
+#include <LumoPeople/personssortfilterproxymodel.h>
 #include "benchpersons.h"
 #include "ratioreporter.h"
 #include "testcontactstore.h"

@@ -1,8 +1,8 @@
 // One merge in a process of its own, as the command-line tool makes it: the process-wide
 // person database on the given file merges two fresh contacts and the process ends.
 //   bench_mergeonce <database> <pair number>
-#include "global.h"
-#include "personmanager.h"
+#include <LumoPeople/global.h>
+#include <LumoPeople/personmanager.h>
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -1,32 +1,36 @@
 # lumo_add_library(<target> EXPORT_NAME <name> HEADERS <public headers...>
 #                  SOURCES <sources...> [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 #
-# A shared library with a generated export header (<target lowercase>_export.h),
-# public headers installed under include/<target>/ and the target exported as
-# Lumo::<name> in the LumoPeople package.
+# A shared library with a generated export header (<target>/<target lowercase>_export.h),
+# public headers included as <target>/<header> and installed under include/<target>/,
+# and the target exported as Lumo::<name> in the LumoPeople package.
 function(lumo_add_library target)
     cmake_parse_arguments(ARG "" "EXPORT_NAME" "HEADERS;SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
     add_library(${target} SHARED ${ARG_SOURCES} ${ARG_HEADERS})
     add_library(Lumo::${ARG_EXPORT_NAME} ALIAS ${target})
+    # Users include <${target}/header.h>: in the build tree through forwarding headers,
+    # after install from the headers themselves.
+    set(include_dir "${CMAKE_BINARY_DIR}/include")
+    foreach(header IN LISTS ARG_HEADERS)
+        file(CONFIGURE OUTPUT "${include_dir}/${target}/${header}"
+             CONTENT "#include \"${CMAKE_CURRENT_SOURCE_DIR}/${header}\"\n")
+    endforeach()
     string(TOLOWER ${target} lower)
-    generate_export_header(${target} BASE_NAME ${target}
-        EXPORT_FILE_NAME "${CMAKE_CURRENT_BINARY_DIR}/${lower}_export.h")
+    set(export_header "${include_dir}/${target}/${lower}_export.h")
+    generate_export_header(${target} BASE_NAME ${target} EXPORT_FILE_NAME "${export_header}")
     set_target_properties(${target} PROPERTIES
         EXPORT_NAME ${ARG_EXPORT_NAME}
         VERSION ${PROJECT_VERSION}
         SOVERSION ${PROJECT_VERSION_MAJOR})
     target_include_directories(${target} PUBLIC
-        "$<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}>"
-        "$<BUILD_INTERFACE:${CMAKE_CURRENT_BINARY_DIR}>"
-        "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/${target}>"
+        "$<BUILD_INTERFACE:${include_dir}>"
         "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
     target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
     install(TARGETS ${target} EXPORT LumoPeopleTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-    install(FILES ${ARG_HEADERS} "${CMAKE_CURRENT_BINARY_DIR}/${lower}_export.h"
-        DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/${target}")
+    install(FILES ${ARG_HEADERS} "${export_header}" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/${target}")
 endfunction()
 
 # lumo_add_plugin(<target> NAMESPACE <orvel/...> SOURCES <...> LIBS <...> [NO_INSTALL])

@@ -1,7 +1,7 @@
 #ifndef ORVEL_GLOBAL_H
 #define ORVEL_GLOBAL_H
 
-#include "lumopeople_export.h"
+#include <LumoPeople/lumopeople_export.h>
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "namebuckets.h"
 
-#include <vlocalizedstring.h>
+#include <LumoI18n/vlocalizedstring.h>
 
 using namespace Orvel;
 

@@ -1,9 +1,9 @@
 #ifndef ORVEL_MATCH_H
 #define ORVEL_MATCH_H
 
-#include "lumopeople_export.h"
+#include <LumoPeople/lumopeople_export.h>
 
-#include "abstractcontact.h"
+#include <LumoPeopleBackend/abstractcontact.h>
 
 #include <QList>
 #include <QMetaType>

@@ -1,11 +1,11 @@
 #ifndef ORVEL_MATCHESSOLVER_H
 #define ORVEL_MATCHESSOLVER_H
 
-#include "lumopeople_export.h"
+#include <LumoPeople/lumopeople_export.h>
 
 #include "match.h"
 
-#include <vjob.h>
+#include <LumoCoreAddons/vjob.h>
 
 #include <QList>
 

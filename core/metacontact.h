@@ -1,8 +1,8 @@
 #ifndef ORVEL_METACONTACT_H
 #define ORVEL_METACONTACT_H
 
-#include "abstractcontact.h"
-#include "lumopeople_export.h"
+#include <LumoPeopleBackend/abstractcontact.h>
+#include <LumoPeople/lumopeople_export.h>
 
 #include <QMap>
 #include <QSharedDataPointer>

@@ -1,7 +1,7 @@
 #ifndef ORVEL_METACONTACTPROXY_H
 #define ORVEL_METACONTACTPROXY_H
 
-#include "abstractcontact.h"
+#include <LumoPeopleBackend/abstractcontact.h>
 
 namespace Orvel
 {

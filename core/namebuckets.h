@@ -1,7 +1,7 @@
 #ifndef ORVEL_NAMEBUCKETS_H
 #define ORVEL_NAMEBUCKETS_H
 
-#include "abstractcontact.h"
+#include <LumoPeopleBackend/abstractcontact.h>
 
 #include <QString>
 #include <QVariant>

@@ -1,8 +1,8 @@
 #include "persondata.h"
 
-#include "abstracteditablecontact.h"
-#include "basepersonsdatasource.h"
-#include "contactmonitor.h"
+#include <LumoPeopleBackend/abstracteditablecontact.h>
+#include <LumoPeopleBackend/basepersonsdatasource.h>
+#include <LumoPeopleBackend/contactmonitor.h>
 #include "corelogging.h"
 #include "global.h"
 #include "metacontact.h"

@@ -1,7 +1,7 @@
 #ifndef ORVEL_PERSONDATA_H
 #define ORVEL_PERSONDATA_H
 
-#include "lumopeople_export.h"
+#include <LumoPeople/lumopeople_export.h>
 
 #include <QObject>
 #include <QPixmap>

@@ -1,7 +1,7 @@
 #ifndef PERSONMANAGER_H
 #define PERSONMANAGER_H
 
-#include "lumopeople_export.h"
+#include <LumoPeople/lumopeople_export.h>
 
 #include <QMultiHash>
 #include <QObject>

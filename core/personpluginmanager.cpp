@@ -2,9 +2,9 @@
 
 #include "corelogging.h"
 
-#include "basepersonsdatasourcev2.h"
-#include "vpluginfactory.h"
-#include "vpluginmetadata.h"
+#include <LumoPeopleBackend/basepersonsdatasourcev2.h>
+#include <LumoCoreAddons/vpluginfactory.h>
+#include <LumoCoreAddons/vpluginmetadata.h>
 
 #include <QMutex>
 #include <QMutexLocker>

@@ -1,7 +1,7 @@
 #ifndef ORVEL_PERSONPLUGINMANAGER_H
 #define ORVEL_PERSONPLUGINMANAGER_H
 
-#include "lumopeople_export.h"
+#include <LumoPeople/lumopeople_export.h>
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
 #ifndef ORVEL_PERSONROWTABLE_H
 #define ORVEL_PERSONROWTABLE_H
 
-#include "lumopeople_export.h"
+#include <LumoPeople/lumopeople_export.h>
 #include "metacontact.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "personsmodel.h"
 
-#include "basepersonsdatasource.h"
+#include <LumoPeopleBackend/basepersonsdatasource.h>
 #include "corelogging.h"
 #include "initresources.h"
 #include "personmanager.h"

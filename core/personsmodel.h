@@ -1,7 +1,7 @@
 #ifndef ORVEL_PERSONSMODEL_H
 #define ORVEL_PERSONSMODEL_H
 
-#include "lumopeople_export.h"
+#include <LumoPeople/lumopeople_export.h>
 
 #include <QAbstractItemModel>
 

@@ -1,7 +1,7 @@
 #ifndef ORVEL_PERSONSMODEL_P_H
 #define ORVEL_PERSONSMODEL_P_H
 
-#include "allcontactsmonitor.h"
+#include <LumoPeopleBackend/allcontactsmonitor.h>
 #include "metacontact.h"
 #include "personrowtable.h"
 

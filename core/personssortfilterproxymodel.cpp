@@ -1,6 +1,6 @@
 #include "personssortfilterproxymodel.h"
 
-#include "abstractcontact.h"
+#include <LumoPeopleBackend/abstractcontact.h>
 #include "personsmodel.h"
 
 using namespace Orvel;

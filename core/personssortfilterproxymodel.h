@@ -1,7 +1,7 @@
 #ifndef ORVEL_PERSONSSORTFILTERPROXYMODEL_H
 #define ORVEL_PERSONSSORTFILTERPROXYMODEL_H
 
-#include "lumopeople_export.h"
+#include <LumoPeople/lumopeople_export.h>
 
 #include <QSortFilterProxyModel>
 #include <QStringList>

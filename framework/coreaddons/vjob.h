@@ -1,7 +1,7 @@
 #ifndef LUMO_VJOB_H
 #define LUMO_VJOB_H
 
-#include "lumocoreaddons_export.h"
+#include <LumoCoreAddons/lumocoreaddons_export.h>
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #ifndef LUMO_VPLUGINFACTORY_H
 #define LUMO_VPLUGINFACTORY_H
 
-#include "lumocoreaddons_export.h"
+#include <LumoCoreAddons/lumocoreaddons_export.h>
 #include "vpluginmetadata.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #ifndef LUMO_VPLUGINMETADATA_H
 #define LUMO_VPLUGINMETADATA_H
 
-#include "lumocoreaddons_export.h"
+#include <LumoCoreAddons/lumocoreaddons_export.h>
 
 #include <QJsonObject>
 #include <QMetaType>

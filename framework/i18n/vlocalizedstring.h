@@ -1,7 +1,7 @@
 #ifndef LUMO_VLOCALIZEDSTRING_H
 #define LUMO_VLOCALIZEDSTRING_H
 
-#include "lumoi18n_export.h"
+#include <LumoI18n/lumoi18n_export.h>
 
 #include <QChar>
 #include <QSharedDataPointer>

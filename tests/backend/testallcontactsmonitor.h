@@ -1,7 +1,7 @@
 #ifndef TESTALLCONTACTSMONITOR_H
 #define TESTALLCONTACTSMONITOR_H
 
-#include "allcontactsmonitor.h"
+#include <LumoPeopleBackend/allcontactsmonitor.h>
 
 /** An all-contacts monitor whose listing and notifications the test drives by hand. */
 class TestAllContactsMonitor : public Orvel::AllContactsMonitor

@@ -1,7 +1,7 @@
 #ifndef TESTCONTACT_H
 #define TESTCONTACT_H
 
-#include "abstractcontact.h"
+#include <LumoPeopleBackend/abstractcontact.h>
 
 #include <QAtomicInt>
 #include <QVariantMap>

@@ -1,5 +1,5 @@
-#include "abstractcontact.h"
-#include "abstracteditablecontact.h"
+#include <LumoPeopleBackend/abstractcontact.h>
+#include <LumoPeopleBackend/abstracteditablecontact.h>
 #include "testcontact.h"
 
 #include <QSequentialIterable>

@@ -1,5 +1,5 @@
-#include "basepersonsdatasource.h"
-#include "defaultcontactmonitor.h"
+#include <LumoPeopleBackend/basepersonsdatasource.h>
+#include <LumoPeopleBackend/defaultcontactmonitor.h>
 #include "testallcontactsmonitor.h"
 #include "testcontact.h"
 

@@ -1,6 +1,6 @@
-#include "allcontactsmonitor.h"
-#include "contactmonitor.h"
-#include "defaultcontactmonitor.h"
+#include <LumoPeopleBackend/allcontactsmonitor.h>
+#include <LumoPeopleBackend/contactmonitor.h>
+#include <LumoPeopleBackend/defaultcontactmonitor.h>
 #include "testallcontactsmonitor.h"
 #include "testcontact.h"
 

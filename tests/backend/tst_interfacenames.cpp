@@ -1,9 +1,9 @@
-#include "abstractpersonaction.h"
-#include "allcontactsmonitor.h"
-#include "basepersonsdatasource.h"
-#include "basepersonsdatasourcev2.h"
-#include "contactmonitor.h"
-#include "defaultcontactmonitor.h"
+#include <LumoPeopleBackend/abstractpersonaction.h>
+#include <LumoPeopleBackend/allcontactsmonitor.h>
+#include <LumoPeopleBackend/basepersonsdatasource.h>
+#include <LumoPeopleBackend/basepersonsdatasourcev2.h>
+#include <LumoPeopleBackend/contactmonitor.h>
+#include <LumoPeopleBackend/defaultcontactmonitor.h>
 
 #include <QMetaMethod>
 #include <QStandardPaths>

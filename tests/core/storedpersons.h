@@ -1,7 +1,7 @@
 #ifndef STOREDPERSONS_H
 #define STOREDPERSONS_H
 
-#include "personmanager.h"
+#include <LumoPeople/personmanager.h>
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -1,8 +1,8 @@
-#include "duplicatesfinder.h"
+#include <LumoPeople/duplicatesfinder.h>
 
-#include "personmanager.h"
-#include "personpluginmanager.h"
-#include "personsmodel.h"
+#include <LumoPeople/personmanager.h>
+#include <LumoPeople/personpluginmanager.h>
+#include <LumoPeople/personsmodel.h>
 #include "testcontactstore.h"
 #include "testdatasource.h"
 #include "testmessagelog.h"

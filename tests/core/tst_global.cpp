@@ -1,5 +1,5 @@
-#include "global.h"
-#include "personmanager.h"
+#include <LumoPeople/global.h>
+#include <LumoPeople/personmanager.h>
 
 #include <QImage>
 #include <QResource>

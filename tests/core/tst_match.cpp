@@ -1,4 +1,4 @@
-#include "match.h"
+#include <LumoPeople/match.h>
 
 #include "testcontact.h"
 

@@ -1,9 +1,9 @@
 // Persons models and person data follow what another process merges and unmerges in
 // the database they share, as a running application follows the command-line tool.
-#include "persondata.h"
-#include "personmanager.h"
-#include "personpluginmanager.h"
-#include "personsmodel.h"
+#include <LumoPeople/persondata.h>
+#include <LumoPeople/personmanager.h>
+#include <LumoPeople/personpluginmanager.h>
+#include <LumoPeople/personsmodel.h>
 #include "storedpersons.h"
 #include "testcontactstore.h"
 #include "testdatasource.h"

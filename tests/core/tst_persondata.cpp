@@ -1,8 +1,8 @@
-#include "persondata.h"
+#include <LumoPeople/persondata.h>
 
-#include "basepersonsdatasource.h"
-#include "personmanager.h"
-#include "personpluginmanager.h"
+#include <LumoPeopleBackend/basepersonsdatasource.h>
+#include <LumoPeople/personmanager.h>
+#include <LumoPeople/personpluginmanager.h>
 #include "testcontactstore.h"
 #include "testdatasource.h"
 #include "testeditabledatasource.h"

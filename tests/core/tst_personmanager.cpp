@@ -1,4 +1,4 @@
-#include "personmanager.h"
+#include <LumoPeople/personmanager.h>
 
 #include <QCoreApplication>
 #include <QDir>

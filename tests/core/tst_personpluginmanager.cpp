@@ -1,6 +1,6 @@
-#include "personpluginmanager.h"
+#include <LumoPeople/personpluginmanager.h>
 
-#include "basepersonsdatasourcev2.h"
+#include <LumoPeopleBackend/basepersonsdatasourcev2.h>
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "personsmodel.h"
+#include <LumoPeople/personsmodel.h>
 
-#include "global.h"
-#include "personmanager.h"
-#include "personpluginmanager.h"
+#include <LumoPeople/global.h>
+#include <LumoPeople/personmanager.h>
+#include <LumoPeople/personpluginmanager.h>
 #include "testcontactstore.h"
 #include "testdatasource.h"
 #include "testmessagelog.h"

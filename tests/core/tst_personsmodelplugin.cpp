@@ -1,7 +1,7 @@
-#include "persondata.h"
-#include "personmanager.h"
-#include "personpluginmanager.h"
-#include "personsmodel.h"
+#include <LumoPeople/persondata.h>
+#include <LumoPeople/personmanager.h>
+#include <LumoPeople/personpluginmanager.h>
+#include <LumoPeople/personsmodel.h>
 #include "testeditabledatasource.h"
 #include "testmodelevents.h"
 

@@ -1,8 +1,8 @@
-#include "global.h"
-#include "persondata.h"
-#include "personmanager.h"
-#include "personpluginmanager.h"
-#include "personsmodel.h"
+#include <LumoPeople/global.h>
+#include <LumoPeople/persondata.h>
+#include <LumoPeople/personmanager.h>
+#include <LumoPeople/personpluginmanager.h>
+#include <LumoPeople/personsmodel.h>
 #include "testcontactstore.h"
 #include "testdatasource.h"
 #include "testmodelevents.h"

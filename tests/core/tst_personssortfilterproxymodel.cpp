@@ -1,9 +1,9 @@
-#include "personssortfilterproxymodel.h"
+#include <LumoPeople/personssortfilterproxymodel.h>
 
-#include "global.h"
-#include "personmanager.h"
-#include "personpluginmanager.h"
-#include "personsmodel.h"
+#include <LumoPeople/global.h>
+#include <LumoPeople/personmanager.h>
+#include <LumoPeople/personpluginmanager.h>
+#include <LumoPeople/personsmodel.h>
 #include "testcontactstore.h"
 #include "testdatasource.h"
 #include "testmodelevents.h"

@@ -1,4 +1,4 @@
-#include <vlocalizedstring.h>
+#include <LumoI18n/vlocalizedstring.h>
 
 #include <QStandardPaths>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include <vjob.h>
+#include <LumoCoreAddons/vjob.h>
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,5 +1,5 @@
-#include <vpluginfactory.h>
-#include <vpluginmetadata.h>
+#include <LumoCoreAddons/vpluginfactory.h>
+#include <LumoCoreAddons/vpluginmetadata.h>
 
 #include "loadedlibrary.h"
 

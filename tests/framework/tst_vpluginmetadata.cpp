@@ -1,4 +1,4 @@
-#include <vpluginmetadata.h>
+#include <LumoCoreAddons/vpluginmetadata.h>
 
 #include "loadedlibrary.h"
 

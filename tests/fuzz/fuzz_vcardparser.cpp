@@ -2,7 +2,7 @@
 #include <vcardparser.h>
 #include <vcardwriter.h>
 
-#include <abstractcontact.h>
+#include <LumoPeopleBackend/abstractcontact.h>
 
 #include <cstddef>
 #include <cstdint>

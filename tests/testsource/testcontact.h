@@ -3,7 +3,7 @@
 
 #include "lumopeopletestsource_export.h"
 
-#include <abstractcontact.h>
+#include <LumoPeopleBackend/abstractcontact.h>
 
 #include <QVariantMap>
 

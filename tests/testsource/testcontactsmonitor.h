@@ -3,7 +3,7 @@
 
 #include "lumopeopletestsource_export.h"
 
-#include <allcontactsmonitor.h>
+#include <LumoPeopleBackend/allcontactsmonitor.h>
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 #include "lumopeopletestsource_export.h"
 #include "testcontactstore.h"
 
-#include <basepersonsdatasource.h>
+#include <LumoPeopleBackend/basepersonsdatasource.h>
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "testeditabledatasource.h"
 
-#include <vpluginfactory.h>
+#include <LumoCoreAddons/vpluginfactory.h>
 
 /**
  * The test data source as a plugin: identifier "testplugin", two contacts,

@@ -4,7 +4,7 @@
 #include "lumopeopletestsource_export.h"
 #include "testcontact.h"
 
-#include <abstracteditablecontact.h>
+#include <LumoPeopleBackend/abstracteditablecontact.h>
 
 /** An editable contact of the test data source; its data is a TestContact it shares with the store. */
 class LUMOPEOPLETESTSOURCE_EXPORT TestEditableContact : public Orvel::AbstractEditableContact

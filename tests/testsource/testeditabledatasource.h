@@ -4,7 +4,7 @@
 #include "lumopeopletestsource_export.h"
 #include "testcontactstore.h"
 
-#include <basepersonsdatasourcev2.h>
+#include <LumoPeopleBackend/basepersonsdatasourcev2.h>
 
 #include <memory>
 

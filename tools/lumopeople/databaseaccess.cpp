@@ -2,7 +2,7 @@
 
 #include "toolerror.h"
 
-#include <personmanager.h>
+#include <LumoPeople/personmanager.h>
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #ifndef LUMOPEOPLE_DATABASEACCESS_H
 #define LUMOPEOPLE_DATABASEACCESS_H
 
-#include <personmanager.h>
+#include <LumoPeople/personmanager.h>
 
 #include <QStringList>
 

@@ -3,8 +3,8 @@
 #include "personcatalog.h"
 #include "toolerror.h"
 
-#include <global.h>
-#include <personmanager.h>
+#include <LumoPeople/global.h>
+#include <LumoPeople/personmanager.h>
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -8,9 +8,9 @@
 #include "terminaltext.h"
 #include "toolerror.h"
 
-#include <duplicatesfinder.h>
-#include <personpluginmanager.h>
-#include <personsmodel.h>
+#include <LumoPeople/duplicatesfinder.h>
+#include <LumoPeople/personpluginmanager.h>
+#include <LumoPeople/personsmodel.h>
 
 #include <QCoreApplication>
 #include <QHash>

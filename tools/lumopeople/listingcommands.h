@@ -3,7 +3,7 @@
 
 #include "personcatalog.h"
 
-#include <match.h>
+#include <LumoPeople/match.h>
 
 #include <QObject>
 #include <QVector>

@@ -2,7 +2,7 @@
 
 #include "toolerror.h"
 
-#include <abstractcontact.h>
+#include <LumoPeopleBackend/abstractcontact.h>
 
 #include <QDate>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "personcatalog.h"
 
-#include <basepersonsdatasource.h>
-#include <personmanager.h>
-#include <personpluginmanager.h>
-#include <personsmodel.h>
+#include <LumoPeopleBackend/basepersonsdatasource.h>
+#include <LumoPeople/personmanager.h>
+#include <LumoPeople/personpluginmanager.h>
+#include <LumoPeople/personsmodel.h>
 
 #include <algorithm>
 #include <utility>

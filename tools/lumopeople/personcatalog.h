@@ -1,7 +1,7 @@
 #ifndef LUMOPEOPLE_PERSONCATALOG_H
 #define LUMOPEOPLE_PERSONCATALOG_H
 
-#include <abstractcontact.h>
+#include <LumoPeopleBackend/abstractcontact.h>
 
 #include <QMap>
 #include <QModelIndex>

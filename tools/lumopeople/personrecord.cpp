@@ -2,8 +2,8 @@
 
 #include "jsonwriter.h"
 
-#include <abstractcontact.h>
-#include <personsmodel.h>
+#include <LumoPeopleBackend/abstractcontact.h>
+#include <LumoPeople/personsmodel.h>
 
 using Orvel::AbstractContact;
 using Orvel::PersonsModel;

@@ -7,9 +7,9 @@
 #include "personcatalog.h"
 #include "toolerror.h"
 
-#include <global.h>
-#include <personmanager.h>
-#include <personpluginmanager.h>
+#include <LumoPeople/global.h>
+#include <LumoPeople/personmanager.h>
+#include <LumoPeople/personpluginmanager.h>
 
 #include <QUuid>
 #include <QVector>

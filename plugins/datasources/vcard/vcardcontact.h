@@ -3,7 +3,7 @@
 
 #include "format/vcard.h"
 
-#include <abstracteditablecontact.h>
+#include <LumoPeopleBackend/abstracteditablecontact.h>
 
 #include <QPointer>
 #include <QVariantMap>

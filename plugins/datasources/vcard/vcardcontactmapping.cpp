@@ -3,7 +3,7 @@
 #include "format/vcardsyntax.h"
 #include "format/vcardwriter.h"
 
-#include <abstractcontact.h>
+#include <LumoPeopleBackend/abstractcontact.h>
 
 #include <QBuffer>
 #include <QImage>

@@ -1,7 +1,7 @@
 #ifndef VCARDCONTACTSMONITOR_H
 #define VCARDCONTACTSMONITOR_H
 
-#include <allcontactsmonitor.h>
+#include <LumoPeopleBackend/allcontactsmonitor.h>
 
 #include <QPointer>
 

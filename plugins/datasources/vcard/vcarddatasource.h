@@ -1,7 +1,7 @@
 #ifndef VCARDDATASOURCE_H
 #define VCARDDATASOURCE_H
 
-#include <basepersonsdatasourcev2.h>
+#include <LumoPeopleBackend/basepersonsdatasourcev2.h>
 
 class VCardStore;
 

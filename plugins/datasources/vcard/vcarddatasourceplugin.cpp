@@ -1,7 +1,7 @@
 // The plugin entry point of the vCard data source.
 #include "vcarddatasource.h"
 
-#include <vpluginfactory.h>
+#include <LumoCoreAddons/vpluginfactory.h>
 
 V_PLUGIN_CLASS_WITH_JSON(VCardDataSource, "vcarddatasource.json")
 

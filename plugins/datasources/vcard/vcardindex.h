@@ -5,7 +5,7 @@
 
 #include "format/vcard.h"
 
-#include <abstractcontact.h>
+#include <LumoPeopleBackend/abstractcontact.h>
 
 #include <QHash>
 #include <QMap>

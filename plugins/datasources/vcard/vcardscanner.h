@@ -5,7 +5,7 @@
 #include "vcardindex.h"
 #include "vcardsnapshot.h"
 
-#include <abstractcontact.h>
+#include <LumoPeopleBackend/abstractcontact.h>
 
 #include <QElapsedTimer>
 #include <QHash>

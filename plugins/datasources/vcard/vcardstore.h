@@ -6,7 +6,7 @@
 #include "vcardindex.h"
 #include "vcardscanner.h"
 
-#include <abstractcontact.h>
+#include <LumoPeopleBackend/abstractcontact.h>
 
 #include <QMap>
 #include <QObject>

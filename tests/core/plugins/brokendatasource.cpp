@@ -1,7 +1,7 @@
 // A data source plugin that cannot be loaded: it reads a variable that no library
 // defines, and data references are resolved when the library loads.
-#include <basepersonsdatasource.h>
-#include <vpluginfactory.h>
+#include <LumoPeopleBackend/basepersonsdatasource.h>
+#include <LumoCoreAddons/vpluginfactory.h>
 
 extern int lumoTestVariableDefinedNowhere;
 

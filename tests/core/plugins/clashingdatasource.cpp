@@ -1,7 +1,7 @@
 // A data source plugin whose identifier the test also registers by hand. It counts its
 // live instances in the application's property "clashingSourcesAlive".
-#include <basepersonsdatasource.h>
-#include <vpluginfactory.h>
+#include <LumoPeopleBackend/basepersonsdatasource.h>
+#include <LumoCoreAddons/vpluginfactory.h>
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 // A data source plugin that can add and delete contacts: it accepts every request.
-#include <basepersonsdatasourcev2.h>
-#include <vpluginfactory.h>
+#include <LumoPeopleBackend/basepersonsdatasourcev2.h>
+#include <LumoCoreAddons/vpluginfactory.h>
 
 class EditableDataSource : public Orvel::BasePersonsDataSourceV2
 {

@@ -1,5 +1,5 @@
 // A plugin of another interface: its object is no data source.
-#include <vpluginfactory.h>
+#include <LumoCoreAddons/vpluginfactory.h>
 
 #include <QObject>
 

@@ -1,5 +1,5 @@
 // A faulty factory: whatever it is asked for, it makes a plain QObject. Without metadata.
-#include <vpluginfactory.h>
+#include <LumoCoreAddons/vpluginfactory.h>
 
 class MismatchFactory : public VPluginFactory
 {

@@ -1,5 +1,5 @@
 // Claims the factory interface, but its root object is a plain QObject.
-#include <vpluginfactory.h>
+#include <LumoCoreAddons/vpluginfactory.h>
 
 class NotAFactory : public QObject
 {

@@ -1,5 +1,5 @@
 // A well-formed plugin: offers TestTimer, a QTimer, through the factory macro.
-#include <vpluginfactory.h>
+#include <LumoCoreAddons/vpluginfactory.h>
 
 #include <QTimer>
 

@@ -6,6 +6,12 @@
 #include <LumoPeople/personssortfilterproxymodel.h>
 #include <LumoPeopleBackend/basepersonsdatasource.h>
 
+// Headers come only in their library's folder, so that a consumer's own global.h or
+// match.h can never be shadowed by ours.
+#if __has_include(<personsmodel.h>) || __has_include(<abstractcontact.h>)
+#error "the LumoPeople package offers its headers without their library folder"
+#endif
+
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTextStream>

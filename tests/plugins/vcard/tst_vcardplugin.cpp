@@ -1,10 +1,10 @@
 #include "vcardtestfiles.h"
 
-#include <basepersonsdatasourcev2.h>
-#include <persondata.h>
-#include <personmanager.h>
-#include <personpluginmanager.h>
-#include <personsmodel.h>
+#include <LumoPeopleBackend/basepersonsdatasourcev2.h>
+#include <LumoPeople/persondata.h>
+#include <LumoPeople/personmanager.h>
+#include <LumoPeople/personpluginmanager.h>
+#include <LumoPeople/personsmodel.h>
 
 #include <QAbstractItemModelTester>
 #include <QFileInfo>

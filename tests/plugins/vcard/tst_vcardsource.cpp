@@ -5,7 +5,7 @@
 #include "vcardtestfiles.h"
 #include "vcarduri.h"
 
-#include <abstracteditablecontact.h>
+#include <LumoPeopleBackend/abstracteditablecontact.h>
 
 #include <QBuffer>
 #include <QCryptographicHash>

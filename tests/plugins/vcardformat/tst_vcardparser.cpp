@@ -2,7 +2,7 @@
 #include <vcardparser.h>
 #include <vcardsyntax.h>
 
-#include <abstractcontact.h>
+#include <LumoPeopleBackend/abstractcontact.h>
 
 #include <QBuffer>
 #include <QImage>

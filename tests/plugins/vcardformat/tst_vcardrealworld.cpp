@@ -1,7 +1,7 @@
 #include <vcardcontactmapping.h>
 #include <vcardparser.h>
 
-#include <abstractcontact.h>
+#include <LumoPeopleBackend/abstractcontact.h>
 
 #include <QDir>
 #include <QFile>

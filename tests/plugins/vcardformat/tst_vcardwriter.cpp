@@ -3,7 +3,7 @@
 #include <vcardparser.h>
 #include <vcardwriter.h>
 
-#include <abstractcontact.h>
+#include <LumoPeopleBackend/abstractcontact.h>
 
 #include <QImage>
 #include <QTest>
