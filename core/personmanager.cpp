@@ -19,6 +19,8 @@ using namespace Orvel;
 
 namespace
 {
+// SQLite's name of a database held in memory, never in a file.
+const QString s_inMemoryPath = QStringLiteral(":memory:");
 const QString s_instanceConnectionName = QStringLiteral("orvelPersonsManager");
 
 const QString s_selectContacts = QStringLiteral("SELECT contactID FROM persons WHERE personId = ?");
@@ -129,8 +131,9 @@ bool PersonManagerPrivate::startFollowing(QMultiHash<QString, QString> *rows)
     if (feed.isFollowing() || !db.isOpen() || !feed.start(db, rows)) {
         return false;
     }
-    // File events need an event loop; without one, changes show at this connection's next write.
-    if (QCoreApplication::instance()) {
+    // File events need an event loop; without one, changes show at this connection's next
+    // write. A database in memory belongs to this connection alone: nobody else changes it.
+    if (QCoreApplication::instance() && db.path() != s_inMemoryPath) {
         watcher = new DatabaseWatcher(db.path(), q);
         QObject::connect(watcher, &DatabaseWatcher::changed, q, [this] {
             catchUp();

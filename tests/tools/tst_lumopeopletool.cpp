@@ -1097,6 +1097,10 @@ void LumoPeopleToolTest::oneShotCommandsWatchNoContactFiles()
     QCOMPARE(result.exitCode, 0);
     const QString calls = QString::fromUtf8(readFile(trace));
     QVERIFY2(!calls.contains(m_book) && !calls.contains(QFileInfo(m_book).canonicalFilePath()), qPrintable(calls));
+    // With no person database yet the tool reads an empty one in memory, which nobody
+    // else can change: nothing at all is watched.
+    QVERIFY(!QFile::exists(m_database));
+    QVERIFY2(!calls.contains(QLatin1String("inotify_add_watch")), qPrintable(calls));
 }
 
 QTEST_GUILESS_MAIN(LumoPeopleToolTest)
