@@ -35,21 +35,21 @@ QString contentUid(const QString &tag)
 }
 
 /** "=A" stands for the content UID of card A, "=A-2" for it with an ordinal. */
-QString uidOf(const QString &spec)
+QString uidOf(const QString &description)
 {
-    if (!spec.startsWith(QLatin1Char('='))) {
-        return spec;
+    if (!description.startsWith(QLatin1Char('='))) {
+        return description;
     }
-    const QStringList parts = spec.mid(1).split(QLatin1Char('-'));
+    const QStringList parts = description.mid(1).split(QLatin1Char('-'));
     return contentUid(parts.first()) + (parts.size() > 1 ? QLatin1Char('-') + parts.last() : QString());
 }
 
-/** Cards as "file uid tag" (uid "-" for none), positions and loneness from their order in @p specs. */
-QVector<VCardNaming::Card> cardsOf(const QStringList &specs)
+/** Cards as "file uid tag" (uid "-" for none), positions and loneness from their order in @p descriptions. */
+QVector<VCardNaming::Card> cardsOf(const QStringList &descriptions)
 {
     QVector<VCardNaming::Card> cards;
-    for (const QString &spec : specs) {
-        const QStringList parts = spec.split(QLatin1Char(' '));
+    for (const QString &description : descriptions) {
+        const QStringList parts = description.split(QLatin1Char(' '));
         const QString file = Collection + QLatin1Char('/') + parts.at(0);
         const int position = int(std::count_if(cards.cbegin(), cards.cend(), [&file](const VCardNaming::Card &card) {
             return card.file == file;
@@ -66,11 +66,11 @@ QVector<VCardNaming::Card> cardsOf(const QStringList &specs)
 }
 
 /** A name as "file NAME", "uid UID" or "content UID", UID as in uidOf(). */
-QString uriOf(const QString &spec)
+QString uriOf(const QString &description)
 {
-    const QString value = spec.mid(spec.indexOf(QLatin1Char(' ')) + 1);
-    return spec.startsWith(QLatin1String("file ")) ? VCardUri::forFile(Collection + QLatin1Char('/') + value)
-                                                  : VCardUri::forUid(Collection, uidOf(value));
+    const QString value = description.mid(description.indexOf(QLatin1Char(' ')) + 1);
+    return description.startsWith(QLatin1String("file ")) ? VCardUri::forFile(Collection + QLatin1Char('/') + value)
+                                                         : VCardUri::forUid(Collection, uidOf(value));
 }
 }
 
