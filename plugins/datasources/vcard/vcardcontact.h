@@ -1,28 +1,29 @@
 #ifndef VCARDCONTACT_H
 #define VCARDCONTACT_H
 
-#include "format/vcard.h"
-
 #include <LumoPeopleBackend/abstracteditablecontact.h>
 
+#include <QByteArray>
 #include <QPointer>
-#include <QVariantMap>
-
-#include <mutex>
+#include <QString>
 
 class VCardStore;
 
 /**
  * One card of a vCard file, as read at one moment. A changed card becomes a new contact
- * object; changing a property writes it back to the file. Its properties are converted from
- * the parsed card when first asked for, the costly picture and card text each on its own:
- * converting them for every card would dominate reading an address book.
+ * object; changing a property writes it back to the file.
+ *
+ * It holds nothing but the card's text, shared with the index, and draws each property
+ * from the lines it depends on when asked (VCardContactMapping::contactProperty()): a
+ * parsed card and its converted properties would take several times the memory of the
+ * text, for every contact of an address book. Being unchanging, it may be read from any
+ * thread.
  */
 class VCardContact : public Orvel::AbstractEditableContact
 {
 public:
-    /** The card @p card of the file @p path, named @p uri. */
-    VCardContact(const QString &uri, const QString &path, const VCard &card, VCardStore *store);
+    /** The card of text @p text of the file @p path, named @p uri. */
+    VCardContact(const QString &uri, const QString &path, const QByteArray &text, VCardStore *store);
     ~VCardContact() override;
 
     QVariant customProperty(const QString &key) const override;
@@ -35,13 +36,7 @@ public:
 private:
     QString const m_uri;
     QString const m_path;
-    VCard const m_card;
-    mutable std::once_flag m_propertiesConverted;
-    mutable QVariantMap m_properties;
-    mutable std::once_flag m_pictureDecoded;
-    mutable QVariant m_picture;
-    mutable std::once_flag m_textConverted;
-    mutable QVariant m_textProperty;
+    QByteArray const m_text;
     QPointer<VCardStore> const m_store;
 };
 

@@ -55,14 +55,14 @@ bool VCardIndex::find(const QString &uri, Location *location) const
     return true;
 }
 
-void VCardIndex::install(const QString &path, const VCardSnapshot::Signature &signature, const QVector<VCard> &cards)
+void VCardIndex::install(const QString &path, const VCardSnapshot::Signature &signature, const QVector<QByteArray> &cards)
 {
     retire(path);
     File file;
     file.signature = signature;
     file.cards.reserve(cards.size());
-    for (const VCard &card : cards) {
-        file.cards.append({card, QString(), QString(), {}});
+    for (const QByteArray &text : cards) {
+        file.cards.append({text, QString(), QString(), {}});
     }
     m_files.insert(path, file);
     const QString collection = collectionOf(path);
@@ -79,7 +79,7 @@ void VCardIndex::retire(const QString &path)
     const QString collection = collectionOf(path);
     m_touched.insert(collection);
     for (const Card &card : qAsConst(file->cards)) {
-        m_released.insert(card.uri, {card.card.text(), path, card.contact});
+        m_released.insert(card.uri, {card.text, path, card.contact});
     }
     m_files.erase(file);
     const auto files = m_collections.find(collection);
@@ -136,7 +136,7 @@ void VCardIndex::nameCollection(const QString &collection, Changes *changes)
         File &file = *m_files.find(path);
         for (int i = 0; i < file.cards.size(); ++i) {
             Card &card = file.cards[i];
-            cards.append({path, i, file.cards.size() == 1, card.card.uid(), card.card.text()});
+            cards.append({path, i, file.cards.size() == 1, VCardNaming::uid(card.text), card.text});
             places.append({path, i, &card});
         }
     }
@@ -150,7 +150,7 @@ void VCardIndex::nameCollection(const QString &collection, Changes *changes)
             continue;
         }
         if (card.contact) {
-            m_released.insert(card.uri, {card.card.text(), places.at(i).path, card.contact});
+            m_released.insert(card.uri, {card.text, places.at(i).path, card.contact});
         }
         card.uri = names.at(i).uri;
         card.contentUid = names.at(i).contentUid;
@@ -161,10 +161,10 @@ void VCardIndex::nameCollection(const QString &collection, Changes *changes)
         Card &card = *place.card;
         const auto released = m_released.find(card.uri);
         const bool existed = released != m_released.end();
-        if (existed && released->text == card.card.text() && released->path == place.path) {
+        if (existed && released->text == card.text && released->path == place.path) {
             card.contact = released->contact;
         } else {
-            card.contact = Orvel::AbstractContact::Ptr(new VCardContact(card.uri, place.path, card.card, m_store));
+            card.contact = Orvel::AbstractContact::Ptr(new VCardContact(card.uri, place.path, card.text, m_store));
             (existed ? changes->changed : changes->added).append({card.uri, card.contact});
         }
         if (existed) {

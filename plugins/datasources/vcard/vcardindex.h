@@ -3,10 +3,9 @@
 
 #include "vcardsnapshot.h"
 
-#include "format/vcard.h"
-
 #include <LumoPeopleBackend/abstractcontact.h>
 
+#include <QByteArray>
 #include <QHash>
 #include <QMap>
 #include <QPair>
@@ -29,7 +28,7 @@ class VCardIndex
 public:
     /** One card of a file. */
     struct Card {
-        VCard card;
+        QByteArray text;    ///< from BEGIN:VCARD to the line break after END:VCARD
         QString uri;        ///< empty until named
         QString contentUid; ///< the UID it is named by without having one; else empty
         Orvel::AbstractContact::Ptr contact;
@@ -59,8 +58,8 @@ public:
     /** Whether a card has the URI @p uri, and in @p location where it is. */
     bool find(const QString &uri, Location *location = nullptr) const;
 
-    /** Takes @p cards, read from the version @p signature of @p path, as what the file holds. */
-    void install(const QString &path, const VCardSnapshot::Signature &signature, const QVector<VCard> &cards);
+    /** Takes the cards of texts @p cards, read from the version @p signature of @p path, as what the file holds. */
+    void install(const QString &path, const VCardSnapshot::Signature &signature, const QVector<QByteArray> &cards);
     /** Forgets @p path, gone. */
     void retire(const QString &path);
     /** Forgets every file but those of @p present. */

@@ -157,7 +157,7 @@ VCardIndex::Changes VCardScanner::scan(const VCardFolders::Listing &listing)
 void VCardScanner::install(const QString &path, const VCardSnapshot &snapshot)
 {
     QStringList problems;
-    const QVector<VCard> cards = VCardParser::parse(snapshot.data, &problems);
+    const QVector<QByteArray> cards = VCardParser::cardTexts(snapshot.data, &problems);
     if (!problems.isEmpty()) {
         warnOnce(path, snapshot.signature, QStringLiteral("was read only as far as it is sound: ") + problems.join(QStringLiteral("; ")));
     }
