@@ -5,9 +5,11 @@
 
 const QString VCardContact::FileProperty = QStringLiteral("vcard-file");
 
-VCardContact::VCardContact(const QString &uri, const QString &path, const QByteArray &text, VCardStore *store)
+VCardContact::VCardContact(const QString &uri, const QString &collection, const QString &fileName, const QByteArray &text,
+                           VCardStore *store)
     : m_uri(uri)
-    , m_path(path)
+    , m_collection(collection)
+    , m_fileName(fileName)
     , m_text(text)
     , m_store(store)
 {
@@ -15,10 +17,15 @@ VCardContact::VCardContact(const QString &uri, const QString &path, const QByteA
 
 VCardContact::~VCardContact() = default;
 
+QString VCardContact::path() const
+{
+    return m_collection + QLatin1Char('/') + m_fileName;
+}
+
 QVariant VCardContact::customProperty(const QString &key) const
 {
     if (key == FileProperty) {
-        return m_path;
+        return path();
     }
     return VCardContactMapping::contactProperty(m_text, key);
 }

@@ -22,9 +22,13 @@ class VCardStore;
 class VCardContact : public Orvel::AbstractEditableContact
 {
 public:
-    /** The card of text @p text of the file @p path, named @p uri. */
-    VCardContact(const QString &uri, const QString &path, const QByteArray &text, VCardStore *store);
+    /** The card of text @p text of the file @p fileName in the folder @p collection, named @p uri. */
+    VCardContact(const QString &uri, const QString &collection, const QString &fileName, const QByteArray &text,
+                 VCardStore *store);
     ~VCardContact() override;
+
+    /** The canonical absolute path of the file that holds the card. */
+    QString path() const;
 
     QVariant customProperty(const QString &key) const override;
     /** Writes the property into the card's file; the changed contact is announced as soon as it is written. */
@@ -35,7 +39,9 @@ public:
 
 private:
     QString const m_uri;
-    QString const m_path;
+    // Shared with the index: its collections by path, their files by name.
+    QString const m_collection;
+    QString const m_fileName;
     QByteArray const m_text;
     QPointer<VCardStore> const m_store;
 };

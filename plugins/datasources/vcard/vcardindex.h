@@ -17,11 +17,14 @@
 class VCardStore;
 
 /**
- * The cards of the vCard folders as last read: by file, by collection (the folder holding
- * the files) and by URI. It takes in what files hold now and, once a change of files is
- * complete, names the cards of every collection the change touched (VCardNaming) and tells
- * which contacts that added, changed and removed. A card that keeps its URI, its text and
- * its file keeps its contact object.
+ * The cards of the vCard folders as last read: by collection (the folder holding the
+ * files), by file and by URI. It takes in what files hold now and, once a change of files
+ * is complete, names the cards of every collection the change touched (VCardNaming) and
+ * tells which contacts that added, changed and removed. A card that keeps its URI, its
+ * text and its file keeps its contact object.
+ *
+ * Files are given by their paths, but kept by their names under their collection's path,
+ * which all the files and contacts of a collection share.
  */
 class VCardIndex
 {
@@ -72,19 +75,22 @@ private:
         VCardSnapshot::Signature signature;
         QVector<Card> cards;
     };
+    /** The files of one collection, by their names. */
+    using Collection = QHash<QString, File>;
     /** A card whose URI was given up by a change, until a card takes it up again. */
     struct Released {
         QByteArray text;
-        QString path;
+        QString fileName; ///< in the collection its URI names
         Orvel::AbstractContact::Ptr contact;
     };
 
+    const File *file(const QString &path) const;
+    void retire(const QString &collection, Collection::iterator file);
     void nameCollection(const QString &collection, Changes *changes);
 
     VCardStore *const m_store;
-    QHash<QString, File> m_files;
-    QHash<QString, QSet<QString>> m_collections; ///< collection to its files
-    QHash<QString, Location> m_locations;
+    QHash<QString, Collection> m_collections;
+    int m_fileCount = 0;
     QMap<QString, Orvel::AbstractContact::Ptr> m_contacts;
     // The change of files not yet settled:
     QSet<QString> m_touched; ///< collections
