@@ -251,7 +251,10 @@ bool CardReader<Sink>::logicalLine(VCardLineReader::Line &line)
     }
     VCard::Property property;
     QString problem;
-    if (readProperty(std::move(line.text), m_version, m_reading, &property, &problem)) {
+    // The joined bytes of a folded line are moved into its value; a line read in place is
+    // shared, so that the line reader can reuse its header.
+    QByteArray text = line.text.capacity() > 0 ? std::move(line.text) : line.text;
+    if (readProperty(std::move(text), m_version, m_reading, &property, &problem)) {
         if (property.name == VCardSyntax::Version) {
             m_version = property.value.trimmed();
         }
