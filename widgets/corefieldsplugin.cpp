@@ -32,5 +32,11 @@ QWidget *CoreFieldsPlugin::createFieldWidget(const PersonData &person, QWidget *
 {
     // A list property becomes text only when it holds exactly one text.
     const QString text = person.contactCustomProperty(m_key).toString();
-    return text.isEmpty() ? nullptr : new QLabel(text, parent);
+    if (text.isEmpty()) {
+        return nullptr;
+    }
+    // Values come from address books: shown as typed, never as markup.
+    auto *const label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
 }

@@ -39,7 +39,9 @@ QWidget *EmailFieldsPlugin::createFieldWidget(const PersonData &person, QWidget 
     auto *const layout = new QVBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
     for (const QString &address : addresses) {
-        layout->addWidget(new QLabel(address, widget));
+        auto *const label = new QLabel(address, widget);
+        label->setTextFormat(Qt::PlainText);
+        layout->addWidget(label);
     }
     return widget;
 }

@@ -47,6 +47,8 @@ void PersonDetailsHeader::setupUi(QWidget *form)
 
     nameLabel = new QLabel(form);
     nameLabel->setObjectName(QStringLiteral("nameLabel"));
+    // Names come from address books: shown as typed, never as markup.
+    nameLabel->setTextFormat(Qt::PlainText);
     gridLayout->addWidget(nameLabel, 0, 2, 1, 1);
 
     detailsLabel = new QLabel(form);

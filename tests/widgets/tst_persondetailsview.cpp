@@ -82,6 +82,9 @@ QString valueText(const QWidget *widget)
     return lines.join(QLatin1Char('\n'));
 }
 
+// Text that a label would show as an image if it took it for markup.
+const QString s_markup = QStringLiteral("<img src=\"x.png\"><b>Bo</b>");
+
 QLabel *headerLabel(const PersonDetailsView &view, const char *name)
 {
     return view.findChild<QLabel *>(QLatin1String(name));
@@ -107,6 +110,7 @@ private Q_SLOTS:
     void factoriesMayDeleteTheirPerson();
     void viewsDeleteTheirFactories();
     void builtInFactories();
+    void addressBookTextIsNeverMarkup();
     void dialogIsTitledWithTheNameAtSetPerson();
     void metaObjects();
 
@@ -164,6 +168,7 @@ void PersonDetailsViewTest::initTestCase()
         {QStringLiteral("test:stray-plugin"), {{strayParentKey(), QStringLiteral("plugin")}}},
         {QStringLiteral("test:keep"), {{name, QStringLiteral("Kay")}, {keepPersonKey(), true}}},
         {QStringLiteral("test:discard"), {{name, QStringLiteral("Dan")}, {discardPersonKey(), true}}},
+        {QStringLiteral("test:markup"), {{name, s_markup}, {emails, QStringList{s_markup}}}},
     };
     for (auto contact = contacts.cbegin(); contact != contacts.cend(); ++contact) {
         m_store->addContact(contact.key(), contact.value());
@@ -492,6 +497,27 @@ void PersonDetailsViewTest::builtInFactories()
     const PersonData blank(QStringLiteral("test:blank"));
     QVERIFY(!name.createFieldWidget(blank, &parent));
     QVERIFY(!email.createFieldWidget(blank, &parent));
+}
+
+void PersonDetailsViewTest::addressBookTextIsNeverMarkup()
+{
+    PersonData person(QStringLiteral("test:markup"));
+    PersonDetailsView view;
+    view.setPerson(&person);
+
+    QLabel *const name = headerLabel(view, "nameLabel");
+    QCOMPARE(name->text(), s_markup);
+    QCOMPARE(name->textFormat(), Qt::PlainText);
+    // The name row, the all-email row and the e-mail row.
+    int values = 0;
+    const QList<QLabel *> labels = rowsOf(view)->parentWidget()->findChildren<QLabel *>();
+    for (const QLabel *label : labels) {
+        if (label->text() == s_markup) {
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            ++values;
+        }
+    }
+    QCOMPARE(values, 3);
 }
 
 void PersonDetailsViewTest::dialogIsTitledWithTheNameAtSetPerson()
