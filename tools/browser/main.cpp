@@ -58,16 +58,17 @@ int main(int argc, char **argv)
     parser.addOptions({databaseOption, screenshotOption, duplicatesShotOption});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
-        parser.showHelp(2);
+        std::fprintf(stderr, "lumopeople-browser: unexpected argument \"%s\" (see --help)\n", qPrintable(parser.positionalArguments().constFirst()));
+        return 2;
     }
 
     // Chosen before anything else can open the default database.
     const QString databasePath = parser.value(databaseOption);
     const PersonManager *const database = PersonManager::instance(databasePath);
     if (!database->isUsable()) {
-        const QString which = databasePath.isEmpty() ? QApplication::translate("main", "the default person database") : databasePath;
-        std::fprintf(stderr, "lumopeople-browser: %s (%s)\n", qPrintable(storeFailureText(database, database->databaseFailure())),
-                     qPrintable(which));
+        const QString which = databasePath.isEmpty() ? QApplication::translate("main", "the default person database")
+                                                     : QStringLiteral("\"%1\"").arg(databasePath);
+        std::fprintf(stderr, "lumopeople-browser: %s: %s\n", qPrintable(which), qPrintable(storeFailureText(database, database->databaseFailure())));
         return 1;
     }
 
