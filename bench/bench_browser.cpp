@@ -248,16 +248,17 @@ void BM_OpenWindow(benchmark::State &state)
     reportFreeze(state);
 }
 
-/** The browser of the runs that use a loaded window. */
+// The browser of the runs that use a loaded window; it goes before the application.
+std::unique_ptr<BrowserWindow> s_loadedWindow;
+
 BrowserWindow *loadedWindow()
 {
-    static std::unique_ptr<BrowserWindow> s_window;
-    if (!s_window) {
+    if (!s_loadedWindow) {
         useFreshSource();
-        s_window = openWindow();
+        s_loadedWindow = openWindow();
         measured()->runUntilQuiet();
     }
-    return s_window.get();
+    return s_loadedWindow.get();
 }
 
 // Typing "Given12" letter by letter and clearing the field again, each letter filtering
@@ -354,5 +355,6 @@ int main(int argc, char **argv)
     reporter.printRatio("model and proxy / the source alone", "BM_ModelAndProxy/iterations:3", "BM_SourceAlone/iterations:3");
     reporter.printRatio("opening the window / model and proxy alone", "BM_OpenWindow/iterations:3", "BM_ModelAndProxy/iterations:3");
     benchmark::Shutdown();
+    s_loadedWindow.reset();
     return 0;
 }
