@@ -284,6 +284,7 @@ void VExtendableItemDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     itemOption.rect = d->itemRect(option.rect, index, option.direction);
     if (d->showsIndicator(index)) {
         QStyleOptionViewItem indicatorOption(option);
+        initStyleOption(&indicatorOption, index);
         indicatorOption.rect.setBottom(itemOption.rect.bottom());
         if (option.direction == Qt::RightToLeft) {
             indicatorOption.rect.setLeft(itemOption.rect.right() + 1);
