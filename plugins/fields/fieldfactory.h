@@ -16,8 +16,7 @@ constexpr char FieldTranslationDomain[] = "orvel5";
  * A row of the person details view made of texts, one label each, shown as plain text.
  *
  * Subclasses say which texts a person has for the row, and may make their own labels.
- * Nothing of the person is kept: the view hands each call a person that it destroys
- * right after.
+ * Nothing of the person is kept: the texts are read once, when the row is made.
  */
 class FieldFactory : public Orvel::AbstractFieldWidgetFactory
 {
