@@ -77,8 +77,7 @@ QSize MergeDelegate::pictureSize()
 
 void MergeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const QStyleOptionViewItem itemOption(option);
-    VExtendableItemDelegate::paint(painter, itemOption, index);
+    VExtendableItemDelegate::paint(painter, option, index);
 
     const QRect &rect = option.rect;
     // From the middle of the row on, counted from its own left edge.

@@ -79,7 +79,6 @@ public:
 
     QPointer<PersonsModel> model;
     QListView *view = nullptr;
-    MergeDelegate *delegate = nullptr;
     QStandardItemModel *duplicates = nullptr;
     // The search runs once per dialog; the finder deletes itself when done.
     bool searchStarted = false;
@@ -165,10 +164,10 @@ void MergeDialog::searchForDuplicatesFinished(VJob *job)
     d->duplicates->invisibleRootItem()->appendRows(groupItems);
     d->duplicates->invisibleRootItem()->sortChildren(0);
 
-    d->delegate = new MergeDelegate(d->view);
-    d->view->setItemDelegate(d->delegate);
-    connect(d->view->selectionModel(), &QItemSelectionModel::selectionChanged, d->delegate, &MergeDelegate::onSelectedContactsChanged);
-    connect(d->view, &QAbstractItemView::doubleClicked, d->delegate, &MergeDelegate::onClickContactParent);
+    auto *const delegate = new MergeDelegate(d->view);
+    d->view->setItemDelegate(delegate);
+    connect(d->view->selectionModel(), &QItemSelectionModel::selectionChanged, delegate, &MergeDelegate::onSelectedContactsChanged);
+    connect(d->view, &QAbstractItemView::doubleClicked, delegate, &MergeDelegate::onClickContactParent);
 }
 
 void MergeDialog::onMergeButtonClicked()

@@ -27,6 +27,7 @@ public:
     VExtendableItemDelegatePrivate(VExtendableItemDelegate *delegate, QAbstractItemView *view)
         : delegate(delegate)
         , view(view)
+        , viewport(view ? view->viewport() : nullptr)
     {
     }
     Q_DISABLE_COPY(VExtendableItemDelegatePrivate)
@@ -189,6 +190,9 @@ public:
 
     VExtendableItemDelegate *const delegate;
     const QPointer<QAbstractItemView> view;
+    // Only compared with the objects whose events come in: the viewport still has events
+    // to tell while the view is being destroyed, when the view must not be touched.
+    const QObject *const viewport;
     std::vector<Extender> extenders;
     QPointer<const QAbstractItemModel> followedModel;
     QVector<QMetaObject::Connection> modelConnections;
@@ -280,6 +284,7 @@ void VExtendableItemDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     itemOption.rect = d->itemRect(option.rect, index, option.direction);
     if (d->showsIndicator(index)) {
         QStyleOptionViewItem indicatorOption(option);
+        initStyleOption(&indicatorOption, index);
         indicatorOption.rect.setBottom(itemOption.rect.bottom());
         if (option.direction == Qt::RightToLeft) {
             indicatorOption.rect.setLeft(itemOption.rect.right() + 1);
@@ -324,8 +329,9 @@ void VExtendableItemDelegate::updateEditorGeometry(QWidget *editor, const QStyle
 bool VExtendableItemDelegate::eventFilter(QObject *watched, QEvent *event)
 {
     // The base class filters the events of editors; the viewport is none.
-    if (d->view && watched == d->view->viewport()) {
-        if (event->type() == QEvent::Paint) {
+    if (watched == d->viewport) {
+        // A viewport paints only while its view lives.
+        if (event->type() == QEvent::Paint && d->view) {
             d->placeExtenders();
         }
         return false;
