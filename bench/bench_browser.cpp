@@ -1,8 +1,8 @@
 // The contact browser over a generated address book of LUMO_BENCH_CARDS vCard files
 // (default 100,000; one card per file in two collections, every 33rd name given twice),
 // as a user meets it: the window opening until its first person is shown and the
-// folders are watched, a search typed letter by letter, another person selected, and
-// the duplicates manager until it shows its groups. Beside the time of each, the longest
+// folders are watched, a search typed letter by letter, another person selected, two
+// persons merged, and the duplicates manager until it shows its groups. Beside the time of each, the longest
 // time the event loop spent on one event: how long the window froze. The persons model
 // under a sorting proxy, loading the same files without any window, is the floor.
 //   bench_browser [--benchmark_filter=...]
@@ -19,6 +19,7 @@
 #include <LumoPeopleBackend/basepersonsdatasource.h>
 #include <LumoPeopleWidgets/mergedialog.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -306,6 +307,34 @@ void BM_SelectPerson(benchmark::State &state)
     reportFreeze(state);
 }
 
+// Merging two selected persons with "Merge", and unmerging them again untimed.
+void BM_MergeTwo(benchmark::State &state)
+{
+    BrowserWindow *const window = loadedWindow();
+    auto *const list = window->findChild<QListView *>(QStringLiteral("personList"));
+    auto *const merge = window->findChild<QAction *>(QStringLiteral("mergeAction"));
+    int row = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        row = (row + 7919) % (list->model()->rowCount() - 1);
+        list->selectionModel()->select(QItemSelection(list->model()->index(row, 0), list->model()->index(row + 1, 0)),
+                                       QItemSelectionModel::ClearAndSelect);
+        measured()->resetLongest();
+        state.ResumeTiming();
+        QMetaObject::invokeMethod(merge, &QAction::trigger, Qt::QueuedConnection);
+        settle();
+        state.PauseTiming();
+        measured()->runUntilQuiet();
+        const QString person = list->currentIndex().data(PersonsModel::PersonUriRole).toString();
+        if (!PersonManager::instance()->unmergeContact(person)) {
+            state.SkipWithError("the merge made no person");
+        }
+        settle();
+        state.ResumeTiming();
+    }
+    reportFreeze(state);
+}
+
 // Opening the duplicates manager until it lists its groups.
 void BM_FindDuplicates(benchmark::State &state)
 {
@@ -336,6 +365,7 @@ BENCHMARK(BM_ModelAndProxy)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenWindow)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypeSearch)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SelectPerson)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeTwo)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindDuplicates)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

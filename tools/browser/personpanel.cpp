@@ -10,7 +10,6 @@
 #include <LumoPeopleWidgets/personactions.h>
 #include <LumoPeopleWidgets/persondetailsview.h>
 
-#include <QAction>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
