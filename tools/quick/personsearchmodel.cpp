@@ -1,0 +1,91 @@
+#include "personsearchmodel.h"
+
+#include <LumoPeople/personsmodel.h>
+#include <LumoPeopleBackend/abstractcontact.h>
+
+using Orvel::AbstractContact;
+
+namespace
+{
+// The characters a phone number is written with beside its digits.
+const QString s_phoneSeparators = QStringLiteral(" +-()./");
+
+QString digitsOf(const QString &text)
+{
+    QString digits;
+    for (const QChar c : text) {
+        if (c.isDigit()) {
+            digits.append(c);
+        }
+    }
+    return digits;
+}
+
+/** The digits of @p text when it is written as a phone number; empty otherwise. */
+QString phoneDigitsOf(const QString &text)
+{
+    for (const QChar c : text) {
+        if (!c.isDigit() && !s_phoneSeparators.contains(c)) {
+            return QString();
+        }
+    }
+    return digitsOf(text);
+}
+}
+
+PersonSearchModel::PersonSearchModel(QObject *parent)
+    : PersonsSortFilterProxyModel(parent)
+{
+}
+
+QString PersonSearchModel::searchText() const
+{
+    return m_searchText;
+}
+
+void PersonSearchModel::setSearchText(const QString &text)
+{
+    if (text == m_searchText) {
+        return;
+    }
+    m_searchText = text;
+    m_wanted = text.trimmed();
+    m_searchDigits = phoneDigitsOf(m_wanted);
+    invalidateFilter();
+    Q_EMIT searchTextChanged();
+}
+
+bool PersonSearchModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+{
+    if (!PersonsSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent)) {
+        return false;
+    }
+    // The contacts of a person that is shown are shown with it.
+    if (sourceParent.isValid()) {
+        return true;
+    }
+    if (m_wanted.isEmpty()) {
+        return true;
+    }
+    const QModelIndex person = sourceModel()->index(sourceRow, 0, sourceParent);
+    if (person.data(Qt::DisplayRole).toString().contains(m_wanted, Qt::CaseInsensitive)) {
+        return true;
+    }
+    const auto contact = person.data(Orvel::PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+    if (!contact) {
+        return false;
+    }
+    const QStringList emails = contact->customProperty(AbstractContact::AllEmailsProperty).toStringList();
+    for (const QString &email : emails) {
+        if (email.contains(m_wanted, Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    const QStringList phoneNumbers = contact->customProperty(AbstractContact::AllPhoneNumbersProperty).toStringList();
+    for (const QString &phoneNumber : phoneNumbers) {
+        if (phoneNumber.contains(m_wanted) || (!m_searchDigits.isEmpty() && digitsOf(phoneNumber).contains(m_searchDigits))) {
+            return true;
+        }
+    }
+    return false;
+}

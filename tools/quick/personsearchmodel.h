@@ -1,0 +1,36 @@
+#ifndef LUMOPEOPLEQUICK_PERSONSEARCHMODEL_H
+#define LUMOPEOPLEQUICK_PERSONSEARCHMODEL_H
+
+#include <LumoPeople/personssortfilterproxymodel.h>
+
+/**
+ * The persons of the list as the user searches them: a person is shown when the search
+ * text is part of its name, of one of its e-mail addresses or of one of its phone
+ * numbers, letter case aside. A search of digits finds phone numbers whatever their
+ * spaces, dashes and brackets.
+ */
+class PersonSearchModel : public Orvel::PersonsSortFilterProxyModel
+{
+    Q_OBJECT
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+public:
+    explicit PersonSearchModel(QObject *parent = nullptr);
+
+    QString searchText() const;
+    void setSearchText(const QString &text);
+
+Q_SIGNALS:
+    void searchTextChanged();
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    QString m_searchText;
+    /** The search text without the blanks around it, as it is looked for. */
+    QString m_wanted;
+    /** The digits of the search text when it reads as a phone number; empty otherwise. */
+    QString m_searchDigits;
+};
+
+#endif

@@ -1,0 +1,112 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+import org.vantor.people 1.0
+
+// One person: photo, name, e-mail addresses and phone numbers, and what can be done
+// with them.
+Page {
+    id: page
+
+    property string personUri
+
+    // The person's values that PersonData gives only on request, read again on every change.
+    property var emails: []
+    property var phoneNumbers: []
+
+    function listOf(key) {
+        const value = person.person ? person.person.contactCustomProperty(key) : undefined
+        return value ? value : []
+    }
+    function refresh() {
+        emails = listOf("all-email")
+        phoneNumbers = listOf("all-phoneNumber")
+    }
+
+    PersonData {
+        id: person
+        personUri: page.personUri
+        onPersonChanged: page.refresh()
+    }
+    Connections {
+        target: person.person
+        function onDataChanged() { page.refresh() }
+    }
+    PersonActions {
+        id: actions
+        personUri: page.personUri
+    }
+    Component.onCompleted: refresh()
+
+    header: ToolBar {
+        RowLayout {
+            anchors.fill: parent
+            ToolButton {
+                objectName: "backButton"
+                text: qsTr("‹ Back")
+                onClicked: page.StackView.view.pop()
+            }
+            Label {
+                Layout.fillWidth: true
+                text: person.person ? person.person.name : ""
+                elide: Text.ElideRight
+                font.bold: true
+            }
+        }
+    }
+
+    ScrollView {
+        anchors.fill: parent
+        contentWidth: availableWidth
+
+        ColumnLayout {
+            width: parent.width
+            spacing: 6
+
+            Avatar {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 24
+                implicitWidth: 120
+                implicitHeight: 120
+                source: person.photoImageProviderUri
+                name: person.person ? person.person.name : ""
+            }
+            Label {
+                objectName: "personName"
+                Layout.fillWidth: true
+                Layout.bottomMargin: 12
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: person.person ? person.person.name : ""
+                font.pixelSize: 24
+            }
+
+            DetailList {
+                objectName: "emails"
+                title: qsTr("E-mail")
+                values: page.emails
+            }
+            DetailList {
+                objectName: "phoneNumbers"
+                title: qsTr("Phone")
+                values: page.phoneNumbers
+            }
+
+            Flow {
+                Layout.fillWidth: true
+                Layout.margins: 16
+                spacing: 8
+                Repeater {
+                    model: actions
+                    Button {
+                        objectName: "action"
+                        text: model.display
+                        icon.name: model.iconName
+                        onClicked: actions.triggerAction(index)
+                    }
+                }
+            }
+        }
+    }
+}
