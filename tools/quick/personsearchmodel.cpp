@@ -1,12 +1,12 @@
 #include "personsearchmodel.h"
 
-#include <LumoPeople/personsmodel.h>
 #include <LumoPeopleBackend/abstractcontact.h>
 
 using Orvel::AbstractContact;
 
 namespace
 {
+const QByteArray s_hasPhotoRoleName = QByteArrayLiteral("hasPhoto");
 // The characters a phone number is written with beside its digits.
 const QString s_phoneSeparators = QStringLiteral(" +-()./");
 
@@ -53,6 +53,22 @@ void PersonSearchModel::setSearchText(const QString &text)
     m_searchDigits = phoneDigitsOf(m_wanted);
     invalidateFilter();
     Q_EMIT searchTextChanged();
+}
+
+QVariant PersonSearchModel::data(const QModelIndex &index, int role) const
+{
+    if (role != HasPhotoRole) {
+        return PersonsSortFilterProxyModel::data(index, role);
+    }
+    const auto contact = index.data(Orvel::PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+    return contact && contact->customProperty(AbstractContact::PictureProperty).isValid();
+}
+
+QHash<int, QByteArray> PersonSearchModel::roleNames() const
+{
+    QHash<int, QByteArray> names = PersonsSortFilterProxyModel::roleNames();
+    names.insert(HasPhotoRole, s_hasPhotoRoleName);
+    return names;
 }
 
 bool PersonSearchModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const

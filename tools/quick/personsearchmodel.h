@@ -1,6 +1,7 @@
 #ifndef LUMOPEOPLEQUICK_PERSONSEARCHMODEL_H
 #define LUMOPEOPLEQUICK_PERSONSEARCHMODEL_H
 
+#include <LumoPeople/personsmodel.h>
 #include <LumoPeople/personssortfilterproxymodel.h>
 
 /**
@@ -8,16 +9,26 @@
  * text is part of its name, of one of its e-mail addresses or of one of its phone
  * numbers, letter case aside. A search of digits finds phone numbers whatever their
  * spaces, dashes and brackets.
+ *
+ * Each row also tells whether the person has a photo ("hasPhoto"), so that the list
+ * asks the avatar provider only for photos that exist.
  */
 class PersonSearchModel : public Orvel::PersonsSortFilterProxyModel
 {
     Q_OBJECT
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
 public:
+    enum Role {
+        HasPhotoRole = Orvel::PersonsModel::UserRole, ///< "hasPhoto": whether the person has a picture
+    };
+
     explicit PersonSearchModel(QObject *parent = nullptr);
 
     QString searchText() const;
     void setSearchText(const QString &text);
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
 
 Q_SIGNALS:
     void searchTextChanged();

@@ -1,6 +1,8 @@
 #include "windowshot.h"
 
 #include <QImage>
+#include <QQuickItem>
+#include <QQuickItemGrabResult>
 #include <QQmlProperty>
 #include <QQuickWindow>
 #include <QTimer>
@@ -36,6 +38,14 @@ void WindowShot::saveWhenSettled()
 
 void WindowShot::save()
 {
-    const QImage image = m_window ? m_window->grabWindow() : QImage();
-    Q_EMIT finished(!image.isNull() && image.save(m_file, "PNG"));
+    // The scene is rendered into an image by the scene graph itself, which works on every
+    // platform, offscreen included, where the window's own grab has no pixels to read.
+    const QSharedPointer<QQuickItemGrabResult> grab = m_window ? m_window->contentItem()->grabToImage() : nullptr;
+    if (!grab) {
+        Q_EMIT finished(false);
+        return;
+    }
+    connect(grab.data(), &QQuickItemGrabResult::ready, this, [this, grab] {
+        Q_EMIT finished(grab->saveToFile(m_file));
+    });
 }

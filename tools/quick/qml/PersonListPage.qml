@@ -53,7 +53,7 @@ Page {
             contentItem: RowLayout {
                 spacing: 12
                 Avatar {
-                    source: model.photoImageProviderUri
+                    source: model.hasPhoto ? model.photoImageProviderUri : ""
                     name: model.display
                 }
                 Label {
@@ -69,6 +69,7 @@ Page {
     BusyIndicator {
         anchors.centerIn: parent
         running: page.hasDataSources && !page.persons.isInitialized
+        visible: running
     }
 
     Label {

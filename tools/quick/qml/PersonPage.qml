@@ -13,14 +13,15 @@ Page {
     // The person's values that PersonData gives only on request, read again on every change.
     property var emails: []
     property var phoneNumbers: []
+    property bool hasPhoto: false
 
-    function listOf(key) {
-        const value = person.person ? person.person.contactCustomProperty(key) : undefined
-        return value ? value : []
+    function customProperty(key) {
+        return person.person ? person.person.contactCustomProperty(key) : undefined
     }
     function refresh() {
-        emails = listOf("all-email")
-        phoneNumbers = listOf("all-phoneNumber")
+        emails = customProperty("all-email") || []
+        phoneNumbers = customProperty("all-phoneNumber") || []
+        hasPhoto = customProperty("picture") !== undefined
     }
 
     PersonData {
@@ -68,7 +69,7 @@ Page {
                 Layout.topMargin: 24
                 implicitWidth: 120
                 implicitHeight: 120
-                source: person.photoImageProviderUri
+                source: page.hasPhoto ? person.photoImageProviderUri : ""
                 name: person.person ? person.person.name : ""
             }
             Label {

@@ -9,8 +9,10 @@ ApplicationWindow {
     property bool hasDataSources: true
     property string initialPersonUri
 
+    // Every data source has listed its contacts.
+    readonly property bool loaded: !hasDataSources || persons.isInitialized
     // Every row is in and no page is moving: what a screenshot waits for.
-    readonly property bool settled: (!hasDataSources || persons.isInitialized) && !pages.busy
+    readonly property bool settled: loaded && !pages.busy
 
     width: 440
     height: 640
@@ -36,8 +38,12 @@ ApplicationWindow {
         PersonPage {}
     }
 
-    Component.onCompleted: {
-        if (initialPersonUri !== "")
+    // A person's page follows the contacts that the sources have listed, so the page asked
+    // for on the command line opens once they have.
+    function openInitialPerson() {
+        if (loaded && initialPersonUri !== "" && pages.depth === 1)
             pages.push(personPage, {personUri: initialPersonUri}, StackView.Immediate)
     }
+    onLoadedChanged: openInitialPerson()
+    Component.onCompleted: openInitialPerson()
 }
