@@ -36,6 +36,10 @@ QString phoneDigitsOf(const QString &text)
 PersonSearchModel::PersonSearchModel(QObject *parent)
     : PersonsSortFilterProxyModel(parent)
 {
+    connect(this, &QAbstractItemModel::rowsInserted, this, &PersonSearchModel::countChanged);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, &PersonSearchModel::countChanged);
+    connect(this, &QAbstractItemModel::modelReset, this, &PersonSearchModel::countChanged);
+    connect(this, &QAbstractItemModel::layoutChanged, this, &PersonSearchModel::countChanged);
 }
 
 QString PersonSearchModel::searchText() const
@@ -53,6 +57,11 @@ void PersonSearchModel::setSearchText(const QString &text)
     m_searchDigits = phoneDigitsOf(m_wanted);
     invalidateFilter();
     Q_EMIT searchTextChanged();
+}
+
+int PersonSearchModel::count() const
+{
+    return rowCount();
 }
 
 QVariant PersonSearchModel::data(const QModelIndex &index, int role) const

@@ -17,6 +17,8 @@ class PersonSearchModel : public Orvel::PersonsSortFilterProxyModel
 {
     Q_OBJECT
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    /** The number of persons shown, as soon as it changes; a view counts its rows only when it lays them out. */
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role {
         HasPhotoRole = Orvel::PersonsModel::UserRole, ///< "hasPhoto": whether the person has a picture
@@ -26,12 +28,14 @@ public:
 
     QString searchText() const;
     void setSearchText(const QString &text);
+    int count() const;
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 
 Q_SIGNALS:
     void searchTextChanged();
+    void countChanged();
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;

@@ -35,11 +35,11 @@ Page {
     }
 
     ListView {
-        id: list
         objectName: "personList"
         anchors.fill: parent
         clip: true
         model: PersonSearchModel {
+            id: shown
             sourceModel: page.persons
             searchText: search.text
             sortCaseSensitivity: Qt.CaseInsensitive
@@ -82,7 +82,7 @@ Page {
         text: {
             if (!page.hasDataSources)
                 return qsTr("No address book is installed: there is no data source to read contacts from.")
-            if (!page.persons.isInitialized || list.count > 0)
+            if (!page.persons.isInitialized || shown.count > 0)
                 return ""
             if (search.text.trim() !== "")
                 return qsTr("Nobody matches “%1”.").arg(search.text.trim())

@@ -25,6 +25,7 @@ ApplicationWindow {
 
     StackView {
         id: pages
+        objectName: "pages"
         anchors.fill: parent
         initialItem: PersonListPage {
             persons: persons
