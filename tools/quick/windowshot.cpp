@@ -5,7 +5,6 @@
 #include <QQuickItemGrabResult>
 #include <QQmlProperty>
 #include <QQuickWindow>
-#include <QTimer>
 
 namespace
 {
@@ -31,16 +30,22 @@ void WindowShot::saveWhenSettled()
         return;
     }
     m_saving = true;
-    // The bindings that follow the change run first; grabbing then lays out and renders
-    // the scene as it stands.
-    QTimer::singleShot(0, this, &WindowShot::save);
+    // The next frame shows the settled scene, laid out at the window's size; a window
+    // not yet on screen has none to grab before it.
+    connect(m_window, &QQuickWindow::frameSwapped, this, &WindowShot::save, Qt::QueuedConnection);
+    m_window->update();
 }
 
 void WindowShot::save()
 {
+    if (!m_window) {
+        Q_EMIT finished(false);
+        return;
+    }
+    disconnect(m_window, &QQuickWindow::frameSwapped, this, &WindowShot::save);
     // The scene is rendered into an image by the scene graph itself, which works on every
     // platform, offscreen included, where the window's own grab has no pixels to read.
-    const QSharedPointer<QQuickItemGrabResult> grab = m_window ? m_window->contentItem()->grabToImage() : nullptr;
+    const QSharedPointer<QQuickItemGrabResult> grab = m_window->contentItem()->grabToImage();
     if (!grab) {
         Q_EMIT finished(false);
         return;
