@@ -240,8 +240,8 @@ void QuickBrowserTest::personPageShowsDetails()
 {
     QVERIFY(search(s_mira));
     QCOMPARE(rowNames(m_list), QStringList{s_mira});
-    // The list lays out its rows before the next frame.
-    QTRY_VERIFY(shownRow(0));
+    // The list lays out its rows anew before the next frame.
+    QTRY_VERIFY(shownRow(0) && shownRow(0)->property("text").toString() == s_mira);
     QVERIFY(click(shownRow(0)));
     QQuickItem *const pages = item(QStringLiteral("pages"));
     QTRY_VERIFY(pages->property("depth").toInt() == 2 && !pages->property("busy").toBool());
