@@ -34,7 +34,7 @@ QString phoneDigitsOf(const QString &text)
 }
 
 PersonSearchModel::PersonSearchModel(QObject *parent)
-    : PersonsSortFilterProxyModel(parent)
+    : QSortFilterProxyModel(parent)
 {
     connect(this, &QAbstractItemModel::rowsInserted, this, &PersonSearchModel::countChanged);
     connect(this, &QAbstractItemModel::rowsRemoved, this, &PersonSearchModel::countChanged);
@@ -55,7 +55,8 @@ void PersonSearchModel::setSearchText(const QString &text)
     m_searchText = text;
     m_wanted = text.trimmed();
     m_searchDigits = phoneDigitsOf(m_wanted);
-    invalidateFilter();
+    // All rows at once: filtering anew row by row costs a pass over the rows per change.
+    invalidate();
     Q_EMIT searchTextChanged();
 }
 
@@ -67,7 +68,7 @@ int PersonSearchModel::count() const
 QVariant PersonSearchModel::data(const QModelIndex &index, int role) const
 {
     if (role != HasPhotoRole) {
-        return PersonsSortFilterProxyModel::data(index, role);
+        return QSortFilterProxyModel::data(index, role);
     }
     const auto contact = index.data(Orvel::PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
     return contact && contact->customProperty(AbstractContact::PictureProperty).isValid();
@@ -75,21 +76,15 @@ QVariant PersonSearchModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> PersonSearchModel::roleNames() const
 {
-    QHash<int, QByteArray> names = PersonsSortFilterProxyModel::roleNames();
+    QHash<int, QByteArray> names = QSortFilterProxyModel::roleNames();
     names.insert(HasPhotoRole, s_hasPhotoRoleName);
     return names;
 }
 
 bool PersonSearchModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
-    if (!PersonsSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent)) {
-        return false;
-    }
-    // The contacts of a person that is shown are shown with it.
-    if (sourceParent.isValid()) {
-        return true;
-    }
-    if (m_wanted.isEmpty()) {
+    // Persons are searched; the contacts of a person shown are shown with it.
+    if (sourceParent.isValid() || m_wanted.isEmpty()) {
         return true;
     }
     const QModelIndex person = sourceModel()->index(sourceRow, 0, sourceParent);

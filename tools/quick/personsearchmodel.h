@@ -2,18 +2,23 @@
 #define LUMOPEOPLEQUICK_PERSONSEARCHMODEL_H
 
 #include <LumoPeople/personsmodel.h>
-#include <LumoPeople/personssortfilterproxymodel.h>
+
+#include <QSortFilterProxyModel>
 
 /**
- * The persons of the list as the user searches them: a person is shown when the search
- * text is part of its name, of one of its e-mail addresses or of one of its phone
- * numbers, letter case aside. A search of digits finds phone numbers whatever their
- * spaces, dashes and brackets.
+ * The persons of the list as the user searches them, in the order of its source (a
+ * PersonsSortFilterProxyModel sorted by name): a person is shown when the search text is
+ * part of its name, of one of its e-mail addresses or of one of its phone numbers, letter
+ * case aside. A search of digits finds phone numbers whatever their spaces, dashes and
+ * brackets.
+ *
+ * The model does not sort, so a new search only filters the rows anew, in one pass; a
+ * sorting proxy would remove and insert each run of rows, a pass over all its rows per run.
  *
  * Each row also tells whether the person has a photo ("hasPhoto"), so that the list
  * asks the avatar provider only for photos that exist.
  */
-class PersonSearchModel : public Orvel::PersonsSortFilterProxyModel
+class PersonSearchModel : public QSortFilterProxyModel
 {
     Q_OBJECT
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
+import org.vantor.people 1.0
 import LumoPeopleQuick 1.0
 
 // Every person, sorted by name, with a search as you type and the form that adds a contact.
@@ -34,16 +35,21 @@ Page {
         }
     }
 
+    PersonsSortFilterProxyModel {
+        id: sorted
+        sourceModel: page.persons
+        sortCaseSensitivity: Qt.CaseInsensitive
+        Component.onCompleted: sort(0)
+    }
+
     ListView {
         objectName: "personList"
         anchors.fill: parent
         clip: true
         model: PersonSearchModel {
             id: shown
-            sourceModel: page.persons
+            sourceModel: sorted
             searchText: search.text
-            sortCaseSensitivity: Qt.CaseInsensitive
-            Component.onCompleted: sort(0)
         }
         delegate: ItemDelegate {
             width: ListView.view.width
