@@ -8,7 +8,8 @@ import LumoPeopleQuick 1.0
 Page {
     id: page
 
-    property var persons
+    // Null until the window has made it.
+    property PersonsModel persons: null
     property bool hasDataSources: true
 
     signal personActivated(string personUri)
@@ -74,7 +75,7 @@ Page {
 
     BusyIndicator {
         anchors.centerIn: parent
-        running: page.hasDataSources && !page.persons.isInitialized
+        running: page.hasDataSources && !(page.persons !== null && page.persons.isInitialized)
         visible: running
     }
 
@@ -88,7 +89,7 @@ Page {
         text: {
             if (!page.hasDataSources)
                 return qsTr("No address book is installed: there is no data source to read contacts from.")
-            if (!page.persons.isInitialized || shown.count > 0)
+            if (page.persons === null || !page.persons.isInitialized || shown.count > 0)
                 return ""
             if (search.text.trim() !== "")
                 return qsTr("Nobody matches “%1”.").arg(search.text.trim())

@@ -9,8 +9,12 @@ ApplicationWindow {
     property bool hasDataSources: true
     property string initialPersonUri
 
+    // Made once the window has shown its first frame, with the busy indicator: the data
+    // sources read their contacts when the model first asks for them, holding the event
+    // loop while they do.
+    property PersonsModel persons: null
     // Every data source has listed its contacts.
-    readonly property bool loaded: !hasDataSources || persons.isInitialized
+    readonly property bool loaded: !hasDataSources || (persons !== null && persons.isInitialized)
     // Every row is in and no page is moving: what a screenshot waits for.
     readonly property bool settled: loaded && !pages.busy
 
@@ -19,8 +23,13 @@ ApplicationWindow {
     visible: true
     title: qsTr("Contacts")
 
-    PersonsModel {
-        id: persons
+    Component {
+        id: personsModel
+        PersonsModel {}
+    }
+    onFrameSwapped: {
+        if (persons === null)
+            persons = personsModel.createObject(window)
     }
 
     StackView {
@@ -28,7 +37,7 @@ ApplicationWindow {
         objectName: "pages"
         anchors.fill: parent
         initialItem: PersonListPage {
-            persons: persons
+            persons: window.persons
             hasDataSources: window.hasDataSources
             onPersonActivated: pages.push(personPage, {personUri: personUri})
         }
