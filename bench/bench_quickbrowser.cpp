@@ -187,10 +187,12 @@ const AddressBook &addressBook()
 void measure(benchmark::State &state, const char *mode)
 {
     const AddressBook &book = addressBook();
-    qint64 figures[4] = {};
+    // The worst of the runs: a freeze is as long as its longest instance.
+    qint64 longest[4] = {};
     for (auto _ : state) {
         // A fresh database each time, as on a first start.
         const QString database = book.dir.filePath(QStringLiteral("persondb-%1").arg(state.iterations()));
+        qint64 figures[4] = {};
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode), book.contacts, database});
@@ -200,11 +202,14 @@ void measure(benchmark::State &state, const char *mode)
             return;
         }
         state.SetIterationTime(double(figures[0]) / 1000);
+        for (int i = 1; i < 4; ++i) {
+            longest[i] = qMax(longest[i], figures[i]);
+        }
     }
-    state.counters["longest_block_load_ms"] = double(figures[1]);
+    state.counters["longest_block_load_ms"] = double(longest[1]);
     if (QByteArray(mode) == s_windowMode) {
-        state.counters["longest_block_search_ms"] = double(figures[2]);
-        state.counters["longest_block_clear_ms"] = double(figures[3]);
+        state.counters["longest_block_search_ms"] = double(longest[2]);
+        state.counters["longest_block_clear_ms"] = double(longest[3]);
     }
 }
 
