@@ -34,9 +34,42 @@ const QRegularExpression &trunkPrefix()
     return expression;
 }
 
+/** A parameter of a number written as a tel: URI, as in "+1-201-555-0123;ext=456". */
+const QRegularExpression &uriParameter()
+{
+    static const QRegularExpression expression(QStringLiteral(";\\s*([A-Za-z][A-Za-z0-9-]*)\\s*=([^;]*)"));
+    return expression;
+}
+
+QString dialString(QString number);
+
+/**
+ * @p number without the parameters it carries as a tel: URI; an extension among them
+ * is dialled after a pause, the others are no part of what is dialled.
+ */
+QString withoutUriParameters(const QString &number)
+{
+    QRegularExpressionMatchIterator parameters = uriParameter().globalMatch(number);
+    if (!parameters.hasNext()) {
+        return number;
+    }
+    QString dialled = number.left(parameters.peekNext().capturedStart());
+    while (parameters.hasNext()) {
+        const QRegularExpressionMatch parameter = parameters.next();
+        if (parameter.captured(1).compare(QLatin1String("ext"), Qt::CaseInsensitive) == 0) {
+            const QString extension = dialString(parameter.captured(2));
+            if (!extension.isEmpty()) {
+                dialled += QLatin1Char(',') + extension;
+            }
+        }
+    }
+    return dialled;
+}
+
 /** What a dialer is given for @p number; empty when it holds no digit (see ContactUrls::callUrl()). */
 QString dialString(QString number)
 {
+    number = withoutUriParameters(number);
     if (number.startsWith(QLatin1Char('+'))) {
         // Dialled from abroad, the 0 in brackets is left out.
         number.remove(trunkPrefix());

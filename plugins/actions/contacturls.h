@@ -21,7 +21,9 @@ public:
      * and "#", and the pause "," and wait ";" after the first digit. Letters become the
      * digits of their keypad keys (1-800-FLOWERS), other digit forms (Arabic-Indic,
      * full-width) the ASCII digits, and the trunk prefix "(0)" of an international number
-     * is left out. Invalid when @p number holds no digit.
+     * is left out. Of the parameters of a number written as a tel: URI (";ext=456"), an
+     * extension is dialled after a pause and the others are dropped. Invalid when
+     * @p number holds no digit.
      */
     static QUrl callUrl(const QString &number);
     /**

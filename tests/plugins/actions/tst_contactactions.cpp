@@ -254,6 +254,9 @@ void ContactActionsTest::opensTheUrlOfTheAddress_data()
     call("Arabic-Indic digits", QStringLiteral("٠٣٠١٢٣"), "tel:030123");
     call("full-width digits", QStringLiteral("０３０１２３"), "tel:030123");
     call("URL characters", QStringLiteral("030?=&%\n12#"), "tel:03012%23");
+    // vCard 4 gives numbers as tel: URIs, which may carry parameters.
+    call("extension of a tel: URI", QStringLiteral("+1-201-555-0123;ext=456"), "tel:+12015550123,456");
+    call("other parameters of a tel: URI", QStringLiteral("+1-201-555-0123;isub=7;phone-context=example.com"), "tel:+12015550123");
     call("no digit", QStringLiteral("n/a"), QByteArray());
     call("only symbols", QStringLiteral("+ (*#)"), QByteArray());
 
