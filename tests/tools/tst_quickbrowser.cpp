@@ -30,6 +30,10 @@ const QStringList s_personalCards = {QStringLiteral("ada-quillfeather.vcf"), QSt
                                      QStringLiteral("mira-solenko.vcf")};
 const QStringList s_workCards = {QStringLiteral("front-desk.vcf"), QStringLiteral("mira-solenko.vcf")};
 const QString s_mira = QStringLiteral("Mira Solenko");
+// A name that would break its line, were it read as rich text.
+const QString s_markupName = QStringLiteral("Lou<br>Marsh");
+const QByteArray s_markupCard = "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:6c1e0f3a-0000-4000-8000-000000000001\r\n"
+                                "FN:Lou<br>Marsh\r\nEMAIL:lou@example.org\r\nEND:VCARD\r\n";
 
 QQuickItem *findItem(QQuickItem *root, const QString &objectName)
 {
@@ -93,6 +97,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void searchShowsMatchingPersons_data();
     void searchShowsMatchingPersons();
+    void markupShowsAsWritten();
     void personPageShowsDetails();
     void actionOpensItsUrl_data();
     void actionOpensItsUrl();
@@ -104,6 +109,8 @@ private:
     bool type(QQuickItem *field, const QString &text);
     bool search(const QString &text);
     QQuickItem *shownRow(int row) const;
+    bool openPage(const QString &name);
+    bool pagesSettleAt(int depth) const;
     QString noteShown() const;
 
     QTemporaryDir m_dir;
@@ -125,6 +132,10 @@ void QuickBrowserTest::initTestCase()
     const QString contacts = m_dir.filePath(QStringLiteral("contacts"));
     QVERIFY(copyCards(QStringLiteral(LUMO_EXAMPLE_CONTACTS "/personal"), contacts + QStringLiteral("/personal"), s_personalCards));
     QVERIFY(copyCards(QStringLiteral(LUMO_EXAMPLE_CONTACTS "/work"), contacts + QStringLiteral("/work"), s_workCards));
+    QFile markupCard(contacts + QStringLiteral("/work/lou-marsh.vcf"));
+    QVERIFY(markupCard.open(QIODevice::WriteOnly));
+    QVERIFY(markupCard.write(s_markupCard) == s_markupCard.size());
+    markupCard.close();
     qputenv("LUMOPEOPLE_VCARD_PATH", QFile::encodeName(contacts));
     QVERIFY(PersonManager::instance(m_dir.filePath(QStringLiteral("persondb")))->isUsable());
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "openUrl");
@@ -202,6 +213,24 @@ QQuickItem *QuickBrowserTest::shownRow(int row) const
     return shown;
 }
 
+bool QuickBrowserTest::pagesSettleAt(int depth) const
+{
+    const QQuickItem *const pages = item(QStringLiteral("pages"));
+    return pages && QTest::qWaitFor([pages, depth] {
+        return pages->property("depth").toInt() == depth && !pages->property("busy").toBool();
+    });
+}
+
+bool QuickBrowserTest::openPage(const QString &name)
+{
+    // The list lays out its rows anew before the next frame.
+    const bool shown = search(name) && QTest::qWaitFor([this, &name] {
+        const QQuickItem *const row = shownRow(0);
+        return row && row->property("text").toString() == name;
+    });
+    return shown && click(shownRow(0)) && pagesSettleAt(2);
+}
+
 QString QuickBrowserTest::noteShown() const
 {
     const QQuickItem *const note = item(QStringLiteral("emptyNote"));
@@ -216,7 +245,7 @@ void QuickBrowserTest::searchShowsMatchingPersons_data()
     const QString frontDesk = QStringLiteral("Brightfield Instruments front desk");
     const QString ada = QStringLiteral("Ada Quillfeather");
     const QString bruno = QStringLiteral("Bruno Tessaro");
-    QTest::newRow("nothing typed shows everybody by name") << QString() << QStringList{ada, frontDesk, bruno, s_mira} << QString();
+    QTest::newRow("nothing typed shows everybody by name") << QString() << QStringList{ada, frontDesk, bruno, s_markupName, s_mira} << QString();
     QTest::newRow("part of a name") << QStringLiteral("mira") << QStringList{s_mira} << QString();
     QTest::newRow("e-mail of either merged contact") << QStringLiteral("corp.example") << QStringList{frontDesk, s_mira} << QString();
     QTest::newRow("e-mail in capitals") << QStringLiteral("BRUNO@") << QStringList{bruno} << QString();
@@ -236,16 +265,25 @@ void QuickBrowserTest::searchShowsMatchingPersons()
     QCOMPARE(noteShown(), note);
 }
 
+void QuickBrowserTest::markupShowsAsWritten()
+{
+    QVERIFY(search(s_markupName));
+    QTRY_VERIFY(shownRow(0) && shownRow(0)->property("text").toString() == s_markupName);
+    const QQuickItem *const rowName = findItem(shownRow(0), QStringLiteral("personRowName"));
+    QVERIFY(rowName);
+    QCOMPARE(rowName->property("lineCount").toInt(), 1);
+
+    QVERIFY(openPage(s_markupName));
+    const QQuickItem *const pageName = item(QStringLiteral("personName"));
+    QCOMPARE(pageName->property("text").toString(), s_markupName);
+    QCOMPARE(pageName->property("lineCount").toInt(), 1);
+    QVERIFY(click(item(QStringLiteral("backButton"))));
+    QVERIFY(pagesSettleAt(1));
+}
+
 void QuickBrowserTest::personPageShowsDetails()
 {
-    QVERIFY(search(s_mira));
-    QCOMPARE(rowNames(m_list), QStringList{s_mira});
-    // The list lays out its rows anew before the next frame.
-    QTRY_VERIFY(shownRow(0) && shownRow(0)->property("text").toString() == s_mira);
-    QVERIFY(click(shownRow(0)));
-    QQuickItem *const pages = item(QStringLiteral("pages"));
-    QTRY_VERIFY(pages->property("depth").toInt() == 2 && !pages->property("busy").toBool());
-
+    QVERIFY(openPage(s_mira));
     QCOMPARE(item(QStringLiteral("personName"))->property("text").toString(), s_mira);
     QCOMPARE(item(QStringLiteral("emails"))->property("values").toStringList(),
              (QStringList{QStringLiteral("mira.solenko@example.org"), QStringLiteral("m.solenko@corp.example")}));
@@ -281,8 +319,7 @@ void QuickBrowserTest::actionOpensItsUrl()
 void QuickBrowserTest::addedContactArrives()
 {
     QVERIFY(click(item(QStringLiteral("backButton"))));
-    QQuickItem *const pages = item(QStringLiteral("pages"));
-    QTRY_VERIFY(pages->property("depth").toInt() == 1 && !pages->property("busy").toBool());
+    QVERIFY(pagesSettleAt(1));
     QVERIFY(search(QString()));
 
     QVERIFY(click(item(QStringLiteral("addContactButton"))));
@@ -292,7 +329,7 @@ void QuickBrowserTest::addedContactArrives()
     QTest::keyClick(m_window, Qt::Key_Return);
 
     QTRY_VERIFY(rowNames(m_list).contains(QStringLiteral("Nora Quickly")));
-    QCOMPARE(rowNames(m_list).size(), 5);
+    QCOMPARE(rowNames(m_list).size(), 6);
     // The card went into the first collection.
     QStringList written;
     QDirIterator cards(m_dir.filePath(QStringLiteral("contacts/personal")), {QStringLiteral("*.vcf")}, QDir::Files);

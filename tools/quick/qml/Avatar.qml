@@ -37,6 +37,7 @@ Item {
         Label {
             anchors.centerIn: parent
             text: avatar.initials(avatar.name).toUpperCase()
+            textFormat: Text.PlainText
             color: "white"
             font.pixelSize: avatar.height * 0.4
         }

@@ -64,8 +64,10 @@ Page {
                     name: model.display
                 }
                 Label {
+                    objectName: "personRowName"
                     Layout.fillWidth: true
                     text: model.display
+                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                 }
             }
@@ -85,6 +87,7 @@ Page {
         width: parent.width - 48
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
+        textFormat: Text.PlainText
         visible: text !== ""
         text: {
             if (!page.hasDataSources)

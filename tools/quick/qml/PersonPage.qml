@@ -50,6 +50,7 @@ Page {
             Label {
                 Layout.fillWidth: true
                 text: person.person ? person.person.name : ""
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.bold: true
             }
@@ -101,10 +102,18 @@ Page {
                 Repeater {
                     model: actions
                     Button {
+                        id: button
                         objectName: "action"
                         text: model.display
-                        icon.name: model.iconName
                         onClicked: actions.triggerAction(index)
+                        // The text names an address of the person, shown as written.
+                        contentItem: Label {
+                            text: button.text
+                            textFormat: Text.PlainText
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            elide: Text.ElideRight
+                        }
                     }
                 }
             }
