@@ -20,12 +20,13 @@ const QString s_screenshotOption = QStringLiteral("screenshot");
 enum ExitStatus {
     Done = 0,
     Refused = 1,
+    BadUsage = 2,
 };
 
-int fail(const QString &message)
+int fail(const QString &message, ExitStatus status = Refused)
 {
     std::fputs(qPrintable(QStringLiteral("lumopeople-quick: ") + message + QLatin1Char('\n')), stderr);
-    return Refused;
+    return status;
 }
 
 /** Whether the command line asks for a screenshot; read before the options are, since it decides the platform. */
@@ -65,7 +66,6 @@ int main(int argc, char **argv)
     }
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("lumopeople-quick"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Contacts"));
     QGuiApplication::setApplicationVersion(QStringLiteral(LUMOPEOPLE_VERSION));
 
     QCommandLineParser parser;
@@ -83,6 +83,9 @@ int main(int argc, char **argv)
                                               QStringLiteral("file"));
     parser.addOptions({databaseOption, personOption, screenshotOption});
     parser.process(app);
+    if (!parser.positionalArguments().isEmpty()) {
+        return fail(QStringLiteral("unexpected argument \"%1\" (see --help)").arg(parser.positionalArguments().constFirst()), BadUsage);
+    }
 
     // The plugins lie at a fixed place relative to the binary, in the build tree as after
     // install; Qt's own paths and QT_PLUGIN_PATH still apply after it.

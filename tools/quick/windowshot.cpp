@@ -1,6 +1,5 @@
 #include "windowshot.h"
 
-#include <QImage>
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
 #include <QQmlProperty>

@@ -6,7 +6,6 @@ import org.vantor.people 1.0
 // The form that adds a contact to the first address book that takes new ones.
 Dialog {
     id: dialog
-    objectName: "addContactDialog"
 
     property string failure
 
@@ -16,6 +15,10 @@ Dialog {
         phoneNumber.clear()
         failure = ""
         open()
+    }
+    function submit() {
+        if (name.text.trim() !== "")
+            accept()
     }
     function contact() {
         const properties = {name: name.text.trim()}
@@ -50,7 +53,7 @@ Dialog {
             objectName: "newContactName"
             Layout.fillWidth: true
             placeholderText: qsTr("Name")
-            onAccepted: if (text.trim() !== "") dialog.accept()
+            onAccepted: dialog.submit()
         }
         TextField {
             id: email
@@ -58,6 +61,7 @@ Dialog {
             Layout.fillWidth: true
             placeholderText: qsTr("E-mail")
             inputMethodHints: Qt.ImhEmailCharactersOnly
+            onAccepted: dialog.submit()
         }
         TextField {
             id: phoneNumber
@@ -65,6 +69,7 @@ Dialog {
             Layout.fillWidth: true
             placeholderText: qsTr("Phone")
             inputMethodHints: Qt.ImhDialableCharactersOnly
+            onAccepted: dialog.submit()
         }
         Label {
             Layout.fillWidth: true

@@ -16,7 +16,7 @@ Page {
     property bool hasPhoto: false
 
     function customProperty(key) {
-        return person.person ? person.person.contactCustomProperty(key) : undefined
+        return personData.person ? personData.person.contactCustomProperty(key) : undefined
     }
     function refresh() {
         emails = customProperty("all-email") || []
@@ -25,12 +25,12 @@ Page {
     }
 
     PersonData {
-        id: person
+        id: personData
         personUri: page.personUri
         onPersonChanged: page.refresh()
     }
     Connections {
-        target: person.person
+        target: personData.person
         function onDataChanged() { page.refresh() }
     }
     PersonActions {
@@ -49,7 +49,7 @@ Page {
             }
             Label {
                 Layout.fillWidth: true
-                text: person.person ? person.person.name : ""
+                text: personData.person ? personData.person.name : ""
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.bold: true
@@ -70,8 +70,8 @@ Page {
                 Layout.topMargin: 24
                 implicitWidth: 120
                 implicitHeight: 120
-                source: page.hasPhoto ? person.photoImageProviderUri : ""
-                name: person.person ? person.person.name : ""
+                source: page.hasPhoto ? personData.photoImageProviderUri : ""
+                name: personData.person ? personData.person.name : ""
             }
             Label {
                 objectName: "personName"
@@ -80,7 +80,7 @@ Page {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
-                text: person.person ? person.person.name : ""
+                text: personData.person ? personData.person.name : ""
                 font.pixelSize: 24
             }
 
