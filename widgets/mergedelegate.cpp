@@ -85,7 +85,11 @@ void MergeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     const int avatars = qMin(s_maximumAvatars, index.model()->rowCount(index));
     for (int i = 0; i < avatars; ++i) {
         const QIcon avatar = index.model()->index(i, 0, index).data(Qt::DecorationRole).value<QIcon>();
-        const QPixmap pixmap = avatar.pixmap(s_decorationSize, QIcon::Normal, QIcon::Off);
+        QPixmap pixmap = avatar.pixmap(s_decorationSize, QIcon::Normal, QIcon::Off);
+        // An icon never grows a small picture; every avatar takes the same room.
+        if (!pixmap.isNull() && pixmap.width() < s_decorationSize.width() && pixmap.height() < s_decorationSize.height()) {
+            pixmap = pixmap.scaled(s_decorationSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
         painter->drawPixmap(firstAvatarLeft + i * (s_decorationSize.width() + s_avatarSpacing), rect.top(), pixmap);
     }
 

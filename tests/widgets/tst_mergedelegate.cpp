@@ -55,7 +55,8 @@ private Q_SLOTS:
 
 private:
     // A group of @p matches persons matched with row 0 of the persons, the n-th with reasons @p reasons.
-    QModelIndex addGroup(const QString &name, int matches, const QList<QList<Match::MatchReason>> &reasons = {});
+    QModelIndex addGroup(const QString &name, int matches, const QList<QList<Match::MatchReason>> &reasons = {},
+                         const QSize &pictureSize = MergeDelegate::s_decorationSize);
     // The text of the one extender label the view shows.
     QString extenderText() const;
 
@@ -95,7 +96,8 @@ void MergeDelegateTest::cleanup()
     runDeferredDeletes();
 }
 
-QModelIndex MergeDelegateTest::addGroup(const QString &name, int matches, const QList<QList<Match::MatchReason>> &reasons)
+QModelIndex MergeDelegateTest::addGroup(const QString &name, int matches, const QList<QList<Match::MatchReason>> &reasons,
+                                        const QSize &pictureSize)
 {
     auto *const group = new QStandardItem(name);
     group->setData(true, VExtendableItemDelegate::ShowExtensionIndicatorRole);
@@ -104,7 +106,7 @@ QModelIndex MergeDelegateTest::addGroup(const QString &name, int matches, const 
         const Match match(matchReasons, m_persons.index(0, 0), m_persons.index(i + 1, 0));
         auto *const child = new QStandardItem;
         child->setData(QVariant::fromValue(match), MergeMatchRole);
-        child->setData(solidIcon(s_avatarColours.at(i), MergeDelegate::s_decorationSize), Qt::DecorationRole);
+        child->setData(solidIcon(s_avatarColours.at(i), pictureSize), Qt::DecorationRole);
         group->appendRow(child);
     }
     m_groups->appendRow(group);
@@ -136,21 +138,25 @@ void MergeDelegateTest::paintsUpToFiveAvatarsFromTheMiddleAndTheSeparator_data()
 {
     QTest::addColumn<int>("matches");
     QTest::addColumn<QRect>("rect");
+    QTest::addColumn<QSize>("pictureSize");
 
-    QTest::newRow("no matches") << 0 << QRect(0, 0, 400, 35);
-    QTest::newRow("one match") << 1 << QRect(0, 0, 400, 35);
-    QTest::newRow("three matches, odd width") << 3 << QRect(0, 0, 401, 35);
-    QTest::newRow("five matches") << 5 << QRect(0, 0, 400, 35);
-    QTest::newRow("seven matches") << 7 << QRect(0, 0, 400, 35);
-    QTest::newRow("seven matches, row not at the origin") << 7 << QRect(30, 12, 400, 35);
+    const QSize avatar = MergeDelegate::s_decorationSize;
+    QTest::newRow("no matches") << 0 << QRect(0, 0, 400, 35) << avatar;
+    QTest::newRow("one match") << 1 << QRect(0, 0, 400, 35) << avatar;
+    QTest::newRow("three matches, odd width") << 3 << QRect(0, 0, 401, 35) << avatar;
+    QTest::newRow("five matches") << 5 << QRect(0, 0, 400, 35) << avatar;
+    QTest::newRow("seven matches") << 7 << QRect(0, 0, 400, 35) << avatar;
+    QTest::newRow("seven matches, row not at the origin") << 7 << QRect(30, 12, 400, 35) << avatar;
+    QTest::newRow("small pictures fill the avatar") << 3 << QRect(0, 0, 400, 35) << QSize(8, 8);
 }
 
 void MergeDelegateTest::paintsUpToFiveAvatarsFromTheMiddleAndTheSeparator()
 {
     QFETCH(int, matches);
     QFETCH(QRect, rect);
+    QFETCH(QSize, pictureSize);
 
-    const QModelIndex group = addGroup(QStringLiteral("G"), matches);
+    const QModelIndex group = addGroup(QStringLiteral("G"), matches, {}, pictureSize);
     // Room right of the row, where a sixth and seventh avatar would go.
     QImage image(rect.right() + 100, rect.bottom() + 10, QImage::Format_ARGB32);
     image.fill(Qt::white);
