@@ -7,7 +7,8 @@
 class PeopleQMLPlugin : public QQmlExtensionPlugin
 {
     Q_OBJECT
-    Q_PLUGIN_METADATA(IID QQmlExtensionInterface_iid)
+    // The interface's identifier without version, which the QML engine accepts too.
+    Q_PLUGIN_METADATA(IID QQmlExtensionInterface_iid_old)
 public:
     void registerTypes(const char *uri) override;
     void initializeEngine(QQmlEngine *engine, const char *uri) override;

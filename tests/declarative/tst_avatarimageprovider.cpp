@@ -1,5 +1,6 @@
 #include "avatarimageprovider.h"
 #include "avataruri.h"
+#include "declarativelogging.h"
 
 #include <LumoPeople/personmanager.h>
 #include <LumoPeople/personpluginmanager.h>
@@ -47,8 +48,10 @@ class AvatarImageProviderTest : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void init();
     void cleanupTestCase();
 
+    void debugMessagesAreOffByDefault();
     void servesPicturesOfPersons_data();
     void servesPicturesOfPersons();
     void scalesToTheRequestedSize_data();
@@ -93,8 +96,22 @@ void AvatarImageProviderTest::initTestCase()
     QVERIFY(dissolveStoredPersons());
     QCOMPARE(PersonManager::instance()->mergeContacts({QStringLiteral("test:nopicture"), QStringLiteral("test:wide")}),
              QStringLiteral("orvel://1"));
+}
 
+void AvatarImageProviderTest::init()
+{
     QLoggingCategory::setFilterRules(QStringLiteral("lumo.people.declarative.debug=true"));
+}
+
+void AvatarImageProviderTest::debugMessagesAreOffByDefault()
+{
+    QLoggingCategory::setFilterRules(QString());
+    QVERIFY(LUMO_PEOPLE_DECLARATIVE().isInfoEnabled());
+    QVERIFY(!LUMO_PEOPLE_DECLARATIVE().isDebugEnabled());
+    const TestMessageLog log("lumo.people.declarative");
+    AvatarImageProvider provider;
+    QVERIFY(provider.requestPixmap(QStringLiteral("*#1"), nullptr, QSize()).isNull());
+    QVERIFY(log.debugMessages().isEmpty());
 }
 
 void AvatarImageProviderTest::cleanupTestCase()

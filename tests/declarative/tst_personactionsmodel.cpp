@@ -45,6 +45,7 @@ private Q_SLOTS:
     void rowsOutsideTheModelTriggerNothing();
     void settingTheSameUriChangesNothing();
     void changingTheUriReplacesThePerson();
+    void quickSuccessionLeavesOneLookUp();
     void changesOfThePersonResetWithoutPersonChanged();
     void refreshesDeleteEarlierActionsAfterTheReset();
     void manyRefreshesLeaveNothingBehind();
@@ -258,6 +259,25 @@ void PersonActionsModelTest::changingTheUriReplacesThePerson()
     QCOMPARE(m_model->index(0).data().toString(), QStringLiteral("Chat with Bob"));
     QCOMPARE(personChanged.count(), 3);
     QCOMPARE(reset.count(), 3);
+}
+
+void PersonActionsModelTest::quickSuccessionLeavesOneLookUp()
+{
+    QSignalSpy personChanged(m_model.get(), &PersonActionsModel::personChanged);
+    const QStringList uris{QStringLiteral("orvel://1"), QString(), QStringLiteral("test:bob"), QStringLiteral("test:bob"),
+                           QStringLiteral("garbage"), QStringLiteral("test:ann2")};
+    for (int round = 0; round < 20; ++round) {
+        for (const QString &uri : uris) {
+            m_model->setPersonUri(uri);
+        }
+    }
+    QCOMPARE(personChanged.count(), 20 * (uris.size() - 1));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The person data, the four actions and the two plugin objects that made them.
+    QCOMPARE(m_model->children().size(), 7);
+    QCOMPARE(m_model->findChildren<PersonData *>().size(), 1);
+    QCOMPARE(m_model->rowCount(), 4);
+    QCOMPARE(m_model->index(1).data().toString(), QStringLiteral("Call Ann"));
 }
 
 void PersonActionsModelTest::changesOfThePersonResetWithoutPersonChanged()

@@ -22,6 +22,26 @@ run(${CMAKE_COMMAND} --build "${consumer_build}")
 run(${CMAKE_COMMAND} -E env "LD_LIBRARY_PATH=${prefix}/${LUMO_INSTALL_LIBDIR}"
     "${consumer_build}/consumer" "${consumer_build}/plugins" "${LUMO_WORK_DIR}/persondb")
 
+# The QML module where Qt looks for the prefix's modules, and an application that
+# lists the plugin's persons through it.
+set(module "${prefix}/${LUMO_QML_INSTALL_DIR}/org/vantor/people")
+foreach(file qmldir plugins.qmltypes libLumoPeopleDeclarative.so)
+    if(NOT EXISTS "${module}/${file}")
+        message(FATAL_ERROR "the QML module lacks ${module}/${file}")
+    endif()
+endforeach()
+execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env
+        "LD_LIBRARY_PATH=${prefix}/${LUMO_INSTALL_LIBDIR}"
+        "QML2_IMPORT_PATH=${prefix}/${LUMO_QML_INSTALL_DIR}"
+        # Its person database, in test mode, under a home of its own.
+        "HOME=${LUMO_WORK_DIR}/home"
+        "${consumer_build}/qmlconsumer" "${consumer_build}/plugins" "${CONSUMER_SOURCE_DIR}/persons.qml"
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT result EQUAL 0 OR NOT output STREQUAL "Ada\nBob\n")
+    message(FATAL_ERROR "qmlconsumer (exit ${result}) listed, instead of Ada and Bob:\n${output}\n${errors}")
+endif()
+
 # The installed QML browser finds its module and plugins beside itself, with nothing on
 # Qt's search paths.
 set(screenshot "${LUMO_WORK_DIR}/quick.png")
