@@ -2,7 +2,8 @@
 // (default 100,000; see generatedcards.h), as a user meets it: how long until the window
 // shows the sorted list, and for how long at most its event loop is blocked (the window
 // neither paints nor answers) while it loads, while a search is typed and when the search
-// is cleared. Beside it the persons model alone over the same files, the floor under the
+// is cleared, and the longest time the window showed no new frame while it loaded (its busy
+// indicator spins all along). Beside it the persons model alone over the same files, the floor under the
 // load that every application of the libraries pays. Each run is a child process of this
 // program, which loads the window as the launcher does, offscreen with the software
 // renderer.
@@ -29,6 +30,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 
 namespace
@@ -37,6 +39,45 @@ const char s_windowMode[] = "--window";
 const char s_modelMode[] = "--model";
 // Typed one character at a time, each one filtering every person.
 const QString s_search = QStringLiteral("4242");
+
+/** What one child measured, in milliseconds; it hands them over as one line of text. */
+struct Figures {
+    qint64 load = 0; ///< until the sorted list is shown
+    qint64 loadBlock = 0; ///< the longest blocked pass of the event loop while loading
+    qint64 loadFrameGap = 0; ///< the longest time without a new frame while loading
+    qint64 searchBlock = 0; ///< the longest blocked pass while a search is typed
+    qint64 clearBlock = 0; ///< the longest blocked pass when the search is cleared
+
+    QByteArray toLine() const
+    {
+        return QByteArray::number(load) + ' ' + QByteArray::number(loadBlock) + ' ' + QByteArray::number(loadFrameGap) + ' '
+            + QByteArray::number(searchBlock) + ' ' + QByteArray::number(clearBlock) + '\n';
+    }
+
+    /** The figures of @p line; false when it holds no five numbers. */
+    bool readLine(const QByteArray &line)
+    {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        qint64 *const fields[] = {&load, &loadBlock, &loadFrameGap, &searchBlock, &clearBlock};
+        if (words.size() != int(std::size(fields))) {
+            return false;
+        }
+        bool ok = true;
+        for (int i = 0; ok && i < words.size(); ++i) {
+            *fields[i] = words.at(i).toLongLong(&ok);
+        }
+        return ok;
+    }
+
+    /** The longest of each figure of this and @p other. */
+    void takeLongest(const Figures &other)
+    {
+        loadBlock = qMax(loadBlock, other.loadBlock);
+        loadFrameGap = qMax(loadFrameGap, other.loadFrameGap);
+        searchBlock = qMax(searchBlock, other.searchBlock);
+        clearBlock = qMax(clearBlock, other.clearBlock);
+    }
+};
 
 /** Records the longest time between two passes of the event loop. */
 class Heartbeat : public QObject
@@ -67,6 +108,30 @@ public:
 
 private:
     QTimer m_timer;
+    QElapsedTimer m_sinceLast;
+    qint64 m_longest = 0;
+};
+
+/** Records the longest time between two frames of a window: how long it showed no change. */
+class FrameGaps : public QObject
+{
+public:
+    explicit FrameGaps(QQuickWindow *window)
+    {
+        connect(window, &QQuickWindow::frameSwapped, this, [this] {
+            if (m_sinceLast.isValid()) {
+                m_longest = qMax(m_longest, m_sinceLast.elapsed());
+            }
+            m_sinceLast.start();
+        }, Qt::DirectConnection);
+    }
+
+    qint64 longestMs() const
+    {
+        return m_longest;
+    }
+
+private:
     QElapsedTimer m_sinceLast;
     qint64 m_longest = 0;
 };
@@ -115,12 +180,16 @@ int runWindow(int argc, char **argv)
     if (!window) {
         return EXIT_FAILURE;
     }
+    // The busy indicator spins from the first frame on: any gap between frames is a freeze.
+    const FrameGaps frameGaps(window);
     while (!window->property("settled").toBool()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     waitForFrame(window);
-    const qint64 loadMs = clock.elapsed();
-    const qint64 loadBlockMs = heartbeat.longestMs();
+    Figures figures;
+    figures.load = clock.elapsed();
+    figures.loadBlock = heartbeat.longestMs();
+    figures.loadFrameGap = frameGaps.longestMs();
 
     QQuickItem *const search = findItem(window->contentItem(), QStringLiteral("searchField"));
     if (!search) {
@@ -131,13 +200,13 @@ int runWindow(int argc, char **argv)
         search->setProperty("text", s_search.left(typed));
         waitForFrame(window);
     }
-    const qint64 searchBlockMs = heartbeat.longestMs();
+    figures.searchBlock = heartbeat.longestMs();
     heartbeat.restart();
     search->setProperty("text", QString());
     waitForFrame(window);
-    const qint64 clearBlockMs = heartbeat.longestMs();
+    figures.clearBlock = heartbeat.longestMs();
 
-    std::printf("%lld %lld %lld %lld\n", loadMs, loadBlockMs, searchBlockMs, clearBlockMs);
+    std::fputs(figures.toLine().constData(), stdout);
     return EXIT_SUCCESS;
 }
 
@@ -156,7 +225,10 @@ int runModel(int argc, char **argv)
     while (!model.isInitialized()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    std::printf("%lld %lld 0 0\n", qint64(clock.elapsed()), heartbeat.longestMs());
+    Figures figures;
+    figures.load = clock.elapsed();
+    figures.loadBlock = heartbeat.longestMs();
+    std::fputs(figures.toLine().constData(), stdout);
     return EXIT_SUCCESS;
 }
 
@@ -188,28 +260,26 @@ void measure(benchmark::State &state, const char *mode)
 {
     const AddressBook &book = addressBook();
     // The worst of the runs: a freeze is as long as its longest instance.
-    qint64 longest[4] = {};
+    Figures longest;
     for (auto _ : state) {
         // A fresh database each time, as on a first start.
         const QString database = book.dir.filePath(QStringLiteral("persondb-%1").arg(state.iterations()));
-        qint64 figures[4] = {};
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode), book.contacts, database});
-        if (!child.waitForFinished(-1) || child.exitCode() != 0
-            || std::sscanf(child.readAllStandardOutput().constData(), "%lld %lld %lld %lld", &figures[0], &figures[1], &figures[2], &figures[3]) != 4) {
+        Figures figures;
+        if (!child.waitForFinished(-1) || child.exitCode() != 0 || !figures.readLine(child.readAllStandardOutput())) {
             state.SkipWithError("the child failed");
             return;
         }
-        state.SetIterationTime(double(figures[0]) / 1000);
-        for (int i = 1; i < 4; ++i) {
-            longest[i] = qMax(longest[i], figures[i]);
-        }
+        state.SetIterationTime(double(figures.load) / 1000);
+        longest.takeLongest(figures);
     }
-    state.counters["longest_block_load_ms"] = double(longest[1]);
+    state.counters["longest_block_load_ms"] = double(longest.loadBlock);
     if (QByteArray(mode) == s_windowMode) {
-        state.counters["longest_block_search_ms"] = double(longest[2]);
-        state.counters["longest_block_clear_ms"] = double(longest[3]);
+        state.counters["longest_frame_gap_load_ms"] = double(longest.loadFrameGap);
+        state.counters["longest_block_search_ms"] = double(longest.searchBlock);
+        state.counters["longest_block_clear_ms"] = double(longest.clearBlock);
     }
 }
 
