@@ -14,6 +14,7 @@
 #include <QFormLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <vector>
@@ -39,7 +40,8 @@ public:
     void loadFactories();
     void addRow(const AbstractFieldWidgetFactory &factory, PersonDetailsView *q);
 
-    PersonData *person = nullptr;
+    // Guarded: the caller may delete the person shown before it hands over the next.
+    QPointer<PersonData> person;
     PersonDetailsHeader header;
     QVBoxLayout *layout = nullptr;
     QWidget *fieldArea = nullptr;

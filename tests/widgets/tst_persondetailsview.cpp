@@ -364,6 +364,13 @@ void PersonDetailsViewTest::followsOnlyThePersonShownLast()
     QVERIFY(m_store->changeContact(QStringLiteral("test:second"), {{AbstractContact::NameProperty, QStringLiteral("Sami")}}));
     QVERIFY(fieldArea(view) != shown);
     QCOMPARE(headerLabel(view, "nameLabel")->text(), QStringLiteral("Sami"));
+
+    // The person shown may go before the next one comes.
+    auto *const gone = new PersonData(QStringLiteral("test:first"));
+    view.setPerson(gone);
+    delete gone;
+    view.setPerson(&second);
+    QCOMPARE(headerLabel(view, "nameLabel")->text(), QStringLiteral("Sami"));
 }
 
 void PersonDetailsViewTest::widgetsOfTheWrongParentAreMovedIntoTheView_data()
