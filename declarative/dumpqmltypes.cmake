@@ -1,6 +1,7 @@
 # cmake -P script: writes the type description of a QML module with qmlplugindump.
 #   -DQMLPLUGINDUMP=<program> -DMODULE_URI=<uri> -DIMPORT_DIR=<dir holding the module>
 #   -DWORK_DIR=<scratch dir> -DOUTPUT=<plugins.qmltypes> -DTYPES=<QML names to find>
+#   [-DPRELOAD=<libraries to preload, separated by colons>]
 #
 # The dump loads the plugin on the offscreen platform, creates none of its types and
 # sees a home directory of its own, so that no data source and no person database of
@@ -23,6 +24,9 @@ execute_process(
         "XDG_RUNTIME_DIR=${WORK_DIR}/home/runtime"
         "QT_PLUGIN_PATH=${WORK_DIR}/plugins"
         "QML2_IMPORT_PATH=${IMPORT_DIR}"
+        # A sanitized plugin's runtimes; the tool's own leaks are no concern of ours.
+        "LD_PRELOAD=${PRELOAD}"
+        ASAN_OPTIONS=detect_leaks=0
         "${QMLPLUGINDUMP}" -defaultplatform -noinstantiate -nonrelocatable
             -output "${dump}" "${MODULE_URI}" 1.0 "${IMPORT_DIR}"
     RESULT_VARIABLE result

@@ -4,7 +4,6 @@ import org.vantor.people 1.0
 
 TestCase {
     name: "Avatar"
-    when: windowShown
 
     PersonData {
         id: ann
@@ -23,8 +22,9 @@ TestCase {
         }
     }
 
+    // Images outside the window: they load their avatar without being drawn.
     function loaded(properties) {
-        var image = createTemporaryObject(avatar, this, properties)
+        var image = createTemporaryObject(avatar, null, properties)
         tryCompare(image, "status", Image.Ready)
         return image
     }
@@ -71,7 +71,7 @@ TestCase {
 
     function test_undecodableUriShowsNothing() {
         ignoreWarning(new RegExp("QML Image: Failed to get image from provider: image://orvel-avatar/#1$"))
-        var image = createTemporaryObject(avatar, this, { source: "image://orvel-avatar/#1" })
+        var image = createTemporaryObject(avatar, null, { source: "image://orvel-avatar/#1" })
         tryCompare(image, "status", Image.Error)
         compare(image.implicitWidth, 0)
     }
