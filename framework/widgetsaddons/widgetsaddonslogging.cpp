@@ -1,0 +1,3 @@
+#include "widgetsaddonslogging.h"
+
+Q_LOGGING_CATEGORY(LUMO_WIDGETSADDONS, "lumo.widgetsaddons", QtInfoMsg)

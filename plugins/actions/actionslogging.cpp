@@ -1,0 +1,3 @@
+#include "actionslogging.h"
+
+Q_LOGGING_CATEGORY(LUMO_PEOPLE_ACTIONS, "lumo.people.actions", QtInfoMsg)

@@ -1,0 +1,18 @@
+// The row of the note on a person, over as many lines as it has.
+#include "textfieldfactory.h"
+
+#include <LumoCoreAddons/vpluginfactory.h>
+
+class NoteField : public TextFieldFactory
+{
+    Q_OBJECT
+public:
+    NoteField(QObject *parent, const QVariantList &)
+        : TextFieldFactory(QStringLiteral("note"), vi18ndc(FieldTranslationDomain, "Note field label", "Note"), parent)
+    {
+    }
+};
+
+V_PLUGIN_CLASS_WITH_JSON(NoteField, "notefield.json")
+
+#include "notefield.moc"

@@ -1,0 +1,17 @@
+#include "textfieldfactory.h"
+
+#include <LumoPeople/persondata.h>
+
+TextFieldFactory::TextFieldFactory(const QString &key, const VLocalizedString &caption, QObject *parent)
+    : FieldFactory(caption, parent)
+    , m_key(key)
+{
+}
+
+TextFieldFactory::~TextFieldFactory() = default;
+
+QStringList TextFieldFactory::texts(const Orvel::PersonData &person) const
+{
+    const QString text = person.contactCustomProperty(m_key).toString();
+    return text.isEmpty() ? QStringList() : QStringList{text};
+}

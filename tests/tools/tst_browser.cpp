@@ -1,0 +1,392 @@
+#include "browserwindow.h"
+#include "vcarddatasource.h"
+
+#include <LumoPeople/personmanager.h>
+#include <LumoPeople/personpluginmanager.h>
+#include <LumoPeople/personsmodel.h>
+#include <LumoPeopleWidgets/mergedialog.h>
+#include <LumoPeopleWidgets/personactions.h>
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+#include <memory>
+
+using Orvel::PersonsModel;
+
+namespace
+{
+// A few cards of the sample address book: two Adas and two Miras that look like
+// duplicates, and two persons of their own.
+const QStringList s_sampleCards = {
+    QStringLiteral("personal/ada-quillfeather.vcf"), QStringLiteral("work/ada-quillfeather.vcf"),
+    QStringLiteral("personal/mira-solenko.vcf"),     QStringLiteral("work/mira-solenko.vcf"),
+    QStringLiteral("personal/bruno-tessaro.vcf"),    QStringLiteral("work/front-desk.vcf"),
+};
+const QString s_ada = QStringLiteral("Ada Quillfeather");
+const QString s_bruno = QStringLiteral("Bruno Tessaro");
+const QString s_frontDesk = QStringLiteral("Brightfield Instruments front desk");
+const QString s_mira = QStringLiteral("Mira Solenko");
+const char s_vcardPathVariable[] = "LUMOPEOPLE_VCARD_PATH";
+
+/** Takes the URLs that the desktop would open. */
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+
+public Q_SLOTS:
+    void open(const QUrl &url)
+    {
+        urls.append(url);
+    }
+};
+
+/** The sorted groups of contact URIs that the person database file holds, read through a connection of the test's own. */
+QList<QStringList> storedPersons(const QString &databasePath)
+{
+    QList<QStringList> persons;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test"));
+        db.setDatabaseName(databasePath);
+        QMap<int, QStringList> byPerson;
+        QSqlQuery query(db);
+        if (db.open() && query.exec(QStringLiteral("SELECT personID, contactID FROM persons"))) {
+            while (query.next()) {
+                byPerson[query.value(0).toInt()].append(query.value(1).toString());
+            }
+        }
+        for (QStringList &contacts : byPerson) {
+            std::sort(contacts.begin(), contacts.end());
+            persons.append(contacts);
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("test"));
+    std::sort(persons.begin(), persons.end());
+    return persons;
+}
+
+QStringList sorted(QStringList list)
+{
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+void clickRow(QAbstractItemView *view, const QModelIndex &index, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->visualRect(index).center());
+}
+
+/** Clicks the button that shows @p action. */
+void clickAction(QAction *action)
+{
+    const QList<QWidget *> widgets = action->associatedWidgets();
+    const auto button = std::find_if(widgets.cbegin(), widgets.cend(), [](QWidget *widget) {
+        return qobject_cast<QToolButton *>(widget);
+    });
+    QVERIFY2(button != widgets.cend(), qPrintable(action->text()));
+    QTest::mouseClick(*button, Qt::LeftButton);
+}
+}
+
+/** The contact browser driven as its user drives it, over a folder of sample cards and a database of its own. */
+class BrowserTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void searchFiltersAsYouType_data();
+    void searchFiltersAsYouType();
+    void selectingAPersonShowsItsDetails();
+    void mergingAndUnmergingChangeTheDatabase();
+    void duplicatesManagerMergesACheckedGroup();
+    void actionsOpenTheirUrls();
+    void saysWhyThereIsNobody_data();
+    void saysWhyThereIsNobody();
+
+private:
+    /** Opens the browser over the data source now registered, and waits until it settles. */
+    void openWindow();
+    QListView *personList() const;
+    QStringList shownNames() const;
+    /** The rows of the person list whose name is @p name. */
+    QModelIndexList rowsNamed(const QString &name) const;
+    void selectOnly(const QString &name);
+    /** Selects the person @p name alone and waits until the panel shows it. */
+    void showPerson(const QString &name);
+    QString countsText() const;
+
+    QTemporaryDir m_dir;
+    QString m_contacts;
+    QString m_database;
+    std::unique_ptr<BrowserWindow> m_window;
+};
+
+void BrowserTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+    m_contacts = m_dir.filePath(QStringLiteral("contacts"));
+    for (const QString &card : s_sampleCards) {
+        const QString target = m_contacts + QLatin1Char('/') + card;
+        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+        QVERIFY(QFile::copy(QStringLiteral(LUMO_EXAMPLE_CONTACTS "/") + card, target));
+    }
+    m_database = m_dir.filePath(QStringLiteral("persondb"));
+    QVERIFY(PersonManager::instance(m_database)->isUsable());
+}
+
+void BrowserTest::init()
+{
+    // A fresh source for every case, reading the sample folder as the plugin would.
+    qputenv(s_vcardPathVariable, QFile::encodeName(m_contacts));
+    Orvel::PersonPluginManager::setDataSourcePlugins({{QStringLiteral("vcard"), new VCardDataSource(nullptr, {})}});
+    if (QTest::currentTestFunction() != QByteArray("saysWhyThereIsNobody")) {
+        openWindow();
+    }
+}
+
+void BrowserTest::cleanup()
+{
+    m_window.reset();
+    PersonManager *const manager = PersonManager::instance();
+    const QStringList persons = manager->allPersons().uniqueKeys();
+    for (const QString &person : persons) {
+        QVERIFY(manager->unmergeContact(person));
+    }
+}
+
+void BrowserTest::openWindow()
+{
+    m_window = std::make_unique<BrowserWindow>();
+    QSignalSpy settled(m_window.get(), &BrowserWindow::settled);
+    m_window->resize(900, 600);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(m_window->isSettled() || settled.wait());
+}
+
+QListView *BrowserTest::personList() const
+{
+    return m_window->findChild<QListView *>(QStringLiteral("personList"));
+}
+
+QStringList BrowserTest::shownNames() const
+{
+    QStringList names;
+    const QAbstractItemModel *const model = personList()->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        names.append(model->index(row, 0).data().toString());
+    }
+    return names;
+}
+
+QModelIndexList BrowserTest::rowsNamed(const QString &name) const
+{
+    const QAbstractItemModel *const model = personList()->model();
+    return model->match(model->index(0, 0), Qt::DisplayRole, name, -1, Qt::MatchExactly);
+}
+
+void BrowserTest::selectOnly(const QString &name)
+{
+    const QModelIndexList rows = rowsNamed(name);
+    QVERIFY(!rows.isEmpty());
+    clickRow(personList(), rows.first());
+}
+
+void BrowserTest::showPerson(const QString &name)
+{
+    selectOnly(name);
+    auto *const nameLabel = m_window->findChild<QLabel *>(QStringLiteral("nameLabel"));
+    QVERIFY(nameLabel);
+    QTRY_COMPARE(nameLabel->text(), name);
+}
+
+QString BrowserTest::countsText() const
+{
+    return m_window->findChild<QLabel *>(QStringLiteral("counts"))->text();
+}
+
+void BrowserTest::searchFiltersAsYouType_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("counts");
+
+    const QString all = QStringLiteral("6 persons, 6 contacts");
+    QTest::newRow("nothing typed shows everyone by name")
+        << QString() << QStringList{s_ada, s_ada, s_frontDesk, s_bruno, s_mira, s_mira} << all;
+    QTest::newRow("a name, letter case aside") << QStringLiteral("aDA") << QStringList{s_ada, s_ada} << QStringLiteral("2 of ") + all;
+    QTest::newRow("part of e-mail addresses")
+        << QStringLiteral("CORP.example") << QStringList{s_ada, s_frontDesk, s_mira} << QStringLiteral("3 of ") + all;
+    QTest::newRow("a phone number written another way") << QStringLiteral("555-0102") << QStringList{s_bruno} << QStringLiteral("1 of ") + all;
+    QTest::newRow("the digits of a phone number") << QStringLiteral("15550113") << QStringList{s_mira} << QStringLiteral("1 of ") + all;
+    QTest::newRow("words are no phone number") << QStringLiteral("ada 0101") << QStringList() << QStringLiteral("0 of ") + all;
+    QTest::newRow("nobody") << QStringLiteral("zebra") << QStringList() << QStringLiteral("0 of ") + all;
+}
+
+void BrowserTest::searchFiltersAsYouType()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, counts);
+
+    auto *const search = m_window->findChild<QLineEdit *>(QStringLiteral("searchField"));
+    QVERIFY(search);
+    QTest::keyClicks(search, typed);
+    QCOMPARE(shownNames(), shown);
+    // The status line follows once the list has changed.
+    QTRY_COMPARE(countsText(), counts);
+}
+
+void BrowserTest::selectingAPersonShowsItsDetails()
+{
+    showPerson(s_bruno);
+    // The rows of a reloaded view appear on the next pass of the event loop.
+    const auto shown = [this](const QString &text) {
+        const QList<QLabel *> labels = m_window->findChildren<QLabel *>();
+        return std::count_if(labels.cbegin(), labels.cend(), [&text](QLabel *label) {
+            return label->text() == text && label->isVisible();
+        });
+    };
+    QTRY_VERIFY(shown(QStringLiteral("bruno@example.net")) > 0);
+    QCOMPARE(shown(QStringLiteral("Ada Quillfeather")), 0);
+    auto *const contacts = m_window->findChild<QListWidget *>(QStringLiteral("personContacts"));
+    QCOMPARE(contacts->count(), 1);
+    QCOMPARE(contacts->item(0)->text(), QStringLiteral("Bruno Tessaro (bruno@example.net)"));
+    // A person of one contact that no merge made has nothing to take out.
+    contacts->setCurrentRow(0);
+    QVERIFY(!m_window->findChild<QPushButton *>(QStringLiteral("unmergeButton"))->isEnabled());
+}
+
+void BrowserTest::mergingAndUnmergingChangeTheDatabase()
+{
+    const QModelIndex bruno = rowsNamed(s_bruno).value(0);
+    const QModelIndex desk = rowsNamed(s_frontDesk).value(0);
+    const QStringList uris = sorted({bruno.data(PersonsModel::PersonUriRole).toString(), desk.data(PersonsModel::PersonUriRole).toString()});
+    auto *const merge = m_window->findChild<QAction *>(QStringLiteral("mergeAction"));
+    clickRow(personList(), bruno);
+    QVERIFY(!merge->isEnabled());
+    clickRow(personList(), desk, Qt::ControlModifier);
+    QVERIFY(merge->isEnabled());
+
+    clickAction(merge);
+    QCOMPARE(storedPersons(m_database), QList<QStringList>{uris});
+    QTRY_COMPARE(countsText(), QStringLiteral("5 persons, 6 contacts"));
+    // The merged person is the one shown, with both its contacts.
+    const QString merged = personList()->currentIndex().data(PersonsModel::PersonUriRole).toString();
+    QCOMPARE(PersonManager::instance()->contactsForPersonUri(merged).size(), 2);
+    auto *const contacts = m_window->findChild<QListWidget *>(QStringLiteral("personContacts"));
+    QTRY_COMPARE(contacts->count(), 2);
+
+    auto *const unmerge = m_window->findChild<QPushButton *>(QStringLiteral("unmergeButton"));
+    QVERIFY(!unmerge->isEnabled());
+    clickRow(contacts, contacts->model()->index(1, 0));
+    QVERIFY(unmerge->isEnabled());
+    const QString unmerged = contacts->item(1)->toolTip();
+    QTest::mouseClick(unmerge, Qt::LeftButton);
+    // The other contact stays in the person, on its own.
+    QStringList kept = uris;
+    QVERIFY(kept.removeOne(unmerged));
+    QCOMPARE(storedPersons(m_database), QList<QStringList>{kept});
+    QTRY_COMPARE(contacts->count(), 1);
+    QTRY_COMPARE(countsText(), QStringLiteral("6 persons, 6 contacts"));
+    QCOMPARE(shownNames().size(), 6);
+}
+
+void BrowserTest::duplicatesManagerMergesACheckedGroup()
+{
+    const QStringList miraUris = sorted({rowsNamed(s_mira).at(0).data(PersonsModel::PersonUriRole).toString(),
+                                         rowsNamed(s_mira).at(1).data(PersonsModel::PersonUriRole).toString()});
+    clickAction(m_window->findChild<QAction *>(QStringLiteral("findDuplicatesAction")));
+    const QPointer<Orvel::MergeDialog> dialog = m_window->findChild<Orvel::MergeDialog *>();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    auto *const groups = dialog->findChild<QListView *>();
+    QTRY_COMPARE(groups->model()->rowCount(), 2);
+    const QModelIndexList mira = groups->model()->match(groups->model()->index(0, 0), Qt::DisplayRole, s_mira);
+    QCOMPARE(mira.size(), 1);
+
+    clickRow(groups, mira.first());
+    QTest::keyClick(groups, Qt::Key_Space);
+    QCOMPARE(mira.first().data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QTRY_VERIFY(!dialog);
+
+    QCOMPARE(storedPersons(m_database), QList<QStringList>{miraUris});
+    QCOMPARE(rowsNamed(s_mira).size(), 1);
+    QCOMPARE(rowsNamed(s_ada).size(), 2);
+    QTRY_COMPARE(countsText(), QStringLiteral("5 persons, 6 contacts"));
+}
+
+void BrowserTest::actionsOpenTheirUrls()
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
+    showPerson(s_bruno);
+    auto *const actionBar = m_window->findChild<QToolBar *>(QStringLiteral("personActions"));
+    const QList<QAction *> actions = actionBar->actions();
+    const auto email = std::find_if(actions.cbegin(), actions.cend(), [](QAction *action) {
+        return action->property("actionType").toInt() == Orvel::SendEmailAction;
+    });
+    QVERIFY(email != actions.cend());
+    clickAction(*email);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+    QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("mailto:bruno@example.net"))});
+}
+
+void BrowserTest::saysWhyThereIsNobody_data()
+{
+    QTest::addColumn<bool>("withSource");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("no data source") << false << QStringLiteral("No data source is installed");
+    QTest::newRow("an empty address book") << true << QStringLiteral("The address book is empty.");
+}
+
+void BrowserTest::saysWhyThereIsNobody()
+{
+    QFETCH(bool, withSource);
+    QFETCH(QString, said);
+
+    const QTemporaryDir emptyFolder;
+    qputenv(s_vcardPathVariable, QFile::encodeName(emptyFolder.path()));
+    QHash<QString, Orvel::BasePersonsDataSource *> sources;
+    if (withSource) {
+        sources.insert(QStringLiteral("vcard"), new VCardDataSource(nullptr, {}));
+    }
+    Orvel::PersonPluginManager::setDataSourcePlugins(sources);
+    openWindow();
+    auto *const empty = m_window->findChild<QLabel *>(QStringLiteral("emptyPage"));
+    QVERIFY(empty->isVisible());
+    QVERIFY2(empty->text().startsWith(said), qPrintable(empty->text()));
+    QVERIFY(!m_window->findChild<QLineEdit *>(QStringLiteral("searchField"))->isVisible());
+    QVERIFY(!m_window->findChild<QAction *>(QStringLiteral("findDuplicatesAction"))->isEnabled());
+}
+
+QTEST_MAIN(BrowserTest)
+
+#include "tst_browser.moc"

@@ -1,0 +1,15 @@
+#ifndef ORVEL_MERGEROLES_H
+#define ORVEL_MERGEROLES_H
+
+#include <Qt>
+
+namespace Orvel
+{
+/** The roles of the merge dialog's items, which its delegate reads; internal. */
+enum MergeRole {
+    MergeUriRole = Qt::UserRole + 1, ///< the person URI of the item's person, as text
+    MergeMatchRole = Qt::UserRole + 3, ///< on the matches of a group: the Orvel::Match
+};
+}
+
+#endif
