@@ -59,6 +59,18 @@ bool VCardIndex::hasFile(const QString &path, VCardSnapshot::Signature *signatur
     return found;
 }
 
+QHash<QString, VCardSnapshot::Signature> VCardIndex::signatures() const
+{
+    QHash<QString, VCardSnapshot::Signature> signatures;
+    signatures.reserve(m_fileCount);
+    for (auto collection = m_collections.cbegin(); collection != m_collections.cend(); ++collection) {
+        for (auto file = collection->cbegin(); file != collection->cend(); ++file) {
+            signatures.insert(pathOf(collection.key(), file.key()), file->signature);
+        }
+    }
+    return signatures;
+}
+
 QVector<VCardIndex::Card> VCardIndex::cards(const QString &path) const
 {
     const File *const found = file(path);

@@ -56,6 +56,8 @@ public:
     int fileCount() const;
     /** Whether @p path was read, and in @p signature the version read. */
     bool hasFile(const QString &path, VCardSnapshot::Signature *signature = nullptr) const;
+    /** The version read of every file, by path. */
+    QHash<QString, VCardSnapshot::Signature> signatures() const;
     /** The cards of file @p path, in file order; none when it was not read. */
     QVector<Card> cards(const QString &path) const;
     /** Whether a card has the URI @p uri, and in @p location where it is. */
