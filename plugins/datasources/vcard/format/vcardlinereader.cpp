@@ -6,6 +6,7 @@
 #include <QtAlgorithms>
 
 #include <cstring>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
