@@ -353,7 +353,7 @@ void PersonManagerTest::instanceKeepsItsFirstDatabase()
 
 void PersonManagerTest::metaObjectInterface()
 {
-    // The failure reports are plain C++: the meta-object stays as it always was.
+    // The failure reports are plain C++; the distinct pairs come after the merges.
     const QMetaObject &meta = PersonManager::staticMetaObject;
     QCOMPARE(meta.className(), "PersonManager");
     QStringList methods;
@@ -361,7 +361,9 @@ void PersonManagerTest::metaObjectInterface()
         methods.append(QString::fromLatin1(meta.method(i).typeName()) + QLatin1Char(' ') + QString::fromLatin1(meta.method(i).methodSignature()));
     }
     QCOMPARE(methods, (QStringList{QStringLiteral("void contactRemovedFromPerson(QString)"), QStringLiteral("void contactAddedToPerson(QString,QString)"),
-                                   QStringLiteral("QString mergeContacts(QStringList)"), QStringLiteral("bool unmergeContact(QString)")}));
+                                   QStringLiteral("void distinctPairRecorded(QString,QString)"), QStringLiteral("void distinctPairForgotten(QString,QString)"),
+                                   QStringLiteral("QString mergeContacts(QStringList)"), QStringLiteral("bool unmergeContact(QString)"),
+                                   QStringLiteral("bool recordDistinctPair(QString,QString)"), QStringLiteral("bool forgetDistinctPair(QString,QString)")}));
     QCOMPARE(meta.propertyCount() - meta.propertyOffset(), 0);
     QCOMPARE(meta.enumeratorCount() - meta.enumeratorOffset(), 0);
 }

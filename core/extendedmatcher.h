@@ -1,0 +1,92 @@
+#ifndef ORVEL_EXTENDEDMATCHER_H
+#define ORVEL_EXTENDEDMATCHER_H
+
+#include <LumoPeople/lumopeople_export.h>
+
+#include "match.h"
+#include "phonenormalizer.h"
+
+#include <QHash>
+#include <QPair>
+#include <QSet>
+#include <QStringList>
+#include <QVector>
+
+namespace Orvel
+{
+/** What one person row shows of itself to the extended duplicates search; internal. */
+struct PersonEvidence {
+    QString name;
+    QStringList emails;
+    QStringList phoneNumbers;
+    /** The URIs of its contacts; only needed when some pairs are declared distinct. */
+    QStringList contactUris;
+};
+
+/**
+ * The extended match rule over a whole list of persons; internal.
+ *
+ * Names are compared in normal form (NameNormalizer), e-mail addresses regardless of
+ * case, phone numbers as numbers (PhoneNormalizer). Rows meet only through what they
+ * share: a name key, an e-mail address or the tail of a phone number, each kept in a
+ * hash, so the work grows with the matches and not with the pairs. A pair is
+ *  - strong when it shares an e-mail address, or a phone number under one name of two
+ *    or more words that few persons bear;
+ *  - weak when it shares a phone number otherwise (a household), or only the name;
+ *  - no match when only the name agrees while both have e-mail addresses and phone
+ *    numbers and none of them is shared, or when any contact of one was declared a
+ *    different person than any contact of the other.
+ */
+class LUMOPEOPLE_EXPORT ExtendedMatcher
+{
+public:
+    /** More persons than this bearing one name make it a common name. */
+    static constexpr int s_commonNameRows = 8;
+
+    /** A pair of contact URIs declared different persons, smaller URI first. */
+    using ContactPair = QPair<QString, QString>;
+
+    struct Candidate {
+        int row;
+        QList<Match::MatchReason> reasons;
+        Match::Confidence confidence;
+    };
+
+    ExtendedMatcher(const QVector<PersonEvidence> &persons, const QSet<ContactPair> &distinctPairs, const QString &region = PhoneNormalizer::systemRegion());
+    ~ExtendedMatcher();
+    Q_DISABLE_COPY(ExtendedMatcher)
+
+    /** The rows before @p row, ascending, that match it. */
+    QVector<Candidate> earlierMatches(int row) const;
+
+    /** Every row other than @p row, ascending, that matches it. */
+    QVector<Candidate> matchesOf(int row) const;
+
+    /** @p a and @p b in the order the declared pairs keep them. */
+    static ContactPair contactPair(const QString &a, const QString &b);
+
+private:
+    // A row's evidence in normal form.
+    struct Keys {
+        QString name;
+        QStringList words;
+        QString nameKey;
+        QStringList emails;
+        QVector<PhoneNormalizer::Number> phones;
+    };
+
+    QVector<Candidate> matches(int row, int endRow) const;
+    bool rate(int row, int other, Candidate *candidate) const;
+
+    QVector<Keys> m_rows;
+    QHash<QString, QVector<int>> m_rowsOfName;
+    QHash<QString, QVector<int>> m_rowsOfEmail;
+    QHash<QString, QVector<int>> m_rowsOfPhoneTail;
+    // Rows declared different persons, for the few rows that have any.
+    QHash<int, QSet<int>> m_distinctRows;
+};
+}
+
+Q_DECLARE_TYPEINFO(Orvel::PersonEvidence, Q_MOVABLE_TYPE);
+
+#endif

@@ -1,0 +1,56 @@
+#include "phonenormalizer.h"
+
+#include <QLocale>
+
+#include <phonenumbers/phonenumberutil.h>
+
+using namespace Orvel;
+using i18n::phonenumbers::PhoneNumber;
+using i18n::phonenumbers::PhoneNumberUtil;
+
+namespace
+{
+const QString s_unknownRegion = QStringLiteral("ZZ");
+const QChar s_localeSeparator = QLatin1Char('_');
+}
+
+PhoneNormalizer::PhoneNormalizer(const QString &region)
+    : m_region(region.toStdString())
+{
+}
+
+PhoneNormalizer::Number PhoneNormalizer::normalize(const QString &number) const
+{
+    Number result;
+    for (const QChar c : number) {
+        if (c.isDigit()) {
+            result.tail.append(QChar(QLatin1Char('0' + c.digitValue())));
+        }
+    }
+    result.tail = result.tail.right(s_tailDigits);
+
+    const PhoneNumberUtil *const util = PhoneNumberUtil::GetInstance();
+    PhoneNumber parsed;
+    if (util->Parse(number.toStdString(), m_region, &parsed) == PhoneNumberUtil::NO_PARSING_ERROR && util->IsPossibleNumber(parsed)) {
+        std::string e164;
+        util->Format(parsed, PhoneNumberUtil::E164, &e164);
+        result.e164 = QString::fromStdString(e164);
+    }
+    return result;
+}
+
+bool PhoneNormalizer::sameNumber(const Number &a, const Number &b)
+{
+    if (!a.e164.isEmpty() && !b.e164.isEmpty()) {
+        return a.e164 == b.e164;
+    }
+    return !a.tail.isEmpty() && a.tail == b.tail;
+}
+
+QString PhoneNormalizer::systemRegion()
+{
+    // "de_DE", "en_US"; "C" names no country.
+    const QString name = QLocale::system().name();
+    const int separator = name.indexOf(s_localeSeparator);
+    return separator < 0 ? s_unknownRegion : name.mid(separator + 1);
+}
