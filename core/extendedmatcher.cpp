@@ -41,14 +41,6 @@ bool shareAny(const QStringList &a, const QStringList &b)
     });
 }
 
-bool shareAny(const QVector<PhoneNormalizer::Number> &a, const QVector<PhoneNormalizer::Number> &b)
-{
-    return std::any_of(a.cbegin(), a.cend(), [&b](const PhoneNormalizer::Number &number) {
-        return std::any_of(b.cbegin(), b.cend(), [&number](const PhoneNormalizer::Number &other) {
-            return PhoneNormalizer::sameNumber(number, other);
-        });
-    });
-}
 
 // Whether the words of one name stand for those of the other: equal words pair up,
 // then each remaining one-letter word takes a remaining word it is the initial of
@@ -87,9 +79,9 @@ bool wordsAgree(const QStringList &a, const QStringList &b)
 }
 
 ExtendedMatcher::ExtendedMatcher(const QVector<PersonEvidence> &persons, const QSet<ContactPair> &distinctPairs, const QString &region)
+    : m_phones(region)
 {
     const NameNormalizer names;
-    const PhoneNormalizer phones(region);
     m_rows.reserve(persons.size());
     QHash<QString, int> rowOfContact;
     for (int row = 0; row < persons.size(); ++row) {
@@ -107,10 +99,10 @@ ExtendedMatcher::ExtendedMatcher(const QVector<PersonEvidence> &persons, const Q
             }
         }
         for (const QString &number : person.phoneNumbers) {
-            const PhoneNormalizer::Number normal = phones.normalize(number);
-            if (!normal.tail.isEmpty()) {
-                keys.phones.append(normal);
-                addRow(&m_rowsOfPhoneTail, normal.tail, row);
+            const QString tail = PhoneNormalizer::tailOf(number);
+            if (!tail.isEmpty()) {
+                keys.phones.append({number, tail, false, {}});
+                addRow(&m_rowsOfPhoneTail, tail, row);
             }
         }
         m_rows.append(keys);
@@ -155,8 +147,8 @@ QVector<ExtendedMatcher::Candidate> ExtendedMatcher::matches(int row, int endRow
     for (const QString &email : keys.emails) {
         addRows(m_rowsOfEmail, email, endRow, &rows);
     }
-    for (const PhoneNormalizer::Number &number : keys.phones) {
-        addRows(m_rowsOfPhoneTail, number.tail, endRow, &rows);
+    for (const Phone &phone : keys.phones) {
+        addRows(m_rowsOfPhoneTail, phone.tail, endRow, &rows);
     }
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
@@ -171,6 +163,28 @@ QVector<ExtendedMatcher::Candidate> ExtendedMatcher::matches(int row, int endRow
     return candidates;
 }
 
+const PhoneNormalizer::Number &ExtendedMatcher::normalized(const Phone &phone) const
+{
+    // Parsing is by far the dearest step: only numbers whose tails meet another's are parsed.
+    if (!phone.parsed) {
+        phone.number = m_phones.normalize(phone.text);
+        phone.parsed = true;
+    }
+    return phone.number;
+}
+
+bool ExtendedMatcher::sharePhone(const Keys &a, const Keys &b) const
+{
+    for (const Phone &phone : a.phones) {
+        for (const Phone &other : b.phones) {
+            if (phone.tail == other.tail && PhoneNormalizer::sameNumber(normalized(phone), normalized(other))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 bool ExtendedMatcher::rate(int row, int other, Candidate *candidate) const
 {
     const auto distinct = m_distinctRows.constFind(row);
@@ -183,10 +197,11 @@ bool ExtendedMatcher::rate(int row, int other, Candidate *candidate) const
     const bool sameNameKey = !a.nameKey.isEmpty() && a.nameKey == b.nameKey;
     const bool similarName = !sameName && (sameNameKey || wordsAgree(a.words, b.words));
     const bool sharedEmail = shareAny(a.emails, b.emails);
-    const bool sharedPhone = shareAny(a.phones, b.phones);
+    const bool sharedPhone = sharePhone(a, b);
 
     if (!sharedEmail && !sharedPhone) {
-        const bool contradicted = !a.emails.isEmpty() && !b.emails.isEmpty() && !a.phones.isEmpty() && !b.phones.isEmpty();
+        // The name alone, against addresses or numbers that both have and that differ.
+        const bool contradicted = (!a.emails.isEmpty() && !b.emails.isEmpty()) || (!a.phones.isEmpty() && !b.phones.isEmpty());
         if (!sameNameKey || contradicted) {
             return false;
         }

@@ -33,8 +33,8 @@ struct PersonEvidence {
  *  - strong when it shares an e-mail address, or a phone number under one name of two
  *    or more words that few persons bear;
  *  - weak when it shares a phone number otherwise (a household), or only the name;
- *  - no match when only the name agrees while both have e-mail addresses and phone
- *    numbers and none of them is shared, or when any contact of one was declared a
+ *  - no match when only the name agrees while both have e-mail addresses, or both
+ *    phone numbers, and none of them is shared, or when any contact of one was declared a
  *    different person than any contact of the other.
  */
 class LUMOPEOPLE_EXPORT ExtendedMatcher
@@ -66,18 +66,28 @@ public:
     static ContactPair contactPair(const QString &a, const QString &b);
 
 private:
+    // A phone number as written, with its normal form once it was needed.
+    struct Phone {
+        QString text;
+        QString tail;
+        mutable bool parsed;
+        mutable PhoneNormalizer::Number number;
+    };
     // A row's evidence in normal form.
     struct Keys {
         QString name;
         QStringList words;
         QString nameKey;
         QStringList emails;
-        QVector<PhoneNormalizer::Number> phones;
+        QVector<Phone> phones;
     };
 
     QVector<Candidate> matches(int row, int endRow) const;
     bool rate(int row, int other, Candidate *candidate) const;
+    const PhoneNormalizer::Number &normalized(const Phone &phone) const;
+    bool sharePhone(const Keys &a, const Keys &b) const;
 
+    const PhoneNormalizer m_phones;
     QVector<Keys> m_rows;
     QHash<QString, QVector<int>> m_rowsOfName;
     QHash<QString, QVector<int>> m_rowsOfEmail;

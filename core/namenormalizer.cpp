@@ -37,7 +37,11 @@ NameNormalizer::~NameNormalizer() = default;
 QStringList NameNormalizer::words(const QString &name) const
 {
     icu::UnicodeString text(reinterpret_cast<const UChar *>(name.utf16()), name.size());
-    if (m_plainLatin) {
+    // Plain ASCII, most names, has nothing to transliterate.
+    const bool ascii = std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+        return c.unicode() < 0x80;
+    });
+    if (m_plainLatin && !ascii) {
         m_plainLatin->transliterate(text);
     }
     text.foldCase();

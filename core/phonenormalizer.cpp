@@ -22,12 +22,7 @@ PhoneNormalizer::PhoneNormalizer(const QString &region)
 PhoneNormalizer::Number PhoneNormalizer::normalize(const QString &number) const
 {
     Number result;
-    for (const QChar c : number) {
-        if (c.isDigit()) {
-            result.tail.append(QChar(QLatin1Char('0' + c.digitValue())));
-        }
-    }
-    result.tail = result.tail.right(s_tailDigits);
+    result.tail = tailOf(number);
 
     const PhoneNumberUtil *const util = PhoneNumberUtil::GetInstance();
     PhoneNumber parsed;
@@ -37,6 +32,17 @@ PhoneNormalizer::Number PhoneNormalizer::normalize(const QString &number) const
         result.e164 = QString::fromStdString(e164);
     }
     return result;
+}
+
+QString PhoneNormalizer::tailOf(const QString &number)
+{
+    QString digits;
+    for (const QChar c : number) {
+        if (c.isDigit()) {
+            digits.append(QChar(QLatin1Char(char('0' + c.digitValue()))));
+        }
+    }
+    return digits.right(s_tailDigits);
 }
 
 bool PhoneNormalizer::sameNumber(const Number &a, const Number &b)

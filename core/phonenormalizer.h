@@ -33,6 +33,9 @@ public:
 
     Number normalize(const QString &number) const;
 
+    /** The last s_tailDigits digits of @p number, cheaply: the key under which numbers meet. */
+    static QString tailOf(const QString &number);
+
     /** Whether @p a and @p b are one number: equal E.164 forms, or equal tails when either could not be read. */
     static bool sameNumber(const Number &a, const Number &b);
 

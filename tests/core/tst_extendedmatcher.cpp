@@ -115,7 +115,10 @@ void ExtendedMatcherTest::pairIsRatedByItsEvidence_data()
         << person(QStringLiteral("John Smith"), {QStringLiteral("john@b.example")}, {QStringLiteral("+1 555-0199")}) << false << Reasons{} << weak;
     QTest::newRow("name, other e-mails, one phone missing")
         << person(QStringLiteral("John Smith"), {QStringLiteral("js@a.example")}, {phone}) << person(QStringLiteral("John Smith"), {QStringLiteral("john@b.example")})
-        << true << Reasons{Match::NameMatch} << weak;
+        << false << Reasons{} << weak;
+    QTest::newRow("name, e-mail against phone: nothing to compare")
+        << person(QStringLiteral("John Smith"), {QStringLiteral("js@a.example")}) << person(QStringLiteral("john smith"), {}, {phone})
+        << true << Reasons{Match::SimilarNameMatch} << weak;
     QTest::newRow("different names, nothing shared") << person(QStringLiteral("Ann Doe"), {mail}) << person(QStringLiteral("Bob Roe")) << false << Reasons{}
                                                      << weak;
     QTest::newRow("no names") << person(QString()) << person(QString()) << false << Reasons{} << weak;
