@@ -2,6 +2,15 @@
 
 using namespace Orvel;
 
+namespace
+{
+/** The contact that @p monitor lists under @p contactUri, or null. */
+AbstractContact::Ptr listedContact(AllContactsMonitor &monitor, const QString &contactUri)
+{
+    return monitor.contacts().value(contactUri);
+}
+}
+
 class DefaultContactMonitorPrivate
 {
 public:
@@ -21,15 +30,21 @@ DefaultContactMonitor::DefaultContactMonitor(const QString &contactUri, const QS
     if (!allContactsMonitor) {
         return;
     }
-    const AllContactsMonitor *monitor = allContactsMonitor.data();
+    AllContactsMonitor *const monitor = allContactsMonitor.data();
     connect(monitor, &AllContactsMonitor::contactAdded, this, &DefaultContactMonitor::onContactAdded);
     connect(monitor, &AllContactsMonitor::contactRemoved, this, &DefaultContactMonitor::onContactRemoved);
     connect(monitor, &AllContactsMonitor::contactChanged, this, &DefaultContactMonitor::onContactChanged);
+    // A source may hand over its first listing with the end of the fetch alone, without
+    // announcing each contact; a monitor made before that takes its contact from it then.
+    connect(monitor, &AllContactsMonitor::initialFetchComplete, this, [this, monitor] {
+        const AbstractContact::Ptr listed = listedContact(*monitor, this->contactUri());
+        if (listed && listed != contact()) {
+            setContact(listed);
+        }
+    });
 
-    const QMap<QString, AbstractContact::Ptr> contacts = allContactsMonitor->contacts();
-    const auto it = contacts.constFind(contactUri);
-    if (it != contacts.constEnd()) {
-        setContact(it.value());
+    if (const AbstractContact::Ptr listed = listedContact(*monitor, contactUri)) {
+        setContact(listed);
     }
 }
 

@@ -3,6 +3,7 @@
 // of the same files and a Python script over python3-vobject, in the same run. Each run is
 // a whole process: wall time, its peak resident memory and when its first output came.
 // A table at the end sets every command beside cat.
+#include "generatedcards.h"
 #include "ratioreporter.h"
 
 #include <QByteArray>
@@ -35,12 +36,6 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-int cardCount()
-{
-    const int count = qEnvironmentVariableIntValue("LUMO_BENCH_CARDS");
-    return count > 0 ? count : 100000;
-}
-
 const int s_sameNameCards = 1000;
 
 /** One generated address book, made once for the whole program. */
@@ -56,21 +51,10 @@ struct AddressBook {
 
 void writeCard(const QString &path, int number, const QString &name)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!GeneratedCards::write(path, number, name)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         std::exit(1);
     }
-    const QString text = QStringLiteral(
-                             "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:00000000-0000-4000-8000-%1\r\nFN:%2\r\n"
-                             "N:%3;%4;;;\r\nEMAIL;TYPE=home:person%5@example.org\r\nTEL;TYPE=cell:+1 555 %6\r\n"
-                             "CATEGORIES:Friends\r\nNOTE:Met at the conference in %7.\r\nEND:VCARD\r\n")
-                             .arg(number, 12, 10, QLatin1Char('0'))
-                             .arg(name, name.section(QLatin1Char(' '), 1), name.section(QLatin1Char(' '), 0, 0))
-                             .arg(number)
-                             .arg(number % 10000, 4, 10, QLatin1Char('0'))
-                             .arg(2000 + number % 25);
-    file.write(text.toUtf8());
 }
 
 const AddressBook &addressBook()
@@ -85,13 +69,11 @@ const AddressBook &addressBook()
             QDir().mkpath(book->contacts + QLatin1Char('/') + collection);
         }
         QDir().mkpath(book->sameName + QStringLiteral("/all"));
-        book->cards = cardCount();
+        book->cards = GeneratedCards::count();
         QByteArray list;
         for (int i = 0; i < book->cards; ++i) {
-            // Every 33rd card repeats the name of the card before it.
-            const int person = i % 33 == 32 ? i - 1 : i;
-            const QString path = QStringLiteral("%1/%2/card-%3.vcf").arg(book->contacts, collections.at(i % 2)).arg(i);
-            writeCard(path, i, QStringLiteral("Given%1 Family%2").arg(person).arg(person % 977));
+            const QString path = GeneratedCards::path(book->contacts, i);
+            writeCard(path, i, GeneratedCards::name(i));
             list += path.toUtf8() + '\n';
             book->bytes += QFileInfo(path).size();
         }
@@ -284,7 +266,7 @@ private:
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    std::printf("generating %d cards...\n", cardCount());
+    std::printf("generating %d cards...\n", GeneratedCards::count());
     addressBook();
     ToolReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

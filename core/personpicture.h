@@ -1,6 +1,8 @@
 #ifndef ORVEL_PERSONPICTURE_H
 #define ORVEL_PERSONPICTURE_H
 
+#include <LumoPeople/lumopeople_export.h>
+
 #include <QPixmap>
 #include <QUrl>
 
@@ -15,9 +17,9 @@ QPixmap placeholder();
 /**
  * The image in the local file that @p url names; a null pixmap when the URL is not a
  * local file URL or the file is no readable image. Only regular files are read, so a
- * FIFO or a device never blocks the caller.
+ * FIFO or a device never blocks the caller. Exported for the QML plugin's avatars.
  */
-QPixmap fromLocalFile(const QUrl &url);
+LUMOPEOPLE_EXPORT QPixmap fromLocalFile(const QUrl &url);
 }
 }
 

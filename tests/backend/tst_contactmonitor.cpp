@@ -31,6 +31,8 @@ private Q_SLOTS:
     void everySetContactIsAnnounced();
     void defaultMonitorStartsFromListing_data();
     void defaultMonitorStartsFromListing();
+    void defaultMonitorTakesItsContactFromTheFirstListing_data();
+    void defaultMonitorTakesItsContactFromTheFirstListing();
     void defaultMonitorFollowsItsUri_data();
     void defaultMonitorFollowsItsUri();
     void defaultMonitorHoldsAllContactsMonitor_data();
@@ -141,6 +143,38 @@ void ContactMonitorTest::defaultMonitorStartsFromListing()
     const DefaultContactMonitor monitor(monitoredUri, allContacts);
     QCOMPARE(monitor.contactUri(), monitoredUri);
     QCOMPARE(TestContact::nameOf(monitor.contact()), expectedName);
+}
+
+void ContactMonitorTest::defaultMonitorTakesItsContactFromTheFirstListing_data()
+{
+    QTest::addColumn<QString>("listedUri");
+    QTest::addColumn<QString>("expectedName");
+    QTest::addColumn<int>("changes");
+
+    QTest::newRow("listed uri") << monitoredUri << QStringLiteral("Ann") << 1;
+    QTest::newRow("other uri listed") << otherUri << QString() << 0;
+}
+
+void ContactMonitorTest::defaultMonitorTakesItsContactFromTheFirstListing()
+{
+    QFETCH(QString, listedUri);
+    QFETCH(QString, expectedName);
+    QFETCH(int, changes);
+
+    // Made before the source has listed anything; the listing comes with the fetch's end
+    // alone, without an announcement of each contact.
+    const auto allContacts = QSharedPointer<TestAllContactsMonitor>::create();
+    const DefaultContactMonitor monitor(monitoredUri, allContacts);
+    QVERIFY(!monitor.contact());
+    QSignalSpy changed(&monitor, &ContactMonitor::contactChanged);
+    allContacts->list(listedUri, TestContact::named(QStringLiteral("Ann")));
+    allContacts->finishInitialFetch(true);
+    QCOMPARE(TestContact::nameOf(monitor.contact()), expectedName);
+    QCOMPARE(changed.count(), changes);
+
+    // A later end of a fetch that lists the same contact announces nothing new.
+    allContacts->finishInitialFetch(true);
+    QCOMPARE(changed.count(), changes);
 }
 
 void ContactMonitorTest::defaultMonitorFollowsItsUri_data()

@@ -1,4 +1,5 @@
-# cmake -P script: install, configure and build the consumer, run it.
+# cmake -P script: install, configure and build the consumer, run it; shoot the
+# installed QML browser's window.
 function(run)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
     if(NOT result EQUAL 0)
@@ -20,3 +21,33 @@ run(${CMAKE_COMMAND} --build "${consumer_build}")
 # A prefix outside the loader's search path, as after any install into /opt or $HOME.
 run(${CMAKE_COMMAND} -E env "LD_LIBRARY_PATH=${prefix}/${LUMO_INSTALL_LIBDIR}"
     "${consumer_build}/consumer" "${consumer_build}/plugins" "${LUMO_WORK_DIR}/persondb")
+
+# The QML module where Qt looks for the prefix's modules, and an application that
+# lists the plugin's persons through it.
+set(module "${prefix}/${LUMO_QML_INSTALL_DIR}/org/vantor/people")
+foreach(file qmldir plugins.qmltypes libLumoPeopleDeclarative.so)
+    if(NOT EXISTS "${module}/${file}")
+        message(FATAL_ERROR "the QML module lacks ${module}/${file}")
+    endif()
+endforeach()
+execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env
+        "LD_LIBRARY_PATH=${prefix}/${LUMO_INSTALL_LIBDIR}"
+        "QML2_IMPORT_PATH=${prefix}/${LUMO_QML_INSTALL_DIR}"
+        # Its person database, in test mode, under a home of its own.
+        "HOME=${LUMO_WORK_DIR}/home"
+        "${consumer_build}/qmlconsumer" "${consumer_build}/plugins" "${CONSUMER_SOURCE_DIR}/persons.qml"
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT result EQUAL 0 OR NOT output STREQUAL "Ada\nBob\n")
+    message(FATAL_ERROR "qmlconsumer (exit ${result}) listed, instead of Ada and Bob:\n${output}\n${errors}")
+endif()
+
+# The installed QML browser finds its module and plugins beside itself, with nothing on
+# Qt's search paths.
+set(screenshot "${LUMO_WORK_DIR}/quick.png")
+run(${CMAKE_COMMAND} -E env --unset=QML2_IMPORT_PATH --unset=QT_PLUGIN_PATH
+    "LD_LIBRARY_PATH=${prefix}/${LUMO_INSTALL_LIBDIR}" "LUMOPEOPLE_VCARD_PATH=${LUMO_EXAMPLE_CONTACTS}"
+    "${prefix}/bin/lumopeople-quick" --database "${LUMO_WORK_DIR}/quick.db" --screenshot "${screenshot}")
+if(NOT EXISTS "${screenshot}")
+    message(FATAL_ERROR "the installed lumopeople-quick wrote no screenshot")
+endif()

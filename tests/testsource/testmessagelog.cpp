@@ -10,6 +10,7 @@ struct LogState {
     std::mutex mutex;
     QByteArray category;
     QStringList warnings;
+    QStringList debugMessages;
     QtMessageHandler previous = nullptr;
 };
 
@@ -25,8 +26,12 @@ void record(QtMsgType type, const QMessageLogContext &context, const QString &me
     QtMessageHandler previous;
     {
         const std::lock_guard<std::mutex> lock(log.mutex);
-        if (type == QtWarningMsg && context.category && log.category == context.category) {
-            log.warnings.append(message);
+        if (context.category && log.category == context.category) {
+            if (type == QtWarningMsg) {
+                log.warnings.append(message);
+            } else if (type == QtDebugMsg) {
+                log.debugMessages.append(message);
+            }
         }
         previous = log.previous;
     }
@@ -42,6 +47,7 @@ TestMessageLog::TestMessageLog(const char *category)
     const std::lock_guard<std::mutex> lock(log.mutex);
     log.category = category;
     log.warnings.clear();
+    log.debugMessages.clear();
     log.previous = qInstallMessageHandler(record);
 }
 
@@ -58,4 +64,11 @@ QStringList TestMessageLog::warnings() const
     LogState &log = state();
     const std::lock_guard<std::mutex> lock(log.mutex);
     return log.warnings;
+}
+
+QStringList TestMessageLog::debugMessages() const
+{
+    LogState &log = state();
+    const std::lock_guard<std::mutex> lock(log.mutex);
+    return log.debugMessages;
 }

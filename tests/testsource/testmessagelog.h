@@ -6,8 +6,9 @@
 #include <QStringList>
 
 /**
- * Records the warnings of one logging category while it lives, from any thread, and
- * passes every message on to the handler that was installed before.
+ * Records the warnings and debug messages of one logging category while it lives, from
+ * any thread, and passes every message on to the handler that was installed before.
+ * Debug messages reach it only where the category's debug output is enabled.
  */
 class LUMOPEOPLETESTSOURCE_EXPORT TestMessageLog
 {
@@ -17,6 +18,8 @@ public:
 
     /** The texts of the warnings recorded so far. */
     QStringList warnings() const;
+    /** The texts of the debug messages recorded so far. */
+    QStringList debugMessages() const;
 
 private:
     Q_DISABLE_COPY(TestMessageLog)

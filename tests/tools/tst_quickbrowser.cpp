@@ -1,0 +1,349 @@
+// The QML contact browser driven as a user drives it: its window loaded as the launcher
+// loads it, over a few sample cards in a temporary folder and a temporary person
+// database, on the offscreen platform with the software renderer.
+#include "quickbrowser.h"
+
+#include <LumoPeople/global.h>
+#include <LumoPeople/personmanager.h>
+#include <LumoPeople/personsmodel.h>
+
+#include <QAbstractItemModelTester>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+
+namespace
+{
+// Sample cards, by collection; the two of Mira Solenko are merged into one person.
+const QStringList s_personalCards = {QStringLiteral("ada-quillfeather.vcf"), QStringLiteral("bruno-tessaro.vcf"),
+                                     QStringLiteral("mira-solenko.vcf")};
+const QStringList s_workCards = {QStringLiteral("front-desk.vcf"), QStringLiteral("mira-solenko.vcf")};
+const QString s_mira = QStringLiteral("Mira Solenko");
+// A name that would break its line, were it read as rich text.
+const QString s_markupName = QStringLiteral("Lou<br>Marsh");
+const QByteArray s_markupCard = "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:6c1e0f3a-0000-4000-8000-000000000001\r\n"
+                                "FN:Lou<br>Marsh\r\nEMAIL:lou@example.org\r\nEND:VCARD\r\n";
+
+QQuickItem *findItem(QQuickItem *root, const QString &objectName)
+{
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *child : children) {
+        if (child->objectName() == objectName && child->isVisible()) {
+            return child;
+        }
+        if (QQuickItem *found = findItem(child, objectName)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+QList<QQuickItem *> findItems(QQuickItem *root, const QString &objectName)
+{
+    QList<QQuickItem *> found;
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *child : children) {
+        if (child->objectName() == objectName && child->isVisible()) {
+            found.append(child);
+        }
+        found += findItems(child, objectName);
+    }
+    return found;
+}
+
+QStringList rowNames(const QAbstractItemModel *model)
+{
+    QStringList names;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        names.append(model->index(row, 0).data().toString());
+    }
+    return names;
+}
+
+bool copyCards(const QString &from, const QString &to, const QStringList &files)
+{
+    if (!QDir().mkpath(to)) {
+        return false;
+    }
+    for (const QString &file : files) {
+        if (!QFile::copy(from + QLatin1Char('/') + file, to + QLatin1Char('/') + file)) {
+            return false;
+        }
+    }
+    return true;
+}
+}
+
+class QuickBrowserTest : public QObject
+{
+    Q_OBJECT
+public Q_SLOTS:
+    // The URL handler that stands in for the desktop's mail program and dialer.
+    void openUrl(const QUrl &url);
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void searchShowsMatchingPersons_data();
+    void searchShowsMatchingPersons();
+    void markupShowsAsWritten();
+    void personPageShowsDetails();
+    void actionOpensItsUrl_data();
+    void actionOpensItsUrl();
+    void addedContactArrives();
+
+private:
+    QQuickItem *item(const QString &objectName) const;
+    bool click(QQuickItem *item);
+    bool type(QQuickItem *field, const QString &text);
+    bool search(const QString &text);
+    QQuickItem *shownRow(int row) const;
+    bool openPage(const QString &name);
+    bool pagesSettleAt(int depth) const;
+    QString noteShown() const;
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+    QAbstractItemModel *m_list = nullptr;
+    QList<QUrl> m_openedUrls;
+};
+
+void QuickBrowserTest::openUrl(const QUrl &url)
+{
+    m_openedUrls.append(url);
+}
+
+void QuickBrowserTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+    const QString contacts = m_dir.filePath(QStringLiteral("contacts"));
+    QVERIFY(copyCards(QStringLiteral(LUMO_EXAMPLE_CONTACTS "/personal"), contacts + QStringLiteral("/personal"), s_personalCards));
+    QVERIFY(copyCards(QStringLiteral(LUMO_EXAMPLE_CONTACTS "/work"), contacts + QStringLiteral("/work"), s_workCards));
+    QFile markupCard(contacts + QStringLiteral("/work/lou-marsh.vcf"));
+    QVERIFY(markupCard.open(QIODevice::WriteOnly));
+    QVERIFY(markupCard.write(s_markupCard) == s_markupCard.size());
+    markupCard.close();
+    qputenv("LUMOPEOPLE_VCARD_PATH", QFile::encodeName(contacts));
+    QVERIFY(PersonManager::instance(m_dir.filePath(QStringLiteral("persondb")))->isUsable());
+    QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "openUrl");
+    QDesktopServices::setUrlHandler(QStringLiteral("tel"), this, "openUrl");
+
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_window = QuickBrowser::load(m_engine.get());
+    QVERIFY(m_window);
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    QTRY_VERIFY(m_window->property("settled").toBool());
+
+    QQuickItem *const list = item(QStringLiteral("personList"));
+    QVERIFY(list);
+    m_list = qobject_cast<QAbstractItemModel *>(list->property("model").value<QObject *>());
+    QVERIFY(m_list);
+    new QAbstractItemModelTester(m_list, QAbstractItemModelTester::FailureReportingMode::QtTest, m_list);
+
+    // Mira's two cards become one person, as merging them in any application makes them.
+    QStringList miras;
+    for (int row = 0; row < m_list->rowCount(); ++row) {
+        const QModelIndex index = m_list->index(row, 0);
+        if (index.data().toString() == s_mira) {
+            miras.append(index.data(Orvel::PersonsModel::PersonUriRole).toString());
+        }
+    }
+    QCOMPARE(miras.size(), 2);
+    QVERIFY(!Orvel::mergeContacts(miras).isEmpty());
+    QTRY_COMPARE(rowNames(m_list).count(s_mira), 1);
+}
+
+void QuickBrowserTest::cleanupTestCase()
+{
+    m_engine.reset();
+}
+
+QQuickItem *QuickBrowserTest::item(const QString &objectName) const
+{
+    return findItem(m_window->contentItem(), objectName);
+}
+
+bool QuickBrowserTest::click(QQuickItem *item)
+{
+    if (!item) {
+        return false;
+    }
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    return true;
+}
+
+bool QuickBrowserTest::type(QQuickItem *field, const QString &text)
+{
+    if (!field) {
+        return false;
+    }
+    field->forceActiveFocus();
+    QTest::keySequence(m_window, QKeySequence::SelectAll);
+    QTest::keyClick(m_window, Qt::Key_Backspace);
+    for (const QChar c : text) {
+        QTest::keyClick(m_window, c.toLatin1());
+    }
+    return field->property("text").toString() == text;
+}
+
+bool QuickBrowserTest::search(const QString &text)
+{
+    return type(item(QStringLiteral("searchField")), text);
+}
+
+QQuickItem *QuickBrowserTest::shownRow(int row) const
+{
+    QQuickItem *shown = nullptr;
+    QMetaObject::invokeMethod(item(QStringLiteral("personList")), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, shown), Q_ARG(int, row));
+    return shown;
+}
+
+bool QuickBrowserTest::pagesSettleAt(int depth) const
+{
+    const QQuickItem *const pages = item(QStringLiteral("pages"));
+    return pages && QTest::qWaitFor([pages, depth] {
+        return pages->property("depth").toInt() == depth && !pages->property("busy").toBool();
+    });
+}
+
+bool QuickBrowserTest::openPage(const QString &name)
+{
+    // The list lays out its rows anew before the next frame.
+    const bool shown = search(name) && QTest::qWaitFor([this, &name] {
+        const QQuickItem *const row = shownRow(0);
+        return row && row->property("text").toString() == name;
+    });
+    return shown && click(shownRow(0)) && pagesSettleAt(2);
+}
+
+QString QuickBrowserTest::noteShown() const
+{
+    const QQuickItem *const note = item(QStringLiteral("emptyNote"));
+    return note ? note->property("text").toString() : QString();
+}
+
+void QuickBrowserTest::searchShowsMatchingPersons_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("note");
+    const QString frontDesk = QStringLiteral("Brightfield Instruments front desk");
+    const QString ada = QStringLiteral("Ada Quillfeather");
+    const QString bruno = QStringLiteral("Bruno Tessaro");
+    QTest::newRow("nothing typed shows everybody by name") << QString() << QStringList{ada, frontDesk, bruno, s_markupName, s_mira} << QString();
+    QTest::newRow("part of a name") << QStringLiteral("mira") << QStringList{s_mira} << QString();
+    QTest::newRow("e-mail of either merged contact") << QStringLiteral("corp.example") << QStringList{frontDesk, s_mira} << QString();
+    QTest::newRow("e-mail in capitals") << QStringLiteral("BRUNO@") << QStringList{bruno} << QString();
+    QTest::newRow("phone digits without its dashes") << QStringLiteral("5550209") << QStringList{s_mira} << QString();
+    QTest::newRow("phone with other separators") << QStringLiteral("(555) 0101") << QStringList{ada} << QString();
+    QTest::newRow("nobody") << QStringLiteral("zebra") << QStringList() << QStringLiteral("Nobody matches “zebra”.");
+    QTest::newRow("nobody again") << QStringLiteral("yak") << QStringList() << QStringLiteral("Nobody matches “yak”.");
+}
+
+void QuickBrowserTest::searchShowsMatchingPersons()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, note);
+    QVERIFY(search(text));
+    QCOMPARE(rowNames(m_list), shown);
+    QCOMPARE(noteShown(), note);
+}
+
+void QuickBrowserTest::markupShowsAsWritten()
+{
+    QVERIFY(search(s_markupName));
+    QTRY_VERIFY(shownRow(0) && shownRow(0)->property("text").toString() == s_markupName);
+    const QQuickItem *const rowName = findItem(shownRow(0), QStringLiteral("personRowName"));
+    QVERIFY(rowName);
+    QCOMPARE(rowName->property("lineCount").toInt(), 1);
+
+    QVERIFY(openPage(s_markupName));
+    const QQuickItem *const pageName = item(QStringLiteral("personName"));
+    QCOMPARE(pageName->property("text").toString(), s_markupName);
+    QCOMPARE(pageName->property("lineCount").toInt(), 1);
+    QVERIFY(click(item(QStringLiteral("backButton"))));
+    QVERIFY(pagesSettleAt(1));
+}
+
+void QuickBrowserTest::personPageShowsDetails()
+{
+    QVERIFY(openPage(s_mira));
+    QCOMPARE(item(QStringLiteral("personName"))->property("text").toString(), s_mira);
+    QCOMPARE(item(QStringLiteral("emails"))->property("values").toStringList(),
+             (QStringList{QStringLiteral("mira.solenko@example.org"), QStringLiteral("m.solenko@corp.example")}));
+    QCOMPARE(item(QStringLiteral("phoneNumbers"))->property("values").toStringList(),
+             (QStringList{QStringLiteral("+1 555 0113"), QStringLiteral("+1-555-0209")}));
+}
+
+void QuickBrowserTest::actionOpensItsUrl_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QUrl>("opened");
+    QTest::newRow("e-mail of the second contact") << QStringLiteral("m.solenko@corp.example") << QUrl(QStringLiteral("mailto:m.solenko@corp.example"));
+    QTest::newRow("phone number") << QStringLiteral("+1 555 0113") << QUrl(QStringLiteral("tel:+15550113"));
+}
+
+void QuickBrowserTest::actionOpensItsUrl()
+{
+    QFETCH(QString, address);
+    QFETCH(QUrl, opened);
+    QQuickItem *button = nullptr;
+    const QList<QQuickItem *> buttons = findItems(m_window->contentItem(), QStringLiteral("action"));
+    for (QQuickItem *candidate : buttons) {
+        if (candidate->property("text").toString().endsWith(address)) {
+            button = candidate;
+        }
+    }
+    QVERIFY2(button, qPrintable(address));
+    m_openedUrls.clear();
+    QVERIFY(click(button));
+    QCOMPARE(m_openedUrls, QList<QUrl>{opened});
+}
+
+void QuickBrowserTest::addedContactArrives()
+{
+    QVERIFY(click(item(QStringLiteral("backButton"))));
+    QVERIFY(pagesSettleAt(1));
+    QVERIFY(search(QString()));
+
+    QVERIFY(click(item(QStringLiteral("addContactButton"))));
+    QTRY_VERIFY(item(QStringLiteral("newContactName")));
+    QVERIFY(type(item(QStringLiteral("newContactEmail")), QStringLiteral("nora@example.org")));
+    QVERIFY(type(item(QStringLiteral("newContactName")), QStringLiteral("Nora Quickly")));
+    QTest::keyClick(m_window, Qt::Key_Return);
+
+    QTRY_VERIFY(rowNames(m_list).contains(QStringLiteral("Nora Quickly")));
+    QCOMPARE(rowNames(m_list).size(), 6);
+    // The card went into the first collection.
+    QStringList written;
+    QDirIterator cards(m_dir.filePath(QStringLiteral("contacts/personal")), {QStringLiteral("*.vcf")}, QDir::Files);
+    while (cards.hasNext()) {
+        QFile card(cards.next());
+        QVERIFY(card.open(QIODevice::ReadOnly));
+        const QByteArray text = card.readAll();
+        if (text.contains("FN:Nora Quickly")) {
+            written.append(cards.fileName());
+            QVERIFY(text.contains("nora@example.org"));
+        }
+    }
+    QCOMPARE(written.size(), 1);
+}
+
+QTEST_MAIN(QuickBrowserTest)
+#include "tst_quickbrowser.moc"

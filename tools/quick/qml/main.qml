@@ -1,0 +1,59 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import org.vantor.people 1.0
+
+ApplicationWindow {
+    id: window
+
+    // Given by the launcher.
+    property bool hasDataSources: true
+    property string initialPersonUri
+
+    // Made once the window has shown its first frame, with the busy indicator: the data
+    // sources read their contacts when the model first asks for them, holding the event
+    // loop while they do.
+    property PersonsModel persons: null
+    // Every data source has listed its contacts.
+    readonly property bool loaded: !hasDataSources || (persons !== null && persons.isInitialized)
+    // Every row is in and no page is moving: what a screenshot waits for.
+    readonly property bool settled: loaded && !pages.busy
+
+    width: 440
+    height: 640
+    visible: true
+    title: qsTr("Contacts")
+
+    Component {
+        id: personsModel
+        PersonsModel {}
+    }
+    onFrameSwapped: {
+        if (persons === null)
+            persons = personsModel.createObject(window)
+    }
+
+    StackView {
+        id: pages
+        objectName: "pages"
+        anchors.fill: parent
+        initialItem: PersonListPage {
+            persons: window.persons
+            hasDataSources: window.hasDataSources
+            onPersonActivated: pages.push(personPage, {personUri: personUri})
+        }
+    }
+
+    Component {
+        id: personPage
+        PersonPage {}
+    }
+
+    // A person's page follows the contacts that the sources have listed, so the page asked
+    // for on the command line opens once they have.
+    function openInitialPerson() {
+        if (loaded && initialPersonUri !== "" && pages.depth === 1)
+            pages.push(personPage, {personUri: initialPersonUri}, StackView.Immediate)
+    }
+    onLoadedChanged: openInitialPerson()
+    Component.onCompleted: openInitialPerson()
+}

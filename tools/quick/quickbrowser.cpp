@@ -1,0 +1,44 @@
+#include "quickbrowser.h"
+
+#include "personsearchmodel.h"
+
+#include <LumoPeople/personpluginmanager.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+
+namespace
+{
+const QString s_mainFile = QStringLiteral("qrc:/main.qml");
+const char s_launcherModule[] = "LumoPeopleQuick";
+
+void registerLauncherTypes()
+{
+    static const bool registered = [] {
+        qmlRegisterType<PersonSearchModel>(s_launcherModule, 1, 0, "PersonSearchModel");
+        return true;
+    }();
+    Q_UNUSED(registered)
+}
+}
+
+QString QuickBrowser::moduleFolder()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(LUMOPEOPLE_QUICK_QML_RELATIVE_DIR));
+}
+
+QQuickWindow *QuickBrowser::load(QQmlApplicationEngine *engine, const QString &personUri)
+{
+    registerLauncherTypes();
+    engine->addImportPath(moduleFolder());
+    // Asking the registry loads the data source plugins, which the persons model does anyway.
+    engine->setInitialProperties({
+        {QStringLiteral("hasDataSources"), !Orvel::PersonPluginManager::dataSourcePlugins().isEmpty()},
+        {QStringLiteral("initialPersonUri"), personUri},
+    });
+    engine->load(QUrl(s_mainFile));
+    const QList<QObject *> roots = engine->rootObjects();
+    return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.first());
+}
