@@ -34,6 +34,27 @@ void addRows(const QHash<QString, QVector<int>> &rowsOfKey, const QString &key, 
     }
 }
 
+// Numbers that differ only in blanks and punctuation are one number to the parser: such
+// a number is parsed by its digits, with its leading plus; any other by its whole text.
+QString parseKeyOf(const QString &number)
+{
+    static const QString punctuation = QStringLiteral(" -./()");
+    const QString text = number.trimmed();
+    QString key;
+    key.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            key.append(c);
+        } else if (c == QLatin1Char('+') && i == 0) {
+            key.append(c);
+        } else if (!punctuation.contains(c)) {
+            return number;
+        }
+    }
+    return key;
+}
+
 bool shareAny(const QStringList &a, const QStringList &b)
 {
     return std::any_of(a.cbegin(), a.cend(), [&b](const QString &value) {
@@ -101,7 +122,7 @@ ExtendedMatcher::ExtendedMatcher(const QVector<PersonEvidence> &persons, const Q
         for (const QString &number : person.phoneNumbers) {
             const QString tail = PhoneNormalizer::tailOf(number);
             if (!tail.isEmpty()) {
-                keys.phones.append({number, tail, false, {}});
+                keys.phones.append({number, tail, parseKeyOf(number)});
                 addRow(&m_rowsOfPhoneTail, tail, row);
             }
         }
@@ -165,19 +186,24 @@ QVector<ExtendedMatcher::Candidate> ExtendedMatcher::matches(int row, int endRow
 
 const PhoneNormalizer::Number &ExtendedMatcher::normalized(const Phone &phone) const
 {
-    // Parsing is by far the dearest step: only numbers whose tails meet another's are parsed.
-    if (!phone.parsed) {
-        phone.number = m_phones.normalize(phone.text);
-        phone.parsed = true;
+    // Parsing is by far the dearest step: only numbers whose tails meet another's are
+    // parsed, each once.
+    auto found = m_numbers.find(phone.parseKey);
+    if (found == m_numbers.end()) {
+        found = m_numbers.insert(phone.parseKey, m_phones.normalize(phone.parseKey));
     }
-    return phone.number;
+    return *found;
 }
 
 bool ExtendedMatcher::sharePhone(const Keys &a, const Keys &b) const
 {
     for (const Phone &phone : a.phones) {
         for (const Phone &other : b.phones) {
-            if (phone.tail == other.tail && PhoneNormalizer::sameNumber(normalized(phone), normalized(other))) {
+            if (phone.tail != other.tail) {
+                continue;
+            }
+            // One parse key is one number, whatever the parser makes of it.
+            if (phone.parseKey == other.parseKey || PhoneNormalizer::sameNumber(normalized(phone), normalized(other))) {
                 return true;
             }
         }

@@ -66,12 +66,11 @@ public:
     static ContactPair contactPair(const QString &a, const QString &b);
 
 private:
-    // A phone number as written, with its normal form once it was needed.
+    // A phone number as written, its tail, and the text it is parsed by.
     struct Phone {
         QString text;
         QString tail;
-        mutable bool parsed;
-        mutable PhoneNormalizer::Number number;
+        QString parseKey;
     };
     // A row's evidence in normal form.
     struct Keys {
@@ -92,6 +91,8 @@ private:
     QHash<QString, QVector<int>> m_rowsOfName;
     QHash<QString, QVector<int>> m_rowsOfEmail;
     QHash<QString, QVector<int>> m_rowsOfPhoneTail;
+    // Each number parsed once per search, by its parse key; filled as pairs meet.
+    mutable QHash<QString, PhoneNormalizer::Number> m_numbers;
     // Rows declared different persons, for the few rows that have any.
     QHash<int, QSet<int>> m_distinctRows;
 };

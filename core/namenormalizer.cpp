@@ -20,6 +20,29 @@ bool isApostrophe(UChar32 c)
 {
     return c == 0x27 || c == 0x2019 || c == 0x02bc;
 }
+
+bool isAscii(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() < 0x80;
+    });
+}
+
+// The first two steps of the transform, which is all it does to most accented Latin
+// names ("Zoë", "Müller"); when the result is plain ASCII the remaining steps leave it
+// as it is, and the dear transliterator is not needed.
+QString withoutMarks(const QString &name)
+{
+    QString plain;
+    const QString decomposed = name.normalized(QString::NormalizationForm_D);
+    plain.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing) {
+            plain.append(c);
+        }
+    }
+    return plain;
+}
 }
 
 NameNormalizer::NameNormalizer()
@@ -36,12 +59,18 @@ NameNormalizer::~NameNormalizer() = default;
 
 QStringList NameNormalizer::words(const QString &name) const
 {
+    // Plain ASCII, most names once their marks are gone, needs neither the
+    // transliterator nor ICU's case folding.
+    const QString plain = !m_plainLatin || isAscii(name) ? name : withoutMarks(name);
+    QStringList words = isAscii(plain) ? asciiWords(plain) : unicodeWords(plain);
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+QStringList NameNormalizer::unicodeWords(const QString &name) const
+{
     icu::UnicodeString text(reinterpret_cast<const UChar *>(name.utf16()), name.size());
-    // Plain ASCII, most names, has nothing to transliterate.
-    const bool ascii = std::all_of(name.cbegin(), name.cend(), [](QChar c) {
-        return c.unicode() < 0x80;
-    });
-    if (m_plainLatin && !ascii) {
+    if (m_plainLatin) {
         m_plainLatin->transliterate(text);
     }
     text.foldCase();
@@ -64,7 +93,26 @@ QStringList NameNormalizer::words(const QString &name) const
         }
     }
     endWord();
-    std::sort(words.begin(), words.end());
+    return words;
+}
+
+QStringList NameNormalizer::asciiWords(const QString &name)
+{
+    QStringList words;
+    int begin = -1;
+    QString folded = name.toLower();
+    // The apostrophe joins: it is dropped before the words are cut.
+    folded.remove(QLatin1Char('\''));
+    for (int i = 0; i <= folded.size(); ++i) {
+        const QChar c = i < folded.size() ? folded.at(i) : QChar();
+        const bool inWord = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+        if (inWord && begin < 0) {
+            begin = i;
+        } else if (!inWord && begin >= 0) {
+            words.append(folded.mid(begin, i - begin));
+            begin = -1;
+        }
+    }
     return words;
 }
 

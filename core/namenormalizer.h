@@ -39,6 +39,9 @@ public:
     static QString keyOf(const QStringList &words);
 
 private:
+    QStringList unicodeWords(const QString &name) const;
+    static QStringList asciiWords(const QString &name);
+
     // Null when ICU lacks the transform; names are then only case-folded.
     std::unique_ptr<icu::Transliterator> m_plainLatin;
 };

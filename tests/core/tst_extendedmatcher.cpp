@@ -39,6 +39,9 @@ void ExtendedMatcherTest::namesInNormalForm_data()
     QTest::addColumn<QString>("key");
     QTest::newRow("case and diaeresis") << QStringLiteral("Zoë AUBERLIN") << QStringLiteral("auberlin zoe");
     QTest::newRow("comma and order") << QStringLiteral("Doe, John") << QStringLiteral("doe john");
+    QTest::newRow("marks only") << QStringLiteral("Renée Dvořák-Lefèvre") << QStringLiteral("dvorak lefevre renee");
+    QTest::newRow("decomposed as precomposed") << QString::fromUtf8("Zoe\u0308 Wo\u0301jcik") << QStringLiteral("wojcik zoe");
+    QTest::newRow("marks beside letters without a decomposition") << QStringLiteral("Søren Ångström") << QStringLiteral("angstrom soren");
     QTest::newRow("letters without a decomposition") << QStringLiteral("Łukasz Straße") << QStringLiteral("lukasz strasse");
     QTest::newRow("apostrophe joins, hyphen separates") << QStringLiteral("Jean-Luc O’Brien") << QStringLiteral("jean luc obrien");
     QTest::newRow("runs of blanks and dots") << QStringLiteral("  J.  R.   Doe ") << QStringLiteral("doe j r");
