@@ -79,23 +79,28 @@ int humanAt(const QPersistentModelIndex &index)
     return s_humanOf.value(index.data(PersonsModel::PersonUriRole).toString(), -1);
 }
 
+// One line of the quality table: the matches proposed, with precision and recall.
 void printQuality(const char *label, const QList<Match> &matches, qint64 truePairs)
 {
     qint64 correct = 0;
-    qint64 strong = 0;
-    qint64 strongCorrect = 0;
     for (const Match &match : matches) {
-        const bool same = humanAt(match.firstIndex) == humanAt(match.secondIndex);
-        correct += same ? 1 : 0;
-        if (match.confidence() == Match::StrongConfidence) {
-            ++strong;
-            strongCorrect += same ? 1 : 0;
-        }
+        correct += humanAt(match.firstIndex) == humanAt(match.secondIndex) ? 1 : 0;
     }
     const double precision = matches.isEmpty() ? 1.0 : double(correct) / matches.size();
     const double recall = truePairs == 0 ? 1.0 : double(correct) / truePairs;
-    std::printf("%-9s %8d proposed %8lld correct  precision %.4f  recall %.4f  strong %lld (%lld correct)\n", label, matches.size(),
-                static_cast<long long>(correct), precision, recall, static_cast<long long>(strong), static_cast<long long>(strongCorrect));
+    std::printf("%-16s %8d proposed %8lld correct  precision %.4f  recall %.4f\n", label, matches.size(), static_cast<long long>(correct),
+                precision, recall);
+}
+
+QList<Match> strongOnly(const QList<Match> &matches)
+{
+    QList<Match> strong;
+    for (const Match &match : matches) {
+        if (match.confidence() == Match::StrongConfidence) {
+            strong.append(match);
+        }
+    }
+    return strong;
 }
 
 void reportQuality()
@@ -111,7 +116,10 @@ void reportQuality()
     }
     std::printf("Quality on %d persons (seed %u), %lld pairs of one human:\n", s_qualityPersons, s_seed, static_cast<long long>(truePairs));
     printQuality("exact", search(DuplicatesFinder::ExactMode), truePairs);
-    printQuality("extended", search(DuplicatesFinder::ExtendedMode), truePairs);
+    const QList<Match> extended = search(DuplicatesFinder::ExtendedMode);
+    // All of them is what the merge dialog and "duplicates --all" propose.
+    printQuality("extended", extended, truePairs);
+    printQuality("extended strong", strongOnly(extended), truePairs);
 }
 
 void BM_ReadEvidence(benchmark::State &state)

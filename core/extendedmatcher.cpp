@@ -225,6 +225,12 @@ bool ExtendedMatcher::rate(int row, int other, Candidate *candidate) const
     const bool sharedEmail = shareAny(a.emails, b.emails);
     const bool sharedPhone = sharePhone(a, b);
 
+    // A number shared under two other names is a household's or an office's: people
+    // rarely change their whole name, so that alone proposes nothing.
+    const bool otherNames = !a.words.isEmpty() && !b.words.isEmpty() && !sameNameKey && !similarName;
+    if (!sharedEmail && otherNames) {
+        return false;
+    }
     if (!sharedEmail && !sharedPhone) {
         // The name alone, against addresses or numbers that both have and that differ.
         const bool contradicted = (!a.emails.isEmpty() && !b.emails.isEmpty()) || (!a.phones.isEmpty() && !b.phones.isEmpty());

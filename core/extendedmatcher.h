@@ -32,10 +32,12 @@ struct PersonEvidence {
  * hash, so the work grows with the matches and not with the pairs. A pair is
  *  - strong when it shares an e-mail address, or a phone number under one name of two
  *    or more words that few persons bear;
- *  - weak when it shares a phone number otherwise (a household), or only the name;
+ *  - weak when it shares a phone number otherwise (one of them nameless, or a name
+ *    written with initials, which a household may share), or only the name;
  *  - no match when only the name agrees while both have e-mail addresses, or both
- *    phone numbers, and none of them is shared, or when any contact of one was declared a
- *    different person than any contact of the other.
+ *    phone numbers, and none of them is shared; when only a phone number is shared
+ *    under two names that neither equal nor resemble each other (a household); or when
+ *    any contact of one was declared a different person than any contact of the other.
  */
 class LUMOPEOPLE_EXPORT ExtendedMatcher
 {

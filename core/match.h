@@ -35,7 +35,7 @@ public:
 
     /** How sure a match is that both rows are one human being. */
     enum Confidence : int {
-        /** A hint worth a look: names alone, or a phone shared by people of other names. */
+        /** A hint worth a look: names alone, or a phone shared under a name that may be a relative's (initials) or none. */
         WeakConfidence = 0,
         /** Evidence people rarely share: the same e-mail address, or the same phone under the same name. */
         StrongConfidence = 1,

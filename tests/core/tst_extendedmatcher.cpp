@@ -109,8 +109,12 @@ void ExtendedMatcherTest::pairIsRatedByItsEvidence_data()
                                     << true << Reasons{Match::SimilarNameMatch, Match::PhoneMatch} << strong;
     QTest::newRow("initials and phone: a household") << person(QStringLiteral("J. Doe"), {}, {phone}) << person(QStringLiteral("Jane Doe"), {}, {phone})
                                                      << true << Reasons{Match::SimilarNameMatch, Match::PhoneMatch} << weak;
-    QTest::newRow("phone shared by other names") << person(QStringLiteral("Ann Doe"), {}, {phone}) << person(QStringLiteral("Bob Doe"), {}, {phone}) << true
-                                                 << Reasons{Match::PhoneMatch} << weak;
+    QTest::newRow("phone shared by other names: a household") << person(QStringLiteral("Ann Doe"), {}, {phone}) << person(QStringLiteral("Bob Doe"), {}, {phone})
+                                                              << false << Reasons{} << weak;
+    QTest::newRow("phone and e-mail shared by other names") << person(QStringLiteral("Ann Doe"), {mail}, {phone}) << person(QStringLiteral("Bob Roe"), {mail}, {phone})
+                                                            << true << Reasons{Match::EmailMatch, Match::PhoneMatch} << strong;
+    QTest::newRow("phone shared with a nameless card") << person(QStringLiteral("Ann Doe"), {}, {phone}) << person(QString(), {}, {QStringLiteral("(555) 0113")})
+                                                       << true << Reasons{Match::PhoneMatch} << weak;
     QTest::newRow("one-word name and phone") << person(QStringLiteral("Mum"), {}, {phone}) << person(QStringLiteral("Mum"), {}, {phone}) << true
                                              << Reasons{Match::NameMatch, Match::PhoneMatch} << weak;
     QTest::newRow("name, other e-mails and phones: two people")
