@@ -2,7 +2,10 @@
 // processes, and kept in a table that files of the earlier layout gain without change.
 #include <LumoPeople/personmanager.h>
 
+#include "filepermissions.h"
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -11,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 
 #include <memory>
 
@@ -20,6 +24,7 @@ using Pairs = QList<QPair<QString, QString>>;
 
 const QString s_helperOption = QStringLiteral("--distinct-helper");
 const QString s_recordCommand = QStringLiteral("record");
+const QString s_readOnlyCommand = QStringLiteral("read-only");
 const QString s_a = QStringLiteral("src:a");
 const QString s_b = QStringLiteral("src:b");
 const QString s_c = QStringLiteral("src:c");
@@ -62,9 +67,31 @@ const QStringList s_earlierReads = {
     QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE name <> 'distinctContacts' AND name NOT LIKE 'sqlite_autoindex_distinct%' ORDER BY name"),
 };
 
+/**
+ * A process that may not write the database: prints whether it is usable, the contacts
+ * of person 1, the pairs, and what became of a declaration, one "key=value" line each.
+ */
+int runReadOnlyHelper(const QString &path)
+{
+    if (!dropFilePermissionOverrides()) {
+        return 2;
+    }
+    PersonManager manager(path);
+    QTextStream out(stdout);
+    out << "usable=" << manager.isUsable() << Qt::endl;
+    out << "contacts=" << manager.contactsForPersonUri(QStringLiteral("orvel://1")).join(QLatin1Char(',')) << Qt::endl;
+    out << "pairs=" << manager.distinctPairs().size() << Qt::endl;
+    out << "record=" << manager.recordDistinctPair(s_a, s_c) << Qt::endl;
+    out << "failure=" << int(manager.lastFailure()) << Qt::endl;
+    return 0;
+}
+
 /** Another process declaring (record A B) or taking back (forget A B) one pair on the database. */
 int runHelper(const QStringList &arguments)
 {
+    if (arguments.at(1) == s_readOnlyCommand) {
+        return runReadOnlyHelper(arguments.at(0));
+    }
     PersonManager manager(arguments.at(0));
     const bool done = arguments.at(1) == s_recordCommand ? manager.recordDistinctPair(arguments.at(2), arguments.at(3))
                                                          : manager.forgetDistinctPair(arguments.at(2), arguments.at(3));
@@ -126,6 +153,7 @@ private Q_SLOTS:
     void pairOfPersonsOrOneContactIsRefused();
     void earlierFileGainsTheTableWithItsPersonsUnchanged();
     void earlierCodeReadsAFileWithPairsAsBefore();
+    void readOnlyEarlierFileIsReadWithoutPairs();
     void otherProcessDeclarationsAreAnnounced();
 
 private:
@@ -247,6 +275,25 @@ void DistinctPairsTest::earlierCodeReadsAFileWithPairsAsBefore()
     QVERIFY(after.first().toInt() >= before.first().toInt());
     after.removeFirst();
     QCOMPARE(after, before.mid(1));
+}
+
+void DistinctPairsTest::readOnlyEarlierFileIsReadWithoutPairs()
+{
+    QVERIFY(writeEarlierFile(path()));
+    const QStringList before = earlierReads(path());
+    QVERIFY(QFile::setPermissions(path(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    // A process of its own, since it gives up the right to write what it may not.
+    QProcess helper;
+    helper.start(QCoreApplication::applicationFilePath(), {s_helperOption, path(), s_readOnlyCommand, QString(), QString()});
+    QVERIFY(helper.waitForFinished(60000));
+    QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner);
+    QCOMPARE(helper.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(helper.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines, (QStringList{QStringLiteral("usable=1"), QStringLiteral("contacts=src:a,src:b"), QStringLiteral("pairs=0"),
+                                 QStringLiteral("record=0"), QStringLiteral("failure=%1").arg(int(PersonManager::Failure::ReadOnly))}));
+    // The file stays as the earlier code wrote it, version and all.
+    QCOMPARE(earlierReads(path()), before);
 }
 
 void DistinctPairsTest::otherProcessDeclarationsAreAnnounced()

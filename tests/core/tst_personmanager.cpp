@@ -1,5 +1,7 @@
 #include <LumoPeople/personmanager.h>
 
+#include "filepermissions.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -18,10 +20,7 @@
 #include <QTest>
 #include <QTextStream>
 
-#include <linux/capability.h>
 #include <sqlite3.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <limits>
 #include <memory>
@@ -146,26 +145,6 @@ public:
 private:
     sqlite3 *m_db = nullptr;
 };
-
-/**
- * Without the capabilities that let root ignore file modes, so that a file without write
- * permission cannot be written; a process of another user has none of them anyway.
- */
-bool dropFilePermissionOverrides()
-{
-    if (geteuid() != 0) {
-        return true;
-    }
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-    if (syscall(SYS_capget, &header, data) != 0) {
-        return false;
-    }
-    for (__user_cap_data_struct &set : data) {
-        set.effective = 0;
-    }
-    return syscall(SYS_capset, &header, data) == 0;
-}
 
 /**
  * The worker half of the concurrency test: opens the database, says "ready", waits for a
