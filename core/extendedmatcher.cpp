@@ -122,7 +122,7 @@ ExtendedMatcher::ExtendedMatcher(const QVector<PersonEvidence> &persons, const Q
         for (const QString &number : person.phoneNumbers) {
             const QString tail = PhoneNormalizer::tailOf(number);
             if (!tail.isEmpty()) {
-                keys.phones.append({number, tail, parseKeyOf(number)});
+                keys.phones.append({number, tail, parseKeyOf(number), m_phones.mayRead(number)});
                 addRow(&m_rowsOfPhoneTail, tail, row);
             }
         }
@@ -202,8 +202,11 @@ bool ExtendedMatcher::sharePhone(const Keys &a, const Keys &b) const
             if (phone.tail != other.tail) {
                 continue;
             }
-            // One parse key is one number, whatever the parser makes of it.
-            if (phone.parseKey == other.parseKey || PhoneNormalizer::sameNumber(normalized(phone), normalized(other))) {
+            // One parse key is one number, whatever the parser makes of it; equal tails
+            // decide when either number is unreadable, and only two readable numbers
+            // need parsing.
+            if (phone.parseKey == other.parseKey || !phone.mayRead || !other.mayRead
+                || PhoneNormalizer::sameNumber(normalized(phone), normalized(other))) {
                 return true;
             }
         }

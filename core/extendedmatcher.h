@@ -68,11 +68,13 @@ public:
     static ContactPair contactPair(const QString &a, const QString &b);
 
 private:
-    // A phone number as written, its tail, and the text it is parsed by.
+    // A phone number as written, its tail, the text it is parsed by, and whether the
+    // parser may read it at all.
     struct Phone {
         QString text;
         QString tail;
         QString parseKey;
+        bool mayRead;
     };
     // A row's evidence in normal form.
     struct Keys {

@@ -12,10 +12,14 @@ namespace
 {
 const QString s_unknownRegion = QStringLiteral("ZZ");
 const QChar s_localeSeparator = QLatin1Char('_');
+// The signs by which the parser takes a number to start with its country code.
+const QChar s_plus = QLatin1Char('+');
+const QChar s_fullwidthPlus = QChar(0xff0b);
 }
 
 PhoneNormalizer::PhoneNormalizer(const QString &region)
     : m_region(region.toStdString())
+    , m_regionKnown(PhoneNumberUtil::GetInstance()->GetCountryCodeForRegion(m_region) != 0)
 {
 }
 
@@ -23,6 +27,9 @@ PhoneNormalizer::Number PhoneNormalizer::normalize(const QString &number) const
 {
     Number result;
     result.tail = tailOf(number);
+    if (!mayRead(number)) {
+        return result;
+    }
 
     const PhoneNumberUtil *const util = PhoneNumberUtil::GetInstance();
     PhoneNumber parsed;
@@ -32,6 +39,11 @@ PhoneNormalizer::Number PhoneNormalizer::normalize(const QString &number) const
         result.e164 = QString::fromStdString(e164);
     }
     return result;
+}
+
+bool PhoneNormalizer::mayRead(QStringView number) const
+{
+    return m_regionKnown || number.contains(s_plus) || number.contains(s_fullwidthPlus);
 }
 
 QString PhoneNormalizer::tailOf(const QString &number)

@@ -4,6 +4,7 @@
 #include <LumoPeople/lumopeople_export.h>
 
 #include <QString>
+#include <QStringView>
 
 namespace Orvel
 {
@@ -33,6 +34,12 @@ public:
 
     Number normalize(const QString &number) const;
 
+    /**
+     * Whether normalize() may read @p number as a number; false only where it surely
+     * cannot, found without parsing: a number without a plus sign in an unknown region.
+     */
+    bool mayRead(QStringView number) const;
+
     /** The last s_tailDigits digits of @p number, cheaply: the key under which numbers meet. */
     static QString tailOf(const QString &number);
 
@@ -44,6 +51,8 @@ public:
 
 private:
     const std::string m_region;
+    // Without a known region only numbers carrying their country code can be read.
+    const bool m_regionKnown;
 };
 }
 
