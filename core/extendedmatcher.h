@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <vector>
+
 namespace Orvel
 {
 /** What one person row shows of itself to the extended duplicates search; internal. */
@@ -68,33 +70,57 @@ public:
     static ContactPair contactPair(const QString &a, const QString &b);
 
 private:
-    // A phone number as written, its tail, the text it is parsed by, and whether the
-    // parser may read it at all.
+    // A phone number as written, its tail as a number, a hash of the text it is parsed
+    // by, and whether the parser may read it at all.
     struct Phone {
         QString text;
-        QString tail;
-        QString parseKey;
+        quint32 tail;
+        quint64 parseKeyHash;
         bool mayRead;
     };
-    // A row's evidence in normal form.
+    // A row's evidence in normal form; its e-mail addresses and phone numbers are the
+    // ranges of m_emails and m_phoneList up to the next row's.
     struct Keys {
         QString name;
-        QStringList words;
         QString nameKey;
-        QStringList emails;
-        QVector<Phone> phones;
+        int words;
+        int firstEmail;
+        int firstPhone;
+        // The rows whose name key is this row's, itself included.
+        int rowsOfName;
     };
+    // A row under one hash of a name key, an e-mail address or a phone tail; kept in
+    // vectors sorted by hash, then row, where the rows of one key lie together.
+    struct Entry {
+        quint64 key;
+        int row;
+        bool operator<(const Entry &other) const
+        {
+            return key != other.key ? key < other.key : row < other.row;
+        }
+        bool operator==(const Entry &other) const
+        {
+            return key == other.key && row == other.row;
+        }
+    };
+    using Index = std::vector<Entry>;
 
     QVector<Candidate> matches(int row, int endRow) const;
     bool rate(int row, int other, Candidate *candidate) const;
     const PhoneNormalizer::Number &normalized(const Phone &phone) const;
-    bool sharePhone(const Keys &a, const Keys &b) const;
+    int emailsEnd(int row) const;
+    int phonesEnd(int row) const;
+    bool shareEmail(int row, int other) const;
+    bool sharePhone(int row, int other) const;
+    void countRowsOfNames();
 
     const PhoneNormalizer m_phones;
     QVector<Keys> m_rows;
-    QHash<QString, QVector<int>> m_rowsOfName;
-    QHash<QString, QVector<int>> m_rowsOfEmail;
-    QHash<QString, QVector<int>> m_rowsOfPhoneTail;
+    QVector<QString> m_emails;
+    QVector<Phone> m_phoneList;
+    Index m_byName;
+    Index m_byEmail;
+    Index m_byPhoneTail;
     // Each number parsed once per search, by its parse key; filled as pairs meet.
     mutable QHash<QString, PhoneNormalizer::Number> m_numbers;
     // Rows declared different persons, for the few rows that have any.

@@ -2,6 +2,9 @@
 
 #include "corelogging.h"
 
+#include <QStringView>
+#include <QVarLengthArray>
+
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -43,6 +46,31 @@ QString withoutMarks(const QString &name)
     }
     return plain;
 }
+
+// An ASCII name in lower case, without apostrophes: they join ("O'Brien" = "OBrien").
+QString foldedAscii(const QString &name)
+{
+    QString folded = name.toLower();
+    folded.remove(QLatin1Char('\''));
+    return folded;
+}
+
+// Calls @p wordAt with each word of a folded ASCII name, in order.
+template<typename WordAt>
+void forEachAsciiWord(const QString &folded, WordAt wordAt)
+{
+    int begin = -1;
+    for (int i = 0; i <= folded.size(); ++i) {
+        const QChar c = i < folded.size() ? folded.at(i) : QChar();
+        const bool inWord = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+        if (inWord && begin < 0) {
+            begin = i;
+        } else if (!inWord && begin >= 0) {
+            wordAt(QStringView(folded).mid(begin, i - begin));
+            begin = -1;
+        }
+    }
+}
 }
 
 NameNormalizer::NameNormalizer()
@@ -57,14 +85,28 @@ NameNormalizer::NameNormalizer()
 
 NameNormalizer::~NameNormalizer() = default;
 
-QStringList NameNormalizer::words(const QString &name) const
+QString NameNormalizer::withoutMarksIfLatin(const QString &name) const
 {
     // Plain ASCII, most names once their marks are gone, needs neither the
     // transliterator nor ICU's case folding.
-    const QString plain = !m_plainLatin || isAscii(name) ? name : withoutMarks(name);
+    return !m_plainLatin || isAscii(name) ? name : withoutMarks(name);
+}
+
+QStringList NameNormalizer::words(const QString &name) const
+{
+    const QString plain = withoutMarksIfLatin(name);
     QStringList words = isAscii(plain) ? asciiWords(plain) : unicodeWords(plain);
     std::sort(words.begin(), words.end());
     return words;
+}
+
+QString NameNormalizer::key(const QString &name) const
+{
+    const QString plain = withoutMarksIfLatin(name);
+    if (!isAscii(plain)) {
+        return keyOf(words(plain));
+    }
+    return asciiKey(plain);
 }
 
 QStringList NameNormalizer::unicodeWords(const QString &name) const
@@ -99,21 +141,30 @@ QStringList NameNormalizer::unicodeWords(const QString &name) const
 QStringList NameNormalizer::asciiWords(const QString &name)
 {
     QStringList words;
-    int begin = -1;
-    QString folded = name.toLower();
-    // The apostrophe joins: it is dropped before the words are cut.
-    folded.remove(QLatin1Char('\''));
-    for (int i = 0; i <= folded.size(); ++i) {
-        const QChar c = i < folded.size() ? folded.at(i) : QChar();
-        const bool inWord = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
-        if (inWord && begin < 0) {
-            begin = i;
-        } else if (!inWord && begin >= 0) {
-            words.append(folded.mid(begin, i - begin));
-            begin = -1;
-        }
-    }
+    forEachAsciiWord(foldedAscii(name), [&words](QStringView word) {
+        words.append(word.toString());
+    });
     return words;
+}
+
+QString NameNormalizer::asciiKey(const QString &name)
+{
+    // The words as views of the folded name, sorted and joined into the one string made.
+    const QString folded = foldedAscii(name);
+    QVarLengthArray<QStringView, 8> words;
+    forEachAsciiWord(folded, [&words](QStringView word) {
+        words.append(word);
+    });
+    std::sort(words.begin(), words.end());
+    QString key;
+    key.reserve(folded.size());
+    for (const QStringView word : qAsConst(words)) {
+        if (!key.isEmpty()) {
+            key.append(s_wordSeparator);
+        }
+        key.append(word);
+    }
+    return key;
 }
 
 QString NameNormalizer::keyOf(const QStringList &words)

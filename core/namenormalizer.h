@@ -38,9 +38,14 @@ public:
     /** The words joined by single blanks: equal for names that differ only in spelling and order. */
     static QString keyOf(const QStringList &words);
 
+    /** keyOf(words(@p name)), without a string for each word where the name is plain ASCII. */
+    QString key(const QString &name) const;
+
 private:
+    QString withoutMarksIfLatin(const QString &name) const;
     QStringList unicodeWords(const QString &name) const;
     static QStringList asciiWords(const QString &name);
+    static QString asciiKey(const QString &name);
 
     // Null when ICU lacks the transform; names are then only case-folded.
     std::unique_ptr<icu::Transliterator> m_plainLatin;

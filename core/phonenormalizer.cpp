@@ -57,6 +57,23 @@ QString PhoneNormalizer::tailOf(const QString &number)
     return digits.right(s_tailDigits);
 }
 
+quint32 PhoneNormalizer::tailKeyOf(QStringView number)
+{
+    // The count of digits above the value tells "0123" from "123".
+    constexpr quint32 tailModulus = 10000000;
+    static_assert(s_tailDigits == 7, "the modulus keeps the tail's digits");
+    constexpr int countShift = 24;
+    quint32 value = 0;
+    int digits = 0;
+    for (const QChar c : number) {
+        if (c.isDigit()) {
+            value = (value * 10 + quint32(c.digitValue())) % tailModulus;
+            digits = qMin(digits + 1, s_tailDigits);
+        }
+    }
+    return digits == 0 ? 0 : (quint32(digits) << countShift) | value;
+}
+
 bool PhoneNormalizer::sameNumber(const Number &a, const Number &b)
 {
     if (!a.e164.isEmpty() && !b.e164.isEmpty()) {

@@ -43,6 +43,9 @@ public:
     /** The last s_tailDigits digits of @p number, cheaply: the key under which numbers meet. */
     static QString tailOf(const QString &number);
 
+    /** tailOf() as a number, without making a string: equal for equal tails, 0 for none. */
+    static quint32 tailKeyOf(QStringView number);
+
     /** Whether @p a and @p b are one number: equal E.164 forms, or equal tails when either could not be read. */
     static bool sameNumber(const Number &a, const Number &b);
 

@@ -10,6 +10,8 @@ class PhoneNormalizerTest : public QObject
 private Q_SLOTS:
     void numbersSurelyUnreadableAreNotParsed_data();
     void numbersSurelyUnreadableAreNotParsed();
+    void tailsAsNumbersAreEqualForEqualTails_data();
+    void tailsAsNumbersAreEqualForEqualTails();
 };
 
 void PhoneNormalizerTest::numbersSurelyUnreadableAreNotParsed_data()
@@ -40,6 +42,29 @@ void PhoneNormalizerTest::numbersSurelyUnreadableAreNotParsed()
     const PhoneNormalizer::Number normalized = normalizer.normalize(number);
     QCOMPARE(normalized.e164, e164);
     QCOMPARE(normalized.tail, PhoneNormalizer::tailOf(number));
+}
+
+void PhoneNormalizerTest::tailsAsNumbersAreEqualForEqualTails_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("last seven digits") << QStringLiteral("+1 555 200-1234") << QStringLiteral("(555) 200.1234");
+    QTest::newRow("other digit") << QStringLiteral("200-1234") << QStringLiteral("200-1235");
+    QTest::newRow("leading zeros count") << QStringLiteral("0123") << QStringLiteral("123");
+    QTest::newRow("zeros of the tail") << QStringLiteral("1 000 0000") << QStringLiteral("2 000 0000");
+    QTest::newRow("fewer digits than a tail") << QStringLiteral("ext. 42") << QStringLiteral("42");
+    QTest::newRow("digits of other scripts") << QString::fromUtf8("\u0662\u0660\u0660 1234") << QStringLiteral("2001234");
+    QTest::newRow("no digits against zero") << QStringLiteral("none") << QStringLiteral("0");
+    QTest::newRow("no digits") << QStringLiteral("none") << QStringLiteral("-");
+}
+
+void PhoneNormalizerTest::tailsAsNumbersAreEqualForEqualTails()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    const QString tail = PhoneNormalizer::tailOf(first);
+    QCOMPARE(PhoneNormalizer::tailKeyOf(first) == PhoneNormalizer::tailKeyOf(second), tail == PhoneNormalizer::tailOf(second));
+    QCOMPARE(PhoneNormalizer::tailKeyOf(first) == 0, tail.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(PhoneNormalizerTest)
