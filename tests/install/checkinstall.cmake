@@ -45,7 +45,7 @@ endif()
 # The installed QML browser finds its module and plugins beside itself, with nothing on
 # Qt's search paths.
 set(screenshot "${LUMO_WORK_DIR}/quick.png")
-run(${CMAKE_COMMAND} -E env --unset=QML2_IMPORT_PATH --unset=QT_PLUGIN_PATH
+run(${CMAKE_COMMAND} -E env --unset=QML2_IMPORT_PATH --unset=QT_PLUGIN_PATH ${LUMO_SANITIZER_QUICK_ENVIRONMENT}
     "LD_LIBRARY_PATH=${prefix}/${LUMO_INSTALL_LIBDIR}" "LUMOPEOPLE_VCARD_PATH=${LUMO_EXAMPLE_CONTACTS}"
     "${prefix}/bin/lumopeople-quick" --database "${LUMO_WORK_DIR}/quick.db" --screenshot "${screenshot}")
 if(NOT EXISTS "${screenshot}")
