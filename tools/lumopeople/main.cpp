@@ -41,6 +41,9 @@ int main(int argc, char **argv)
     // A run lists the address book once and ends: the vCard source needs no file watches
     // and no rescans.
     qputenv("LUMOPEOPLE_VCARD_WATCH", "0");
+    // Likewise the CardDAV source shows its cache as it stands; only an account never
+    // synchronised fetches its contacts once.
+    qputenv("LUMOPEOPLE_CARDDAV_SYNC", "0");
     if (!isatty(STDOUT_FILENO)) {
         std::setvbuf(stdout, nullptr, _IOFBF, s_outputBufferSize);
     }

@@ -206,8 +206,8 @@ void CardDavAccountSource::finish(const QString &error)
             << QStringLiteral("CardDAV account \"%1\" is synchronised again").arg(m_account.name);
     }
     m_failing = !error.isEmpty();
-    if (error.contains(QLatin1String("HTTP 401"))) {
-        // The password may have changed: read it anew next time.
+    if (!error.isEmpty() && m_client) {
+        // The password or the certificates may have changed: the next sync reads them anew.
         m_client->deleteLater();
         m_client = nullptr;
     }
