@@ -54,9 +54,7 @@ void CardDavDataSource::synchronize()
         return;
     }
     for (CardDavAccountSource *account : qAsConst(m_accounts)) {
-        if (!account->isSynchronizing()) {
-            ++m_pending;
-        }
+        m_pending.insert(account);
         account->synchronize();
     }
 }
@@ -85,11 +83,20 @@ void CardDavDataSource::ensureLoaded()
         m_accounts.append(source);
         // Accounts never synchronised wait for their first sync; the others show their cache meanwhile.
         if (!source->load() || syncing) {
-            ++m_pending;
-            QMetaObject::invokeMethod(source, &CardDavAccountSource::synchronize, Qt::QueuedConnection);
+            m_pending.insert(source);
+            // Started from the event loop, unless synchronize() has started it already.
+            QMetaObject::invokeMethod(
+                source,
+                [source] {
+                    if (!source->isSynchronizing()) {
+                        source->synchronize();
+                    }
+                },
+                Qt::QueuedConnection);
         }
     }
-    if (syncing) {
+    // Without accounts there is nothing to do, now or later.
+    if (syncing && !m_accounts.isEmpty()) {
         m_timer.start();
     }
 }
@@ -98,7 +105,7 @@ void CardDavDataSource::accountFinished(CardDavAccountSource *account, int added
                                         const QString &error)
 {
     Q_EMIT accountSynchronized(account->name(), added, changed, removed, error);
-    if (m_pending > 0 && --m_pending == 0) {
+    if (m_pending.remove(account) && m_pending.isEmpty()) {
         Q_EMIT synchronizationFinished();
     }
 }

@@ -3,6 +3,7 @@
 
 #include <LumoPeopleBackend/basepersonsdatasourcev2.h>
 
+#include <QSet>
 #include <QTimer>
 #include <QVector>
 
@@ -53,7 +54,7 @@ private:
     QVector<CardDavAccountSource *> m_accounts;
     QTimer m_timer;
     bool m_loaded = false;
-    int m_pending = 0;
+    QSet<CardDavAccountSource *> m_pending; ///< the accounts whose sync is awaited
 };
 
 #endif

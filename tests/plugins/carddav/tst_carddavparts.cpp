@@ -1,9 +1,16 @@
 // The CardDAV source's rules on accounts, URLs and hrefs, and its reading of server answers.
 #include "carddavaccount.h"
+#include "carddavaccountsource.h"
+#include "carddavcache.h"
+#include "carddavdatasource.h"
 #include "carddavdiscovery.h"
 #include "carddavxml.h"
 
+#include <LumoPeopleBackend/allcontactsmonitor.h>
+
 #include <QFile>
+#include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -11,6 +18,10 @@ class CardDavPartsTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
+    void foldersOfTheTestMode();
+    void withoutAccountsCompleteAtOnce_data();
+    void withoutAccountsCompleteAtOnce();
     void accountFile_data();
     void accountFile();
     void allowedUrl_data();
@@ -20,6 +31,58 @@ private Q_SLOTS:
     void multiStatus();
     void invalidSyncToken();
 };
+
+void CardDavPartsTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void CardDavPartsTest::foldersOfTheTestMode()
+{
+    const QByteArray configured = qgetenv(CardDavAccount::FolderVariable.data());
+    qunsetenv(CardDavAccount::FolderVariable.data());
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString accounts = CardDavAccount::folder();
+    qputenv(CardDavAccount::FolderVariable.data(), configured);
+    // Test mode keeps both away from the user's own folders.
+    QVERIFY2(config.contains(QLatin1String("qttest")), qPrintable(config));
+    QVERIFY2(cache.contains(QLatin1String("qttest")), qPrintable(cache));
+    QCOMPARE(accounts, config + QLatin1String("/lumopeople/carddav"));
+    QCOMPARE(CardDavCache::root(), cache + QLatin1String("/lumopeople/carddav/"));
+}
+
+void CardDavPartsTest::withoutAccountsCompleteAtOnce_data()
+{
+    QTest::addColumn<bool>("folderExists");
+    QTest::newRow("empty accounts folder") << true;
+    QTest::newRow("no accounts folder") << false;
+}
+
+void CardDavPartsTest::withoutAccountsCompleteAtOnce()
+{
+    QFETCH(bool, folderExists);
+    QTemporaryDir folder;
+    const QString accounts = folderExists ? folder.path() : folder.filePath(QStringLiteral("missing"));
+    const QByteArray configured = qgetenv(CardDavAccount::FolderVariable.data());
+    qputenv(CardDavAccount::FolderVariable.data(), accounts.toUtf8());
+
+    CardDavDataSource source(nullptr, {});
+    const QSharedPointer<Orvel::AllContactsMonitor> monitor = source.allContactsMonitor();
+    qputenv(CardDavAccount::FolderVariable.data(), configured);
+    QVERIFY(monitor);
+    QSignalSpy complete(monitor.data(), &Orvel::AllContactsMonitor::initialFetchComplete);
+    QSignalSpy finished(&source, &CardDavDataSource::synchronizationFinished);
+    source.synchronize();
+    QCoreApplication::processEvents();
+    QCOMPARE(complete.size(), 1);
+    QCOMPARE(complete.constFirst().at(0).toBool(), true);
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(monitor->contacts().isEmpty());
+    QVERIFY(source.accounts().isEmpty());
+    // No account source, connection or password command was made.
+    QVERIFY(source.findChildren<QObject *>().isEmpty());
+}
 
 void CardDavPartsTest::accountFile_data()
 {
