@@ -53,6 +53,11 @@ CardDavClient::CardDavClient(const QUrl &origin, const QString &user, const QStr
 
 CardDavClient::~CardDavClient() = default;
 
+void CardDavClient::setMaxResponseSize(qint64 bytes)
+{
+    m_maxResponseSize = bytes;
+}
+
 void CardDavClient::send(const QByteArray &method, const QUrl &url, const QByteArray &body, const Headers &headers,
                          const Callback &done)
 {
@@ -92,11 +97,19 @@ void CardDavClient::start(const std::shared_ptr<Request> &request)
         networkRequest.setRawHeader(header.first, header.second);
     }
     QNetworkReply *reply = m_network->sendCustomRequest(networkRequest, request->method, request->body);
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, request](qint64 received, qint64 total) {
-        if (request->received + qMax(received, total) > MaxResponseSize) {
+    const qint64 limit = m_maxResponseSize;
+    const auto cutOffBeyond = [reply, request, limit](qint64 size) {
+        if (request->received + size > limit) {
             reply->setProperty("tooLarge", true);
             reply->abort();
         }
+    };
+    // An answer that announces too large a body is refused before any of it is read.
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, cutOffBeyond] {
+        cutOffBeyond(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+    });
+    connect(reply, &QNetworkReply::downloadProgress, reply, [cutOffBeyond](qint64 received, qint64 total) {
+        cutOffBeyond(qMax(received, total));
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, request] { finish(reply, request); });
 }
@@ -111,7 +124,7 @@ void CardDavClient::finish(QNetworkReply *reply, const std::shared_ptr<Request> 
         response.status = 0;
         response.error = QStringLiteral("the answer of \"%1\" is larger than %2 MiB")
                              .arg(request->url.toDisplayString())
-                             .arg(MaxResponseSize / (1024 * 1024));
+                             .arg(m_maxResponseSize / (1024 * 1024));
         request->done(response);
         return;
     }

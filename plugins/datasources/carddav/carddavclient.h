@@ -33,7 +33,7 @@ struct CardDavResponse {
  * TLS certificates are always verified (extra trusted ones can be given), plain http is
  * refused for any host but this machine, redirects are followed up to a few hops with the
  * credentials sent only to the account's own scheme, host and port, and a response larger
- * than MaxResponseSize is cut off as an error.
+ * than MaxResponseSize (or the size set) is cut off as an error.
  */
 class CardDavClient : public QObject
 {
@@ -51,6 +51,9 @@ public:
     void send(const QByteArray &method, const QUrl &url, const QByteArray &body, const Headers &headers,
               const Callback &done);
 
+    /** Cuts off answers larger than @p bytes, MaxResponseSize unless set. */
+    void setMaxResponseSize(qint64 bytes);
+
     static constexpr qint64 MaxResponseSize = 256 * 1024 * 1024;
     static constexpr int MaxRedirects = 5;
 
@@ -64,6 +67,7 @@ private:
     QUrl const m_origin;
     QByteArray const m_authorization;
     QList<QSslCertificate> const m_extraCertificates;
+    qint64 m_maxResponseSize = MaxResponseSize;
 };
 
 #endif
