@@ -53,6 +53,11 @@ CardDavClient::CardDavClient(const QUrl &origin, const QString &user, const QStr
 
 CardDavClient::~CardDavClient() = default;
 
+qint64 CardDavClient::bytesReceived() const
+{
+    return m_bytesReceived;
+}
+
 void CardDavClient::setMaxResponseSize(qint64 bytes)
 {
     m_maxResponseSize = bytes;
@@ -130,6 +135,7 @@ void CardDavClient::finish(QNetworkReply *reply, const std::shared_ptr<Request> 
     }
     response.body = reply->readAll();
     request->received += response.body.size();
+    m_bytesReceived += response.body.size();
     response.received = request->received;
     if (isRedirect(response.status)) {
         const QUrl target = request->url.resolved(QUrl::fromEncoded(reply->rawHeader(LocationHeader)));

@@ -51,6 +51,9 @@ public:
     void send(const QByteArray &method, const QUrl &url, const QByteArray &body, const Headers &headers,
               const Callback &done);
 
+    /** The bytes of every answer body received so far. */
+    qint64 bytesReceived() const;
+
     /** Cuts off answers larger than @p bytes, MaxResponseSize unless set. */
     void setMaxResponseSize(qint64 bytes);
 
@@ -68,6 +71,7 @@ private:
     QByteArray const m_authorization;
     QList<QSslCertificate> const m_extraCertificates;
     qint64 m_maxResponseSize = MaxResponseSize;
+    qint64 m_bytesReceived = 0;
 };
 
 #endif
