@@ -1,7 +1,9 @@
 #include "duplicatesfinder.h"
 
 #include "corelogging.h"
+#include "extendedmatcher.h"
 #include "namebuckets.h"
+#include "personmanager.h"
 #include "personsmodel.h"
 
 #include <QPointer>
@@ -30,11 +32,49 @@ public:
         return index.data(PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
     }
 
+    /** The extended rule over every row, with the pairs declared distinct. */
+    std::unique_ptr<ExtendedMatcher> extendedMatcher() const;
+    void appendExtended(const QPersistentModelIndex &row, int other, const ExtendedMatcher::Candidate &candidate);
+
     // Guarded: the model may go away between start() and the search.
     const QPointer<PersonsModel> model;
     QList<Match> results;
     QString specificPerson;
+    DuplicatesFinder::Mode mode = DuplicatesFinder::ExactMode;
 };
+
+std::unique_ptr<ExtendedMatcher> DuplicatesFinderPrivate::extendedMatcher() const
+{
+    QSet<ExtendedMatcher::ContactPair> distinct;
+    for (const QPair<QString, QString> &pair : PersonManager::instance()->distinctPairs()) {
+        distinct.insert(pair);
+    }
+    const int rowCount = model->rowCount();
+    QVector<PersonEvidence> persons(rowCount);
+    for (int row = 0; row < rowCount; ++row) {
+        const QModelIndex index = model->index(row, 0);
+        const AbstractContact::Ptr contact = contactAt(index);
+        if (!contact) {
+            continue;
+        }
+        PersonEvidence &person = persons[row];
+        person.name = contact->customProperty(AbstractContact::NameProperty).toString();
+        person.emails = contact->customProperty(AbstractContact::AllEmailsProperty).toStringList();
+        person.phoneNumbers = contact->customProperty(AbstractContact::AllPhoneNumbersProperty).toStringList();
+        // The contacts are only read when some are declared distinct: most books have none.
+        if (!distinct.isEmpty()) {
+            for (int child = 0, children = model->rowCount(index); child < children; ++child) {
+                person.contactUris.append(model->index(child, 0, index).data(PersonsModel::ContactUriRole).toString());
+            }
+        }
+    }
+    return std::make_unique<ExtendedMatcher>(persons, distinct);
+}
+
+void DuplicatesFinderPrivate::appendExtended(const QPersistentModelIndex &row, int other, const ExtendedMatcher::Candidate &candidate)
+{
+    results.append(Match(candidate.reasons, row, QPersistentModelIndex(model->index(other, 0)), candidate.confidence));
+}
 
 DuplicatesFinder::DuplicatesFinder(PersonsModel *model, QObject *parent)
     : VJob(parent)
@@ -47,6 +87,16 @@ DuplicatesFinder::~DuplicatesFinder() = default;
 void DuplicatesFinder::setSpecificPerson(const QString &personUri)
 {
     d->specificPerson = personUri;
+}
+
+void DuplicatesFinder::setMode(Mode mode)
+{
+    d->mode = mode;
+}
+
+DuplicatesFinder::Mode DuplicatesFinder::mode() const
+{
+    return d->mode;
 }
 
 QList<Match> DuplicatesFinder::results() const
@@ -66,6 +116,21 @@ void DuplicatesFinder::doSearch()
     const int rowCount = d->model ? d->model->rowCount() : 0;
     if (rowCount == 0) {
         qCWarning(LUMO_PEOPLE_CORE) << emptyModelWarning;
+    }
+    if (d->mode == ExtendedMode && rowCount > 0) {
+        const std::unique_ptr<ExtendedMatcher> matcher = d->extendedMatcher();
+        for (int row = 0; row < rowCount; ++row) {
+            const QVector<ExtendedMatcher::Candidate> candidates = matcher->earlierMatches(row);
+            if (candidates.isEmpty()) {
+                continue;
+            }
+            const QPersistentModelIndex index(d->model->index(row, 0));
+            for (const ExtendedMatcher::Candidate &candidate : candidates) {
+                d->appendExtended(index, candidate.row, candidate);
+            }
+        }
+        emitResult();
+        return;
     }
 
     // Each name is read once; the buckets then give, for every row, the earlier rows it
@@ -100,8 +165,16 @@ void DuplicatesFinder::doSpecificSearch()
         return;
     }
 
-    const AbstractContact::Ptr person = d->contactAt(personIndex);
     const QPersistentModelIndex personRow(personIndex);
+    if (d->mode == ExtendedMode) {
+        const std::unique_ptr<ExtendedMatcher> matcher = d->extendedMatcher();
+        for (const ExtendedMatcher::Candidate &candidate : matcher->matchesOf(personIndex.row())) {
+            d->appendExtended(personRow, candidate.row, candidate);
+        }
+        emitResult();
+        return;
+    }
+    const AbstractContact::Ptr person = d->contactAt(personIndex);
     const QVariant personUri(d->specificPerson);
     for (int row = 0, rowCount = d->model->rowCount(); row < rowCount; ++row) {
         const QModelIndex index = d->model->index(row, 0);

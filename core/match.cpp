@@ -23,6 +23,17 @@ Match::Match(const QList<MatchReason> &reasons, const QPersistentModelIndex &a, 
     }
 }
 
+Match::Match(const QList<MatchReason> &reasons, const QPersistentModelIndex &a, const QPersistentModelIndex &b, Confidence confidence)
+    : Match(reasons, a, b)
+{
+    m_confidence = confidence;
+}
+
+Match::Confidence Match::confidence() const
+{
+    return m_confidence;
+}
+
 bool Match::operator==(const Match &other) const
 {
     return reasons == other.reasons && firstIndex == other.firstIndex && secondIndex == other.secondIndex;
@@ -47,6 +58,12 @@ QStringList Match::matchReasons() const
             break;
         case EmailMatch:
             titles.append(vi18ndc(translationDomain, "@title:column", "E-mail").toString());
+            break;
+        case PhoneMatch:
+            titles.append(vi18ndc(translationDomain, "@title:column", "Phone").toString());
+            break;
+        case SimilarNameMatch:
+            titles.append(vi18ndc(translationDomain, "@title:column", "Similar name").toString());
             break;
         }
     }

@@ -26,18 +26,36 @@ public:
     enum MatchReason : int {
         NameMatch = 0,
         EmailMatch = 1,
+        /** The same phone number, however it is written. */
+        PhoneMatch = 2,
+        /** Names that differ only in case, accents, punctuation, word order or initials. */
+        SimilarNameMatch = 3,
     };
     Q_ENUM(MatchReason)
+
+    /** How sure a match is that both rows are one human being. */
+    enum Confidence : int {
+        /** A hint worth a look: names alone, or a phone shared under a name that may be a relative's (initials) or none. */
+        WeakConfidence = 0,
+        /** Evidence people rarely share: the same e-mail address, or the same phone under the same name. */
+        StrongConfidence = 1,
+    };
+    Q_ENUM(Confidence)
 
     /** No reasons and two invalid indexes. */
     Match();
     /** A match of rows @p a and @p b, stored in canonical order. */
     Match(const QList<MatchReason> &reasons, const QPersistentModelIndex &a, const QPersistentModelIndex &b);
+    /** The same, with the confidence the evidence gives; the other constructors give WeakConfidence. */
+    Match(const QList<MatchReason> &reasons, const QPersistentModelIndex &a, const QPersistentModelIndex &b, Confidence confidence);
 
     /** Equal reasons in the same order, and the same two rows. */
     bool operator==(const Match &other) const;
     /** Orders by the first row, then by the second; the reasons take no part. */
     bool operator<(const Match &other) const;
+
+    /** How sure the match is; not compared by == and <. */
+    Confidence confidence() const;
 
     /** The translated title of each reason, in order; values outside MatchReason are skipped. */
     QStringList matchReasons() const;
@@ -56,6 +74,9 @@ public:
     QList<MatchReason> reasons;
     QPersistentModelIndex firstIndex;
     QPersistentModelIndex secondIndex;
+
+private:
+    Confidence m_confidence = WeakConfidence;
 };
 }
 

@@ -38,7 +38,7 @@ bool PersonChangeFeed::start(const PersonDatabase &db, QMultiHash<QString, QStri
     if (!transaction.isOpen()) {
         return false;
     }
-    const qlonglong lastChange = db.isSetUp() ? db.lastChange() : 0;
+    const qlonglong lastChange = db.hasChangeLog() ? db.lastChange() : 0;
     QHash<QString, qlonglong> persons;
     if (lastChange < 0 || !readPersons(db, &persons, rows)) {
         return false;
@@ -89,7 +89,7 @@ bool PersonChangeFeed::readChanges(const PersonDatabase &db, QVector<PersonChang
 
 bool PersonChangeFeed::readChangesSince(const PersonDatabase &db, QVector<PersonChange> *changes)
 {
-    if (db.isSetUp()) {
+    if (db.hasChangeLog()) {
         const qlonglong pruned = db.prunedChange();
         if (pruned < 0) {
             return false;
@@ -99,7 +99,7 @@ bool PersonChangeFeed::readChangesSince(const PersonDatabase &db, QVector<Person
         }
     }
     // The log no longer reaches back to the last entry read: compare everything.
-    const qlonglong lastChange = db.isSetUp() ? db.lastChange() : 0;
+    const qlonglong lastChange = db.hasChangeLog() ? db.lastChange() : 0;
     QHash<QString, qlonglong> persons;
     if (lastChange < 0 || !readPersons(db, &persons, nullptr)) {
         return false;

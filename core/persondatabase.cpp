@@ -43,7 +43,10 @@ const QString s_readLastChange = QStringLiteral("SELECT COALESCE(MAX(changeID), 
 const QString s_readPrunedChange = QStringLiteral("SELECT prunedChangeID FROM personStoreState");
 
 // The version of the tables below, kept in the file's user version.
-const int s_schemaVersion = 1;
+// 2 added distinctContacts; a file of version 1 gets it on its first open for writing.
+const int s_schemaVersion = 2;
+// The first version with the change log.
+const int s_changeLogVersion = 1;
 // The change log keeps its latest s_keptChanges entries, pruned every s_pruneStep entries.
 const int s_keptChanges = 10000;
 const int s_pruneStep = 1000;
@@ -55,14 +58,18 @@ const int s_pruneStep = 1000;
  * lists every contact whose person changed, with its new person (NULL when it left), so
  * that other connections learn what changed without reading the whole table. Triggers
  * fill both, whoever writes; the log keeps at least its latest s_keptChanges entries.
+ * distinctContacts holds the pairs of contacts declared different persons, the smaller
+ * URI first. Every statement leaves what a file already has as it is.
  */
 const QStringList s_setupStatements = {
     QStringLiteral("CREATE TABLE IF NOT EXISTS persons (contactID VARCHAR UNIQUE NOT NULL, personID INT NOT NULL)"),
     QStringLiteral("CREATE INDEX IF NOT EXISTS contactIdIndex ON persons (contactId)"),
     QStringLiteral("CREATE INDEX IF NOT EXISTS personIdIndex ON persons (personId)"),
     QStringLiteral("CREATE TABLE IF NOT EXISTS personStoreState (lastPersonID INTEGER NOT NULL, prunedChangeID INTEGER NOT NULL)"),
-    QStringLiteral("INSERT INTO personStoreState SELECT COALESCE(MAX(personID), 0), 0 FROM persons"
-                   " WHERE typeof(personID) = 'integer' AND NOT EXISTS (SELECT 1 FROM personStoreState)"),
+    // The aggregate gives a row even when its WHERE holds for none, so the test for an
+    // existing mark stands outside it: a file set up before gets no second mark.
+    QStringLiteral("INSERT INTO personStoreState SELECT * FROM (SELECT COALESCE(MAX(personID), 0), 0 FROM persons"
+                   " WHERE typeof(personID) = 'integer') WHERE NOT EXISTS (SELECT 1 FROM personStoreState)"),
     QStringLiteral("CREATE TABLE IF NOT EXISTS personChanges (changeID INTEGER PRIMARY KEY AUTOINCREMENT, contactID VARCHAR NOT NULL, personID INT)"),
     QStringLiteral("CREATE TRIGGER IF NOT EXISTS personsInserted AFTER INSERT ON persons BEGIN"
                    " INSERT INTO personChanges (contactID, personID) VALUES (NEW.contactID, NEW.personID);"
@@ -84,6 +91,8 @@ const QStringList s_setupStatements = {
                    " END")
         .arg(s_pruneStep)
         .arg(s_keptChanges),
+    QStringLiteral("CREATE TABLE IF NOT EXISTS distinctContacts (firstContactID VARCHAR NOT NULL, secondContactID VARCHAR NOT NULL,"
+                   " UNIQUE (firstContactID, secondContactID))"),
     QStringLiteral("PRAGMA user_version = %1").arg(s_schemaVersion),
 };
 
@@ -217,7 +226,8 @@ PersonDatabase::Failure PersonDatabase::setUp()
         return Failure::None;
     }
     // A later version of the library keeps these tables, perhaps with more beside them.
-    if (readNumber(s_readSchemaVersion) >= s_schemaVersion) {
+    m_fileVersion = readNumber(s_readSchemaVersion);
+    if (m_fileVersion >= s_schemaVersion) {
         m_setUp = true;
         return Failure::None;
     }
@@ -245,6 +255,7 @@ PersonDatabase::Failure PersonDatabase::setUp()
         return transaction.failure();
     }
     m_setUp = true;
+    m_fileVersion = s_schemaVersion;
     return Failure::None;
 }
 
@@ -281,6 +292,11 @@ bool PersonDatabase::isReadOnly() const
 bool PersonDatabase::isSetUp() const
 {
     return m_setUp;
+}
+
+bool PersonDatabase::hasChangeLog() const
+{
+    return m_fileVersion >= s_changeLogVersion;
 }
 
 void PersonDatabase::setBusyTimeout(int milliseconds)

@@ -60,8 +60,10 @@ public:
     QString path() const;
     /** Whether the file could not be opened for writing. */
     bool isReadOnly() const;
-    /** Whether the person number mark and the change log are there. */
+    /** Whether every table of this version is there: the person number mark, the change log and the distinct pairs. */
     bool isSetUp() const;
+    /** Whether the change log is there, also in a file of an earlier version that could not be set up. */
+    bool hasChangeLog() const;
 
     /** Sets the file up if that is not done; None, or why it failed. */
     Failure setUp();
@@ -108,6 +110,8 @@ private:
     int m_busyTimeout;
     bool m_readOnly = false;
     bool m_setUp = false;
+    // The file's user version as last read; -1 before.
+    qlonglong m_fileVersion = -1;
 };
 
 /** A transaction on a person database that rolls back when it ends without a commit. */

@@ -2,6 +2,7 @@
 
 #include "corelogging.h"
 #include "databasewatcher.h"
+#include "distinctpairs.h"
 #include "personchangefeed.h"
 #include "persondatabase.h"
 #include "personuri.h"
@@ -13,6 +14,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
+#include <functional>
 #include <limits>
 
 using namespace Orvel;
@@ -87,7 +90,13 @@ public:
 
     /** Starts following the other connections' changes; true when that read every row into @p rows. */
     bool startFollowing(QMultiHash<QString, QString> *rows);
+    /** Starts following the pairs the other connections declare distinct. */
+    void startFollowingDistinct();
+    void watchFile();
     void catchUp();
+    /** Announces the pairs declared or taken back by other connections, and by this one when it follows none. */
+    void catchUpDistinct();
+    void announceOwnDistinct(const DistinctPairs::Pair &pair, bool stored);
     void announce(const QVector<PersonChange> &changes);
     /** This connection's own changes: recorded so that reading them back announces nothing, then announced. */
     void announceOwn(const QStringList &contacts, qlonglong personNumber);
@@ -108,6 +117,10 @@ public:
     ChangeResult writeMerge(const QVector<qlonglong> &numbers, const QStringList &personUris, const QStringList &contactUris,
                              qlonglong *target, QStringList *moved, QVector<PersonChange> *others);
     ChangeResult writeUnmerge(const QString &id, QStringList *removed, QVector<PersonChange> *others);
+    /** Stores (@p store) or deletes @p pair; @p changed says whether the table changed. */
+    ChangeResult writeDistinct(const DistinctPairs::Pair &pair, bool store, bool *changed);
+    /** Records or forgets a pair for the public functions. */
+    bool changeDistinct(const QString &contactUri, const QString &otherContactUri, bool store);
 
     /** Appends the contacts of person @p number to @p contacts; false, saying why in @p failure, when the database failed. */
     bool readContacts(qlonglong number, QStringList *contacts, ChangeResult *failure = nullptr) const;
@@ -117,6 +130,7 @@ public:
     Failure databaseFailure = Failure::None;
     ChangeResult lastResult;
     PersonChangeFeed feed;
+    DistinctPairs distinct;
     DatabaseWatcher *watcher = nullptr;
 };
 
@@ -131,21 +145,57 @@ bool PersonManagerPrivate::startFollowing(QMultiHash<QString, QString> *rows)
     if (feed.isFollowing() || !db.isOpen() || !feed.start(db, rows)) {
         return false;
     }
+    watchFile();
+    return true;
+}
+
+void PersonManagerPrivate::startFollowingDistinct()
+{
+    if (!distinct.isFollowing() && db.isOpen() && distinct.start(db)) {
+        watchFile();
+    }
+}
+
+void PersonManagerPrivate::watchFile()
+{
     // File events need an event loop; without one, changes show at this connection's next
     // write. A database in memory belongs to this connection alone: nobody else changes it.
-    if (QCoreApplication::instance() && db.path() != s_inMemoryPath) {
-        watcher = new DatabaseWatcher(db.path(), q);
-        QObject::connect(watcher, &DatabaseWatcher::changed, q, [this] {
-            catchUp();
-        });
+    if (watcher || !QCoreApplication::instance() || db.path() == s_inMemoryPath) {
+        return;
     }
-    return true;
+    watcher = new DatabaseWatcher(db.path(), q);
+    QObject::connect(watcher, &DatabaseWatcher::changed, q, [this] {
+        catchUp();
+    });
 }
 
 void PersonManagerPrivate::catchUp()
 {
     if (db.isOpen()) {
         announce(feed.catchUp(db));
+        catchUpDistinct();
+    }
+}
+
+void PersonManagerPrivate::catchUpDistinct()
+{
+    QVector<DistinctPairs::Pair> added;
+    QVector<DistinctPairs::Pair> removed;
+    distinct.catchUp(db, &added, &removed);
+    for (const DistinctPairs::Pair &pair : qAsConst(added)) {
+        Q_EMIT q->distinctPairRecorded(pair.first, pair.second);
+    }
+    for (const DistinctPairs::Pair &pair : qAsConst(removed)) {
+        Q_EMIT q->distinctPairForgotten(pair.first, pair.second);
+    }
+}
+
+void PersonManagerPrivate::announceOwnDistinct(const DistinctPairs::Pair &pair, bool stored)
+{
+    if (stored) {
+        Q_EMIT q->distinctPairRecorded(pair.first, pair.second);
+    } else {
+        Q_EMIT q->distinctPairForgotten(pair.first, pair.second);
     }
 }
 
@@ -362,6 +412,57 @@ ChangeResult PersonManagerPrivate::writeUnmerge(const QString &id, QStringList *
     return {};
 }
 
+ChangeResult PersonManagerPrivate::writeDistinct(const DistinctPairs::Pair &pair, bool store, bool *changed)
+{
+    ChangeResult result = checkWritable();
+    if (result.failure != Failure::None) {
+        return result;
+    }
+    Transaction transaction(db, Transaction::Write);
+    if (!transaction.isOpen()) {
+        return failureOf(transaction);
+    }
+    const QSqlQuery query = store ? DistinctPairs::insert(db, pair, changed) : DistinctPairs::remove(db, pair, changed);
+    if (!query.isActive()) {
+        return failureOf(query);
+    }
+    if (!transaction.commit()) {
+        return failureOf(transaction);
+    }
+    return {};
+}
+
+bool PersonManagerPrivate::changeDistinct(const QString &contactUri, const QString &otherContactUri, bool store)
+{
+    for (const QString &uri : {contactUri, otherContactUri}) {
+        if (isPersonUri(uri)) {
+            lastResult = {Failure::NotAContactPair, {}, uri, {}};
+            return false;
+        }
+    }
+    if (contactUri == otherContactUri) {
+        lastResult = {Failure::NotAContactPair, {}, contactUri, {}};
+        return false;
+    }
+    const DistinctPairs::Pair pair = DistinctPairs::ordered(contactUri, otherContactUri);
+    bool changed = false;
+    lastResult = writeDistinct(pair, store, &changed);
+    if (changed && lastResult.failure == Failure::None) {
+        distinct.record(pair, store);
+    }
+    // What others declared before is announced first, whatever became of this change.
+    catchUpDistinct();
+    if (lastResult.failure != Failure::None) {
+        qCWarning(LUMO_PEOPLE_CORE) << (store ? "Couldn't declare distinct" : "Couldn't take back declaring distinct") << contactUri
+                                    << otherContactUri << "in the database at" << db.path() << "-" << lastResult.errorText;
+        return false;
+    }
+    if (changed) {
+        announceOwnDistinct(pair, store);
+    }
+    return true;
+}
+
 PersonManager::PersonManager(const QString &databasePath, QObject *parent)
     : PersonManager(databasePath, nextConnectionName(), parent)
 {
@@ -502,6 +603,25 @@ QString PersonManager::mergeContacts(const QStringList &ids)
     return personUriForNumber(target);
 }
 
+QList<QPair<QString, QString>> PersonManager::distinctPairs() const
+{
+    QSet<DistinctPairs::Pair> pairs;
+    DistinctPairs::read(d->db, &pairs);
+    QList<QPair<QString, QString>> sorted(pairs.cbegin(), pairs.cend());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+bool PersonManager::recordDistinctPair(const QString &contactUri, const QString &otherContactUri)
+{
+    return d->changeDistinct(contactUri, otherContactUri, true);
+}
+
+bool PersonManager::forgetDistinctPair(const QString &contactUri, const QString &otherContactUri)
+{
+    return d->changeDistinct(contactUri, otherContactUri, false);
+}
+
 bool PersonManager::unmergeContact(const QString &id)
 {
     // A malformed person URI names no person, so nothing is stored under it.
@@ -524,19 +644,24 @@ bool PersonManager::unmergeContact(const QString &id)
 
 void PersonManager::connectNotify(const QMetaMethod &signal)
 {
-    if (signal != QMetaMethod::fromSignal(&PersonManager::contactAddedToPerson)
-        && signal != QMetaMethod::fromSignal(&PersonManager::contactRemovedFromPerson)) {
+    std::function<void()> follow;
+    if (signal == QMetaMethod::fromSignal(&PersonManager::contactAddedToPerson)
+        || signal == QMetaMethod::fromSignal(&PersonManager::contactRemovedFromPerson)) {
+        follow = [this] {
+            d->startFollowing(nullptr);
+        };
+    } else if (signal == QMetaMethod::fromSignal(&PersonManager::distinctPairRecorded)
+               || signal == QMetaMethod::fromSignal(&PersonManager::distinctPairForgotten)) {
+        follow = [this] {
+            d->startFollowingDistinct();
+        };
+    } else {
         return;
     }
     // The connection may only be used in its own thread.
     if (QThread::currentThread() == thread()) {
-        d->startFollowing(nullptr);
+        follow();
     } else {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                d->startFollowing(nullptr);
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, follow, Qt::QueuedConnection);
     }
 }

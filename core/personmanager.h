@@ -3,8 +3,10 @@
 
 #include <LumoPeople/lumopeople_export.h>
 
+#include <QList>
 #include <QMultiHash>
 #include <QObject>
+#include <QPair>
 #include <QStringList>
 
 #include <memory>
@@ -53,6 +55,8 @@ public:
         NotAPersonDatabase,
         /** A directory, no database, corrupt, a folder that cannot be made, or failing to read or write. */
         Unusable,
+        /** A pair declared distinct names a person URI, or one contact twice (lastFailureUri()). */
+        NotAContactPair,
     };
 
     /**
@@ -97,9 +101,19 @@ public:
     /** The person URI holding @p contactUri, or a null string. */
     QString personUriForContact(const QString &contactUri) const;
 
+    /**
+     * Every pair of contacts declared different persons, each with the smaller URI
+     * first, in ascending order; empty when the database is not usable.
+     */
+    QList<QPair<QString, QString>> distinctPairs() const;
+
 Q_SIGNALS:
     void contactRemovedFromPerson(const QString &contactUri);
     void contactAddedToPerson(const QString &contactUri, const QString &newPersonUri);
+    /** The two contacts were declared different persons; @p contactUri is the smaller URI. */
+    void distinctPairRecorded(const QString &contactUri, const QString &otherContactUri);
+    /** The two contacts are no longer declared different persons; @p contactUri is the smaller URI. */
+    void distinctPairForgotten(const QString &contactUri, const QString &otherContactUri);
 
 public Q_SLOTS:
     /**
@@ -120,6 +134,18 @@ public Q_SLOTS:
      * database refused the deletion (lastFailure() says why).
      */
     bool unmergeContact(const QString &id);
+
+    /**
+     * Declares that the contacts @p contactUri and @p otherContactUri are different
+     * persons, whichever persons they belong to, so that the extended duplicates
+     * search never proposes to merge their persons. The order does not matter; a pair
+     * declared before stays, unannounced. False, with NotAContactPair, for a person
+     * URI or one contact twice, and when the database refused it (lastFailure()).
+     */
+    bool recordDistinctPair(const QString &contactUri, const QString &otherContactUri);
+
+    /** Takes back such a declaration; true also when there was none (unannounced). */
+    bool forgetDistinctPair(const QString &contactUri, const QString &otherContactUri);
 
 protected:
     /** Connecting to a signal starts following the changes other processes make. */

@@ -7,6 +7,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
@@ -40,28 +42,94 @@ const ArrowIcons &arrowIcons()
     return icons;
 }
 
-// One paragraph per matched person: its name and the reasons of the match. The texts are
-// shown as rich text, so a name never brings markup of its own.
-QString extenderText(const QModelIndex &group)
+const int s_extenderFrameStyle = QFrame::StyledPanel | QFrame::Sunken;
+
+QString confidenceText(Match::Confidence confidence)
 {
-    const QString reasonsSeparator = vi18ndc(s_translationDomain, "reasons join", ", ").toString();
-    const VLocalizedString line = vi18ndc(s_translationDomain, "name: merge reasons", "%1: %2");
+    // The context stays a literal in each call: the message extraction reads it from there.
+    switch (confidence) {
+    case Match::StrongConfidence:
+        return vi18ndc(s_translationDomain, "match confidence", "strong").toString();
+    case Match::WeakConfidence:
+        break;
+    }
+    return vi18ndc(s_translationDomain, "match confidence", "weak").toString();
+}
+
+// The line of one matched person, as rich text: its name, the reasons of the match and,
+// when @p rated, the confidence. A name never brings markup of its own.
+QString matchLine(const Match &match, bool rated)
+{
+    const QString name = match.secondIndex.data(Qt::DisplayRole).toString().toHtmlEscaped();
+    const QString reasons = match.matchReasons().join(vi18ndc(s_translationDomain, "reasons join", ", ").toString()).toHtmlEscaped();
+    if (!rated) {
+        return vi18ndc(s_translationDomain, "name: merge reasons", "%1: %2").subs(name).subs(reasons).toString();
+    }
+    return vi18ndc(s_translationDomain, "name: merge reasons (confidence)", "%1: %2 (%3)")
+        .subs(name)
+        .subs(reasons)
+        .subs(confidenceText(match.confidence()).toHtmlEscaped())
+        .toString();
+}
+
+Match matchAt(const QModelIndex &group, int row)
+{
+    return group.model()->index(row, 0, group).data(MergeMatchRole).value<Match>();
+}
+
+// One paragraph per matched person.
+QLabel *newLabel(const QModelIndex &group, QWidget *parent)
+{
     QString text;
     for (int row = 0, rows = group.model()->rowCount(group); row < rows; ++row) {
-        const Match match = group.model()->index(row, 0, group).data(MergeMatchRole).value<Match>();
-        const QString name = match.secondIndex.data(Qt::DisplayRole).toString();
-        const QString reasons = match.matchReasons().join(reasonsSeparator);
-        text += line.subs(name.toHtmlEscaped()).subs(reasons.toHtmlEscaped()).toString() + s_lineEnd;
+        text += matchLine(matchAt(group, row), false) + s_lineEnd;
     }
-    return text;
+    auto *const label = new QLabel(text, parent);
+    label->setTextFormat(Qt::RichText);
+    label->setAlignment(Qt::AlignRight);
+    label->setFrameStyle(s_extenderFrameStyle);
+    return label;
+}
+
+// One row per matched person: its line and the choice that it is someone else, which
+// goes straight to the match's item.
+QFrame *newRatedPanel(const QModelIndex &group, QAbstractItemModel *model, QWidget *parent)
+{
+    auto *const panel = new QFrame(parent);
+    panel->setFrameStyle(s_extenderFrameStyle);
+    auto *const layout = new QGridLayout(panel);
+    const QString choice = vi18nd(s_translationDomain, "Not the same person").toString();
+    for (int row = 0, rows = model->rowCount(group); row < rows; ++row) {
+        const QPersistentModelIndex item(model->index(row, 0, group));
+        auto *const line = new QLabel(matchLine(matchAt(group, row), true), panel);
+        line->setTextFormat(Qt::RichText);
+        line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto *const distinct = new QCheckBox(choice, panel);
+        distinct->setChecked(item.data(MergeDistinctRole).toBool());
+        QObject::connect(distinct, &QCheckBox::toggled, panel, [model, item](bool checked) {
+            if (item.isValid()) {
+                model->setData(item, checked, MergeDistinctRole);
+            }
+        });
+        layout->addWidget(line, row, 0);
+        layout->addWidget(distinct, row, 1);
+    }
+    return panel;
 }
 }
 
 const QSize MergeDelegate::s_decorationSize(35, 35);
 const QSize MergeDelegate::s_arrowSize(15, 15);
 
+class MergeDelegatePrivate
+{
+public:
+    bool ratedMatches = false;
+};
+
 MergeDelegate::MergeDelegate(QAbstractItemView *parent)
     : VExtendableItemDelegate(parent)
+    , d(new MergeDelegatePrivate)
 {
     const ArrowIcons &icons = arrowIcons();
     setContractPixmap(icons.contract.pixmap(s_arrowSize, QIcon::Normal, QIcon::Off));
@@ -69,6 +137,16 @@ MergeDelegate::MergeDelegate(QAbstractItemView *parent)
 }
 
 MergeDelegate::~MergeDelegate() = default;
+
+void MergeDelegate::setRatedMatches(bool rated)
+{
+    d->ratedMatches = rated;
+}
+
+bool MergeDelegate::ratedMatches() const
+{
+    return d->ratedMatches;
+}
 
 QSize MergeDelegate::pictureSize()
 {
@@ -118,10 +196,12 @@ void MergeDelegate::onSelectedContactsChanged(const QItemSelection &now, const Q
     const QModelIndexList selected = now.indexes();
     if (!selected.isEmpty()) {
         const QModelIndex current = selected.constFirst();
-        auto *const label = new QLabel(extenderText(current), qobject_cast<QWidget *>(parent()));
-        label->setTextFormat(Qt::RichText);
-        label->setAlignment(Qt::AlignRight);
-        label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-        extendItem(label, current);
+        auto *const view = qobject_cast<QAbstractItemView *>(parent());
+        // A rated panel edits the items, so it needs the view's model, which is not const.
+        if (d->ratedMatches && view && view->model() == current.model()) {
+            extendItem(newRatedPanel(current, view->model(), view), current);
+        } else {
+            extendItem(newLabel(current, view), current);
+        }
     }
 }

@@ -8,7 +8,10 @@
 #include <QItemSelection>
 #include <QSize>
 
+#include <memory>
+
 class QAbstractItemView;
+class MergeDelegatePrivate;
 
 /**
  * Paints the groups of duplicates in the merge dialog.
@@ -26,6 +29,14 @@ public:
     explicit MergeDelegate(QAbstractItemView *parent);
     ~MergeDelegate() override;
 
+    /**
+     * Whether the extender also tells each match's confidence and offers, beside each
+     * matched person, a "Not the same person" check box that sets the match item's
+     * MergeDistinctRole; off at first, for matches that carry no confidence.
+     */
+    void setRatedMatches(bool rated);
+    bool ratedMatches() const;
+
     /** The size of the avatars in a row, and of the rows themselves: s_decorationSize. */
     static QSize pictureSize();
 
@@ -41,6 +52,9 @@ public Q_SLOTS:
     void onClickContactParent(const QModelIndex &parent);
     /** Closes the extender of the first row of @p old and opens one for the first row of @p now. */
     void onSelectedContactsChanged(const QItemSelection &now, const QItemSelection &old);
+
+private:
+    std::unique_ptr<MergeDelegatePrivate> const d;
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include <LumoI18n/vlocalizedstring.h>
 #include <LumoPeople/duplicatesfinder.h>
 #include <LumoPeople/matchessolver.h>
+#include <LumoPeople/personmanager.h>
 #include <LumoPeople/personsmodel.h>
 #include <LumoWidgetsAddons/vpixmapsequence.h>
 #include <LumoWidgetsAddons/vpixmapsequencewidget.h>
@@ -22,6 +23,8 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Orvel;
 
 namespace
@@ -29,6 +32,7 @@ namespace
 const char s_translationDomain[] = "orvel5";
 const char s_searchRefusedWarning[] = "MergeDialog failed to launch the duplicates research";
 const char s_unknownDecorationWarning[] = "unknown decoration type";
+const char s_distinctFailedWarning[] = "MergeDialog failed to declare different persons:";
 const QSize s_minimumSize(450, 350);
 const QString s_busyIconName = QStringLiteral("process-working");
 const int s_busyIconSize = 22;
@@ -54,7 +58,7 @@ QIcon iconOf(const QVariant &decoration)
 }
 
 // An item for the person at @p person; @p match is the match the item stands for, null on a group.
-QStandardItem *newItem(const QPersistentModelIndex &person, const Match *match)
+QStandardItem *newItem(const QPersistentModelIndex &person, const Match *match, DuplicatesFinder::Mode mode)
 {
     auto *const item = new QStandardItem;
     item->setCheckable(true);
@@ -64,10 +68,81 @@ QStandardItem *newItem(const QPersistentModelIndex &person, const Match *match)
     item->setData(person.data(PersonsModel::PersonUriRole).toString(), MergeUriRole);
     if (match) {
         item->setData(QVariant::fromValue(*match), MergeMatchRole);
+        if (mode == DuplicatesFinder::ExtendedMode) {
+            item->setData(false, MergeDistinctRole);
+        }
     }
     item->setData(person.data(Qt::DisplayRole).toString(), Qt::DisplayRole);
     item->setData(iconOf(person.data(Qt::DecorationRole)), Qt::DecorationRole);
     return item;
+}
+
+using PersonPair = QPair<QPersistentModelIndex, QPersistentModelIndex>;
+
+// The matches the solver may carry out: in order, each unless it would join, into one
+// person, two persons of one of the @p distinct matches; the solver joins matches that
+// share a person, so leaving out the distinct match alone would not keep them apart.
+QList<Match> mergeableMatches(const QList<Match> &matches, const QList<Match> &distinct)
+{
+    if (distinct.isEmpty()) {
+        return matches;
+    }
+    QSet<PersonPair> apart;
+    for (const Match &match : distinct) {
+        apart.insert({match.firstIndex, match.secondIndex});
+        apart.insert({match.secondIndex, match.firstIndex});
+    }
+    // The persons that the matches taken so far join, each group under one number.
+    QHash<QPersistentModelIndex, int> groupOf;
+    QHash<int, QVector<QPersistentModelIndex>> members;
+    const auto groupFor = [&](const QPersistentModelIndex &person) {
+        const auto found = groupOf.constFind(person);
+        if (found != groupOf.cend()) {
+            return *found;
+        }
+        const int group = groupOf.size();
+        groupOf.insert(person, group);
+        members[group].append(person);
+        return group;
+    };
+    const auto keptApart = [&apart](const QVector<QPersistentModelIndex> &persons, const QVector<QPersistentModelIndex> &others) {
+        return std::any_of(persons.cbegin(), persons.cend(), [&](const QPersistentModelIndex &person) {
+            return std::any_of(others.cbegin(), others.cend(), [&](const QPersistentModelIndex &other) {
+                return apart.contains({person, other});
+            });
+        });
+    };
+    QList<Match> mergeable;
+    for (const Match &match : matches) {
+        const int first = groupFor(match.firstIndex);
+        const int second = groupFor(match.secondIndex);
+        if (first != second) {
+            if (keptApart(members.value(first), members.value(second))) {
+                continue;
+            }
+            for (const QPersistentModelIndex &person : members.take(second)) {
+                groupOf.insert(person, first);
+                members[first].append(person);
+            }
+        }
+        mergeable.append(match);
+    }
+    return mergeable;
+}
+
+bool isDistinct(const QStandardItem *matchItem)
+{
+    return matchItem->data(MergeDistinctRole).toBool();
+}
+
+QStringList contactsOf(const QPersistentModelIndex &person)
+{
+    QStringList contacts;
+    const QAbstractItemModel *const model = person.model();
+    for (int row = 0, rows = model ? model->rowCount(person) : 0; row < rows; ++row) {
+        contacts.append(model->index(row, 0, person).data(PersonsModel::ContactUriRole).toString());
+    }
+    return contacts;
 }
 }
 
@@ -82,6 +157,7 @@ public:
     QStandardItemModel *duplicates = nullptr;
     // The search runs once per dialog; the finder deletes itself when done.
     bool searchStarted = false;
+    DuplicatesFinder::Mode mode = DuplicatesFinder::ExactMode;
     VPixmapSequenceWidget *busyIndicator = nullptr;
 };
 
@@ -135,6 +211,16 @@ void MergeDialog::setPersonsModel(PersonsModel *model)
     connect(model, &QObject::destroyed, d->duplicates, &QStandardItemModel::clear, Qt::UniqueConnection);
 }
 
+void MergeDialog::setDuplicatesMode(DuplicatesFinder::Mode mode)
+{
+    d->mode = mode;
+}
+
+DuplicatesFinder::Mode MergeDialog::duplicatesMode() const
+{
+    return d->mode;
+}
+
 void MergeDialog::searchForDuplicates()
 {
     if (!d->model || d->model->rowCount() == 0 || d->searchStarted) {
@@ -143,6 +229,7 @@ void MergeDialog::searchForDuplicates()
     }
     d->searchStarted = true;
     auto *const finder = new DuplicatesFinder(d->model);
+    finder->setMode(d->mode);
     connect(finder, &VJob::result, this, &MergeDialog::searchForDuplicatesFinished);
     finder->start();
 }
@@ -154,9 +241,9 @@ void MergeDialog::searchForDuplicatesFinished(VJob *job)
     QList<QStandardItem *> groupItems;
     groupItems.reserve(groups.size());
     for (const QList<Match> &group : groups) {
-        QStandardItem *const groupItem = newItem(group.constFirst().firstIndex, nullptr);
+        QStandardItem *const groupItem = newItem(group.constFirst().firstIndex, nullptr, d->mode);
         for (const Match &match : group) {
-            groupItem->appendRow(newItem(match.secondIndex, &match));
+            groupItem->appendRow(newItem(match.secondIndex, &match, d->mode));
         }
         groupItems.append(groupItem);
     }
@@ -165,6 +252,7 @@ void MergeDialog::searchForDuplicatesFinished(VJob *job)
     d->duplicates->invisibleRootItem()->sortChildren(0);
 
     auto *const delegate = new MergeDelegate(d->view);
+    delegate->setRatedMatches(d->mode == DuplicatesFinder::ExtendedMode);
     d->view->setItemDelegate(delegate);
     connect(d->view->selectionModel(), &QItemSelectionModel::selectionChanged, delegate, &MergeDelegate::onSelectedContactsChanged);
     connect(d->view, &QAbstractItemView::doubleClicked, delegate, &MergeDelegate::onClickContactParent);
@@ -173,20 +261,42 @@ void MergeDialog::searchForDuplicatesFinished(VJob *job)
 void MergeDialog::onMergeButtonClicked()
 {
     // Matches whose persons left the model meanwhile are skipped by the solver.
-    QList<Match> matches;
+    QList<Match> checked;
+    QList<Match> distinct;
     for (int row = 0, rows = d->duplicates->rowCount(); row < rows; ++row) {
         const QStandardItem *const group = d->duplicates->item(row);
-        if (group->checkState() != Qt::Checked) {
-            continue;
-        }
         for (int child = 0, children = group->rowCount(); child < children; ++child) {
-            matches.append(group->child(child)->data(MergeMatchRole).value<Match>());
+            const QStandardItem *const matchItem = group->child(child);
+            const Match match = matchItem->data(MergeMatchRole).value<Match>();
+            if (isDistinct(matchItem)) {
+                distinct.append(match);
+            } else if (group->checkState() == Qt::Checked) {
+                checked.append(match);
+            }
         }
     }
+    recordDistinct(distinct);
 
-    auto *const solver = new MatchesSolver(matches, d->model, this);
+    auto *const solver = new MatchesSolver(mergeableMatches(checked, distinct), d->model, this);
     solver->start();
     d->busyIndicator->show();
     d->view->setEnabled(false);
     connect(solver, &VJob::finished, this, &QDialog::accept);
+}
+
+void MergeDialog::recordDistinct(const QList<Match> &matches)
+{
+    PersonManager *const manager = PersonManager::instance();
+    for (const Match &match : matches) {
+        // Every contact of one against every contact of the other: the decision holds
+        // whichever of them is later split off its person.
+        const QStringList others = contactsOf(match.secondIndex);
+        for (const QString &contact : contactsOf(match.firstIndex)) {
+            for (const QString &other : others) {
+                if (!manager->recordDistinctPair(contact, other)) {
+                    qCWarning(LUMO_PEOPLE_WIDGETS) << s_distinctFailedWarning << contact << other;
+                }
+            }
+        }
+    }
 }

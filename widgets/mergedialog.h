@@ -3,6 +3,8 @@
 
 #include <LumoPeopleWidgets/lumopeoplewidgets_export.h>
 
+#include <LumoPeople/duplicatesfinder.h>
+
 #include <QDialog>
 
 #include <memory>
@@ -36,10 +38,24 @@ public:
      */
     void setPersonsModel(PersonsModel *model);
 
+    /**
+     * Searches by @p mode; set it before the search starts. The exact mode is the
+     * default. In the extended mode every proposed person tells how sure the match is
+     * and can be marked "Not the same person": Ok then declares the contacts of both
+     * persons different persons in the person database of PersonManager::instance()
+     * (so that no later search proposes them again) and leaves that match out of the
+     * merge, also in a checked group.
+     */
+    void setDuplicatesMode(DuplicatesFinder::Mode mode);
+    DuplicatesFinder::Mode duplicatesMode() const;
+
 private Q_SLOTS:
     void searchForDuplicates();
     void searchForDuplicatesFinished(VJob *job);
     void onMergeButtonClicked();
+
+private:
+    void recordDistinct(const QList<Match> &matches);
 
 private:
     std::unique_ptr<MergeDialogPrivate> const d;

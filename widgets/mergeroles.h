@@ -9,6 +9,8 @@ namespace Orvel
 enum MergeRole {
     MergeUriRole = Qt::UserRole + 1, ///< the person URI of the item's person, as text
     MergeMatchRole = Qt::UserRole + 3, ///< on the matches of a group: the Orvel::Match
+    /// on the matches of a rated search: true once the user said the two are not the same person
+    MergeDistinctRole = Qt::UserRole + 4,
 };
 }
 

@@ -191,6 +191,8 @@ void MatchTest::reasonsAreNamedInTheUsersLanguage()
     match.reasons = {Match::NameMatch, Match::EmailMatch, Match::MatchReason(7), Match::EmailMatch};
     QCOMPARE(match.matchReasons(), (QStringList{QStringLiteral("Name"), QStringLiteral("E-Mail"), QStringLiteral("E-Mail")}));
     QVERIFY(Match().matchReasons().isEmpty());
+    match.reasons = {Match::SimilarNameMatch, Match::PhoneMatch};
+    QCOMPARE(match.matchReasons(), (QStringList{QStringLiteral("Ähnlicher Name"), QStringLiteral("Telefon")}));
 }
 
 void MatchTest::matchValueReadsTheComparedProperty()
@@ -207,9 +209,12 @@ void MatchTest::travelsInAVariant()
     QCOMPARE(QMetaType::type("Orvel::Match"), qMetaTypeId<Match>());
     const QMetaEnum reasons = Match::staticMetaObject.enumerator(Match::staticMetaObject.indexOfEnumerator("MatchReason"));
     QVERIFY(reasons.isValid());
-    QCOMPARE(reasons.keyCount(), 2);
-    QCOMPARE(reasons.valueToKey(Match::NameMatch), "NameMatch");
-    QCOMPARE(reasons.valueToKey(Match::EmailMatch), "EmailMatch");
+    // The reasons of the extended search come after the first two, which keep their values.
+    QCOMPARE(reasons.keyCount(), 4);
+    QCOMPARE(reasons.valueToKey(0), "NameMatch");
+    QCOMPARE(reasons.valueToKey(1), "EmailMatch");
+    QCOMPARE(reasons.valueToKey(2), "PhoneMatch");
+    QCOMPARE(reasons.valueToKey(3), "SimilarNameMatch");
 
     const Match match({Match::EmailMatch}, m_model.index(2, 0), m_model.index(1, 0));
     const QVariant variant = QVariant::fromValue(match);

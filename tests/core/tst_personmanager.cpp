@@ -1,5 +1,7 @@
 #include <LumoPeople/personmanager.h>
 
+#include "filepermissions.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -18,10 +20,7 @@
 #include <QTest>
 #include <QTextStream>
 
-#include <linux/capability.h>
 #include <sqlite3.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <limits>
 #include <memory>
@@ -146,26 +145,6 @@ public:
 private:
     sqlite3 *m_db = nullptr;
 };
-
-/**
- * Without the capabilities that let root ignore file modes, so that a file without write
- * permission cannot be written; a process of another user has none of them anyway.
- */
-bool dropFilePermissionOverrides()
-{
-    if (geteuid() != 0) {
-        return true;
-    }
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-    if (syscall(SYS_capget, &header, data) != 0) {
-        return false;
-    }
-    for (__user_cap_data_struct &set : data) {
-        set.effective = 0;
-    }
-    return syscall(SYS_capset, &header, data) == 0;
-}
 
 /**
  * The worker half of the concurrency test: opens the database, says "ready", waits for a
@@ -353,7 +332,7 @@ void PersonManagerTest::instanceKeepsItsFirstDatabase()
 
 void PersonManagerTest::metaObjectInterface()
 {
-    // The failure reports are plain C++: the meta-object stays as it always was.
+    // The failure reports are plain C++; the distinct pairs come after the merges.
     const QMetaObject &meta = PersonManager::staticMetaObject;
     QCOMPARE(meta.className(), "PersonManager");
     QStringList methods;
@@ -361,7 +340,9 @@ void PersonManagerTest::metaObjectInterface()
         methods.append(QString::fromLatin1(meta.method(i).typeName()) + QLatin1Char(' ') + QString::fromLatin1(meta.method(i).methodSignature()));
     }
     QCOMPARE(methods, (QStringList{QStringLiteral("void contactRemovedFromPerson(QString)"), QStringLiteral("void contactAddedToPerson(QString,QString)"),
-                                   QStringLiteral("QString mergeContacts(QStringList)"), QStringLiteral("bool unmergeContact(QString)")}));
+                                   QStringLiteral("void distinctPairRecorded(QString,QString)"), QStringLiteral("void distinctPairForgotten(QString,QString)"),
+                                   QStringLiteral("QString mergeContacts(QStringList)"), QStringLiteral("bool unmergeContact(QString)"),
+                                   QStringLiteral("bool recordDistinctPair(QString,QString)"), QStringLiteral("bool forgetDistinctPair(QString,QString)")}));
     QCOMPARE(meta.propertyCount() - meta.propertyOffset(), 0);
     QCOMPARE(meta.enumeratorCount() - meta.enumeratorOffset(), 0);
 }

@@ -142,6 +142,7 @@ private Q_SLOTS:
     void helpAndVersion();
     void listsPersonsAsJson();
     void proposesDuplicates();
+    void allDuplicatesAreRatedUntilDeclaredDistinct();
     void sortsDuplicates();
     void mergeAndUnmergeRoundTrip();
     void refusedOperations_data();
@@ -399,6 +400,48 @@ void LumoPeopleToolTest::proposesDuplicates()
     const ToolRun text = run({QStringLiteral("duplicates")});
     QCOMPARE(text.exitCode, 0);
     QCOMPARE(text.out, QStringLiteral("Ada Quill: %1  ~  %2  (name)\n").arg(idOf(match.value(QLatin1String("first"))), idOf(match.value(QLatin1String("second")))));
+}
+
+void LumoPeopleToolTest::allDuplicatesAreRatedUntilDeclaredDistinct()
+{
+    // The home Ada once more, written otherwise: the same address in other case.
+    QVERIFY(writeFile(m_collection + QLatin1String("/ada-caps.vcf"), "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:QUILL\\, ada\r\nEMAIL:ADA@Example.org\r\nEND:VCARD\r\n"));
+    QString home;
+    QString caps;
+    for (const QJsonValue &person : listPersons()) {
+        const QJsonArray emails = person.toObject().value(QLatin1String("emails")).toArray();
+        if (emails.contains(QStringLiteral("ada@example.org"))) {
+            home = idOf(person);
+        } else if (emails.contains(QStringLiteral("ADA@Example.org"))) {
+            caps = idOf(person);
+        }
+    }
+    QVERIFY(!home.isEmpty() && !caps.isEmpty());
+    const auto pairsOf = [this](const QStringList &arguments) {
+        const ToolRun result = run(arguments);
+        QHash<QSet<QString>, QString> pairs;
+        for (const QJsonValue &value : parseJson(result.out).array()) {
+            const QJsonObject match = value.toObject();
+            const QStringList reasons = match.value(QLatin1String("reasons")).toVariant().toStringList();
+            pairs.insert({idOf(match.value(QLatin1String("first"))), idOf(match.value(QLatin1String("second")))},
+                         reasons.join(QLatin1Char(',')) + QLatin1Char(';') + match.value(QLatin1String("confidence")).toString());
+        }
+        return pairs;
+    };
+    const QStringList all{QStringLiteral("--json"), QStringLiteral("duplicates"), QStringLiteral("--all")};
+    // The work Ada has another address: her name alone is no match in this mode.
+    const QHash<QSet<QString>, QString> extended = pairsOf(all);
+    QCOMPARE(extended.size(), 1);
+    QCOMPARE(extended.value({home, caps}), QStringLiteral("similar-name,email;strong"));
+    QCOMPARE(pairsOf({QStringLiteral("--json"), QStringLiteral("duplicates")}).size(), 1);
+    const ToolRun text = run({QStringLiteral("duplicates"), QStringLiteral("--all")});
+    QVERIFY2(text.out.contains(QLatin1String("  (similar-name, email; strong)\n")), qPrintable(text.out));
+
+    const ToolRun distinct = run({QStringLiteral("distinct"), caps, home});
+    QCOMPARE(distinct.exitCode, 0);
+    QCOMPARE(distinct.errorLines, QStringList());
+    QCOMPARE(pairsOf(all).size(), 0);
+    QCOMPARE(run({QStringLiteral("distinct"), home, home}).exitCode, 1);
 }
 
 void LumoPeopleToolTest::sortsDuplicates()

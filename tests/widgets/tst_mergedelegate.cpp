@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
@@ -52,6 +53,7 @@ private Q_SLOTS:
     void namesShowAsTheyAreNotAsMarkup();
     void selectionMovesTheExtender();
     void doubleClickTogglesTheExtender();
+    void ratedExtenderTellsConfidenceAndTakesTheChoice();
 
 private:
     // A group of @p matches persons matched with row 0 of the persons, the n-th with reasons @p reasons.
@@ -278,6 +280,40 @@ void MergeDelegateTest::doubleClickTogglesTheExtender()
     QVERIFY(m_delegate->isExtended(group));
     m_delegate->onClickContactParent(QModelIndex());
     QVERIFY(m_delegate->isExtended(group));
+}
+
+void MergeDelegateTest::ratedExtenderTellsConfidenceAndTakesTheChoice()
+{
+    QVERIFY(!m_delegate->ratedMatches());
+    m_delegate->setRatedMatches(true);
+    QVERIFY(m_delegate->ratedMatches());
+    const QModelIndex group = addGroup(QStringLiteral("Ann"), 2, {{Match::SimilarNameMatch, Match::PhoneMatch}});
+    // The second match is rated strong, the first keeps the weak rating of a plain match.
+    const QModelIndex strongItem = m_groups->index(1, 0, group);
+    const Match plain = strongItem.data(MergeMatchRole).value<Match>();
+    m_groups->setData(strongItem, QVariant::fromValue(Match(plain.reasons, plain.firstIndex, plain.secondIndex, Match::StrongConfidence)),
+                      MergeMatchRole);
+    m_groups->setData(strongItem, true, MergeDistinctRole);
+
+    m_delegate->onClickContactParent(group);
+    runDeferredDeletes();
+
+    QVERIFY(m_delegate->isExtended(group));
+    QStringList lines;
+    for (const QLabel *label : m_view->viewport()->findChildren<QLabel *>()) {
+        lines.append(label->text());
+    }
+    QCOMPARE(lines, (QStringList{"Bob: Ähnlicher Name, Telefon (unsicher)", "Carl: Name (sicher)"}));
+    const QList<QCheckBox *> boxes = m_view->viewport()->findChildren<QCheckBox *>();
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes.at(0)->text(), QStringLiteral("Nicht dieselbe Person"));
+    QVERIFY(!boxes.at(0)->isChecked());
+    QVERIFY(boxes.at(1)->isChecked());
+
+    boxes.at(0)->setChecked(true);
+    boxes.at(1)->setChecked(false);
+    QCOMPARE(m_groups->index(0, 0, group).data(MergeDistinctRole), QVariant(true));
+    QCOMPARE(strongItem.data(MergeDistinctRole), QVariant(false));
 }
 
 QTEST_MAIN(MergeDelegateTest)

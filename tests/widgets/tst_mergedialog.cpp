@@ -15,6 +15,7 @@
 #include "testmessagelog.h"
 
 #include <QAbstractItemModelTester>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLayout>
@@ -36,6 +37,8 @@ using namespace Orvel;
 
 // A group as the URI of its person followed by those of its matched persons.
 using Groups = QList<QStringList>;
+// Contact pairs declared different persons, as PersonManager lists them.
+using ContactPairs = QList<QPair<QString, QString>>;
 
 namespace
 {
@@ -114,8 +117,20 @@ private Q_SLOTS:
     void cancelRejectsWithoutStoppingTheMerge();
     void modelDeletedWhileOpenEmptiesTheList_data();
     void modelDeletedWhileOpenEmptiesTheList();
+    void extendedModeRatesEveryProposedPerson();
+    void notTheSamePersonIsDeclaredOnOk_data();
+    void notTheSamePersonIsDeclaredOnOk();
+    void cancelDeclaresNothing();
 
 private:
+    // Like useNames(), each contact also with the e-mail address of its entry in @p emails.
+    void useCards(const QStringList &names, const QStringList &emails);
+    // The extended search's dialog, open, with the extender of group @p groupRow shown.
+    void openExtendedAt(int groupRow);
+    // The "not the same person" boxes of the open extender, one per match.
+    QList<QCheckBox *> distinctBoxes() const;
+    static void forgetDistinctPairs();
+
     // Contacts src:0 .. src:<n - 1> with @p names, loaded, and a model over them in that row order.
     void useNames(const QStringList &names);
     // A dialog over the model, with its search done.
@@ -175,6 +190,38 @@ void MergeDialogTest::useNames(const QStringList &names)
     m_modelTester = std::make_unique<QAbstractItemModelTester>(m_model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     for (int row = 0; row < names.size(); ++row) {
         QCOMPARE(m_model->index(row, 0).data(PersonsModel::PersonUriRole).toString(), contactUri(row));
+    }
+}
+
+void MergeDialogTest::useCards(const QStringList &names, const QStringList &emails)
+{
+    for (int row = 0; row < names.size(); ++row) {
+        m_source->store()->addContact(contactUri(row), {{AbstractContact::NameProperty, names.at(row)},
+                                                        {AbstractContact::AllEmailsProperty, QStringList{emails.at(row)}}});
+    }
+    m_source->store()->finishInitialFetch(true);
+    m_model = std::make_unique<DecoratedPersonsModel>();
+    m_modelTester = std::make_unique<QAbstractItemModelTester>(m_model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+}
+
+void MergeDialogTest::openExtendedAt(int groupRow)
+{
+    m_dialog->setDuplicatesMode(DuplicatesFinder::ExtendedMode);
+    openDialog();
+    view()->selectionModel()->select(duplicates()->index(groupRow, 0), QItemSelectionModel::ClearAndSelect);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QList<QCheckBox *> MergeDialogTest::distinctBoxes() const
+{
+    return view()->viewport()->findChildren<QCheckBox *>();
+}
+
+void MergeDialogTest::forgetDistinctPairs()
+{
+    PersonManager *const manager = PersonManager::instance();
+    for (const auto &pair : manager->distinctPairs()) {
+        QVERIFY(manager->forgetDistinctPair(pair.first, pair.second));
     }
 }
 
@@ -553,6 +600,105 @@ void MergeDialogTest::modelDeletedWhileOpenEmptiesTheList()
         button(QDialogButtonBox::Ok)->click();
     }
     QTRY_COMPARE(accepted.count(), 1);
+    QCOMPARE(storedPersons(), Groups());
+}
+
+void MergeDialogTest::extendedModeRatesEveryProposedPerson()
+{
+    QCOMPARE(m_dialog->duplicatesMode(), DuplicatesFinder::ExactMode);
+    useCards({"Zoë Auberlin", "Bob Lee", "zoe auberlin", "Auberlin, Zoë", "Bob Lee"},
+             {"zoe@example.org", "bob@example.org", "ZOE@example.org", "other@example.org", "robert@example.org"});
+    openExtendedAt(0);
+    QCOMPARE(m_dialog->duplicatesMode(), DuplicatesFinder::ExtendedMode);
+
+    // The exact rule would propose nothing here; a name alone against differing
+    // addresses is no match, so the two Bob Lees stay apart.
+    QCOMPARE(shownGroups(), (Groups{{"src:0", "src:2"}}));
+    const QStandardItem *const match = duplicates()->item(0)->child(0);
+    QCOMPARE(match->data(MergeDistinctRole), QVariant(false));
+    QCOMPARE(match->data(MergeMatchRole).value<Match>().confidence(), Match::StrongConfidence);
+
+    const QList<QLabel *> lines = view()->viewport()->findChildren<QLabel *>();
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.constFirst()->text(), QStringLiteral("zoe auberlin: Ähnlicher Name, E-Mail (sicher)"));
+    const QList<QCheckBox *> boxes = distinctBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.constFirst()->text(), QStringLiteral("Nicht dieselbe Person"));
+    QVERIFY(!boxes.constFirst()->isChecked());
+
+    boxes.constFirst()->setChecked(true);
+    QCOMPARE(match->data(MergeDistinctRole), QVariant(true));
+    // Opened again, the extender shows the choice made.
+    view()->selectionModel()->clearSelection();
+    view()->selectionModel()->select(duplicates()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(distinctBoxes().size(), 1);
+    QVERIFY(distinctBoxes().constFirst()->isChecked());
+}
+
+void MergeDialogTest::notTheSamePersonIsDeclaredOnOk_data()
+{
+    QTest::addColumn<bool>("groupChecked");
+    QTest::addColumn<QList<int>>("markedMatches");
+    QTest::addColumn<Groups>("merged");
+    QTest::addColumn<ContactPairs>("distinct");
+
+    // Three cards of one address: the group of src:0 holds the matches (0, 1), (0, 2) and (1, 2).
+    QTest::newRow("nothing marked, checked") << true << QList<int>() << Groups{{"src:0", "src:1", "src:2"}} << ContactPairs();
+    QTest::newRow("one marked, unchecked") << false << QList<int>{0} << Groups() << ContactPairs{{"src:0", "src:1"}};
+    // The other two matches would join src:0 and src:1 through src:2: only the first of them is merged.
+    QTest::newRow("one marked, checked") << true << QList<int>{0} << Groups{{"src:0", "src:2"}} << ContactPairs{{"src:0", "src:1"}};
+    QTest::newRow("all marked, checked") << true << QList<int>{0, 1, 2} << Groups()
+                                         << ContactPairs{{"src:0", "src:1"}, {"src:0", "src:2"}, {"src:1", "src:2"}};
+}
+
+void MergeDialogTest::notTheSamePersonIsDeclaredOnOk()
+{
+    QFETCH(bool, groupChecked);
+    QFETCH(QList<int>, markedMatches);
+    QFETCH(Groups, merged);
+    QFETCH(ContactPairs, distinct);
+
+    forgetDistinctPairs();
+    useCards({"Ann Lee", "Ann Lee", "ann lee"}, {"ann@example.org", "ann@example.org", "Ann@Example.org"});
+    openExtendedAt(0);
+    QCOMPARE(shownGroups(), (Groups{{"src:0", "src:1", "src:2", "src:2"}}));
+    const QList<QCheckBox *> boxes = distinctBoxes();
+    QCOMPARE(boxes.size(), 3);
+    for (const int match : markedMatches) {
+        boxes.at(match)->setChecked(true);
+    }
+    if (groupChecked) {
+        check(0);
+    }
+    // Nothing is stored before Ok.
+    QCOMPARE(PersonManager::instance()->distinctPairs(), (ContactPairs()));
+    QSignalSpy recorded(PersonManager::instance(), &PersonManager::distinctPairRecorded);
+    QSignalSpy accepted(m_dialog.get(), &QDialog::accepted);
+    const TestMessageLog log;
+
+    button(QDialogButtonBox::Ok)->click();
+    QTRY_COMPARE(accepted.count(), 1);
+
+    QCOMPARE(PersonManager::instance()->distinctPairs(), distinct);
+    QCOMPARE(recorded.count(), distinct.size());
+    QCOMPARE(storedPersons(), merged);
+    QVERIFY(log.warnings().isEmpty());
+    forgetDistinctPairs();
+}
+
+void MergeDialogTest::cancelDeclaresNothing()
+{
+    forgetDistinctPairs();
+    useCards({"Ann Lee", "ann lee"}, {"ann@example.org", "ann@example.org"});
+    openExtendedAt(0);
+    distinctBoxes().constFirst()->setChecked(true);
+    check(0);
+
+    button(QDialogButtonBox::Cancel)->click();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(PersonManager::instance()->distinctPairs(), (ContactPairs()));
     QCOMPARE(storedPersons(), Groups());
 }
 

@@ -22,6 +22,8 @@ QString storeFailureText(const PersonManager *manager, PersonManager::Failure fa
         return tr("The contact \"%1\" already belongs to the person \"%2\".").arg(manager->lastFailureContact(), manager->lastFailureUri());
     case Failure::TooFewIds:
         return tr("Select at least two different persons to merge.");
+    case Failure::NotAContactPair:
+        return tr("\"%1\" cannot be declared a different person: it is a person, or named twice.").arg(manager->lastFailureUri());
     case Failure::Busy:
         return tr("The person database is busy: another program holds it.");
     case Failure::ReadOnly:

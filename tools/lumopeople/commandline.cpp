@@ -24,6 +24,7 @@ const CommandSyntax s_commands[] = {
     {"duplicates", CommandLine::Duplicates, 0, 0, "duplicates", true},
     {"merge", CommandLine::Merge, 2, -1, "merge ID ID...", false},
     {"unmerge", CommandLine::Unmerge, 1, 1, "unmerge ID", false},
+    {"distinct", CommandLine::Distinct, 2, 2, "distinct ID ID", false},
     {"add", CommandLine::Add, 1, -1, "add KEY=VALUE...", false},
     {"delete", CommandLine::Delete, 1, 1, "delete ID", false},
     {"sync", CommandLine::Sync, 0, 0, "sync", false},
@@ -43,9 +44,12 @@ const QString s_commandsHelp = QStringLiteral(
     "Commands:\n"
     "  list                 every person with its contacts\n"
     "  show ID              one person: name, e-mails, phones, groups, contacts\n"
-    "  duplicates           pairs of persons that look like the same human being\n"
+    "  duplicates           pairs of persons that look like the same human being (equal names);\n"
+    "                       with --all also names written differently, shared e-mail addresses\n"
+    "                       and phone numbers, rated strong or weak, never pairs declared distinct\n"
     "  merge ID ID...       make two or more persons one person; prints its URI\n"
     "  unmerge ID           dissolve a person, or take one contact out of its person\n"
+    "  distinct ID ID       declare two persons or contacts different human beings\n"
     "  add KEY=VALUE...     create a contact in an editable data source; prints its URI\n"
     "  delete ID            delete a contact from its data source\n"
     "  sync                 synchronise every CardDAV account now; prints what changed\n"
@@ -109,10 +113,11 @@ CommandLine::CommandLine()
     , m_databaseOption(QStringLiteral("database"), QStringLiteral("Use the person database at <path>."), QStringLiteral("path"))
     , m_collectionOption(QStringLiteral("collection"), QStringLiteral("Let add write into the collection <name>."), QStringLiteral("name"))
     , m_verboseOption(QStringLiteral("verbose"), QStringLiteral("Show the log messages of the libraries and data sources."))
+    , m_allOption(QStringLiteral("all"), QStringLiteral("Let duplicates also match e-mail addresses, phone numbers and names written differently."))
 {
     m_parser.setApplicationDescription(s_description);
     // Our own help option: the parser's would also offer --help-all, which only adds Qt's options.
-    m_parser.addOptions({m_helpOption, m_versionOption, m_jsonOption, m_databaseOption, m_collectionOption, m_verboseOption});
+    m_parser.addOptions({m_helpOption, m_versionOption, m_jsonOption, m_databaseOption, m_collectionOption, m_verboseOption, m_allOption});
     m_parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The command to run, see below."), QStringLiteral("command [arguments...]"));
 }
 
@@ -142,6 +147,9 @@ CommandLine::Request CommandLine::parse(const QStringList &arguments)
     }
     if (m_parser.isSet(m_jsonOption) && !syntax->listing) {
         return fail(QStringLiteral("--json applies to list, show and duplicates, not to %1").arg(name));
+    }
+    if (m_parser.isSet(m_allOption) && syntax->command != Duplicates) {
+        return fail(QStringLiteral("--all applies to duplicates, not to %1").arg(name));
     }
     if (m_parser.isSet(m_collectionOption) && syntax->command != Add) {
         return fail(QStringLiteral("--collection applies to add, not to %1").arg(name));
@@ -190,6 +198,11 @@ QStringList CommandLine::commandArguments() const
 bool CommandLine::json() const
 {
     return m_parser.isSet(m_jsonOption);
+}
+
+bool CommandLine::allDuplicates() const
+{
+    return m_parser.isSet(m_allOption);
 }
 
 bool CommandLine::verbose() const

@@ -8,7 +8,7 @@
 class CommandLine
 {
 public:
-    enum Command { List, Show, Duplicates, Merge, Unmerge, Add, Delete, Sync };
+    enum Command { List, Show, Duplicates, Merge, Unmerge, Distinct, Add, Delete, Sync };
     /** What parse() found the user to ask for. */
     enum Request {
         RunCommand,
@@ -29,6 +29,8 @@ public:
     /** The arguments after the subcommand. */
     QStringList commandArguments() const;
     bool json() const;
+    /** Whether duplicates searches in the extended mode (--all). */
+    bool allDuplicates() const;
     bool verbose() const;
     /** The person database to use; empty for the user's default one. */
     QString databasePath() const;
@@ -45,6 +47,7 @@ private:
     const QCommandLineOption m_databaseOption;
     const QCommandLineOption m_collectionOption;
     const QCommandLineOption m_verboseOption;
+    const QCommandLineOption m_allOption;
     QString m_errorText;
     Command m_command = List;
     QStringList m_commandArguments;

@@ -82,6 +82,19 @@ bool DatabaseAccess::unmerge(const QString &uri) const
     });
 }
 
+bool DatabaseAccess::recordDistinct(const QVector<QPair<QString, QString>> &pairs) const
+{
+    for (const QPair<QString, QString> &pair : pairs) {
+        const bool recorded = change([&] {
+            return PersonManager::instance()->recordDistinctPair(pair.first, pair.second);
+        });
+        if (!recorded) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QString DatabaseAccess::failureText(Failure failure) const
 {
     const PersonManager *const manager = PersonManager::instance();
@@ -94,6 +107,8 @@ QString DatabaseAccess::failureText(Failure failure) const
         return QStringLiteral("the contact %1 is already in %2 (merge %2 instead)").arg(quotedText(manager->lastFailureContact()), manager->lastFailureUri());
     case Failure::TooFewIds:
         return QStringLiteral("nothing to merge: the IDs name fewer than two persons");
+    case Failure::NotAContactPair:
+        return QStringLiteral("%1 cannot be declared distinct: it is a person or named twice").arg(quotedText(manager->lastFailureUri()));
     case Failure::Busy:
         return QStringLiteral("the person database %1 is busy (another program holds it)").arg(quotedText(m_file));
     case Failure::ReadOnly:

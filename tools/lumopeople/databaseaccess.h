@@ -3,7 +3,9 @@
 
 #include <LumoPeople/personmanager.h>
 
+#include <QPair>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 
@@ -39,6 +41,9 @@ public:
 
     /** Dissolves the person or takes the contact @p uri out of its person; false after printing why not. */
     bool unmerge(const QString &uri) const;
+
+    /** Declares each of @p pairs of contact URIs different persons; false after printing why not. */
+    bool recordDistinct(const QVector<QPair<QString, QString>> &pairs) const;
 
 private:
     /** One line for the user saying what @p failure means. */

@@ -21,6 +21,7 @@
 static const QString s_firstKey = QStringLiteral("first");
 static const QString s_secondKey = QStringLiteral("second");
 static const QString s_reasonsKey = QStringLiteral("reasons");
+static const QString s_confidenceKey = QStringLiteral("confidence");
 static const QString s_listSeparator = QStringLiteral(", ");
 static const QString s_columnGap = QStringLiteral("  ");
 static const QByteArray s_pairSeparator = QByteArrayLiteral("  ~  ");
@@ -30,6 +31,12 @@ static const QString s_pluginNamespace = QStringLiteral("orvel/datasource");
 // The words for the reasons of a match, in JSON and text alike.
 static const QString s_nameReason = QStringLiteral("name");
 static const QString s_emailReason = QStringLiteral("email");
+static const QString s_phoneReason = QStringLiteral("phone");
+static const QString s_similarNameReason = QStringLiteral("similar-name");
+// The words for the confidence of a match of the extended mode.
+static const QString s_strongConfidence = QStringLiteral("strong");
+static const QString s_weakConfidence = QStringLiteral("weak");
+static const QString s_confidenceSeparator = QStringLiteral("; ");
 
 // Where records lie in the printed arrays: each element one level deep, the two persons
 // of a duplicate one level further.
@@ -46,6 +53,12 @@ static QStringList reasonWords(const QList<Orvel::Match::MatchReason> &reasons)
             break;
         case Orvel::Match::EmailMatch:
             words.append(s_emailReason);
+            break;
+        case Orvel::Match::PhoneMatch:
+            words.append(s_phoneReason);
+            break;
+        case Orvel::Match::SimilarNameMatch:
+            words.append(s_similarNameReason);
             break;
         }
     }
@@ -143,24 +156,30 @@ void ListingCommands::show(const QString &id)
     Q_EMIT finished(int(ExitStatus::Success));
 }
 
-void ListingCommands::duplicates()
+static QString confidenceWord(Orvel::Match::Confidence confidence)
+{
+    return confidence == Orvel::Match::StrongConfidence ? s_strongConfidence : s_weakConfidence;
+}
+
+void ListingCommands::duplicates(bool extended)
 {
     reportEmptyState();
     // Without persons there is nothing to compare, and the finder would only warn about it.
     if (m_catalog->model()->rowCount() == 0) {
-        printDuplicates({});
+        printDuplicates({}, extended);
         Q_EMIT finished(int(ExitStatus::Success));
         return;
     }
     auto *const finder = new Orvel::DuplicatesFinder(m_catalog->model(), this);
-    connect(finder, &VJob::result, this, [this](VJob *job) {
-        printDuplicates(static_cast<Orvel::DuplicatesFinder *>(job)->results());
+    finder->setMode(extended ? Orvel::DuplicatesFinder::ExtendedMode : Orvel::DuplicatesFinder::ExactMode);
+    connect(finder, &VJob::result, this, [this, extended](VJob *job) {
+        printDuplicates(static_cast<Orvel::DuplicatesFinder *>(job)->results(), extended);
         Q_EMIT finished(int(ExitStatus::Success));
     });
     finder->start();
 }
 
-void ListingCommands::printDuplicates(const QList<Orvel::Match> &matches) const
+void ListingCommands::printDuplicates(const QList<Orvel::Match> &matches, bool withConfidence) const
 {
     // A person can be in many matches (all of a common name pair up): each is known by a
     // number of its own, and its name, ID and record are read once.
@@ -175,8 +194,9 @@ void ListingCommands::printDuplicates(const QList<Orvel::Match> &matches) const
         numberOfRow.insert(row.row(), persons.size() - 1);
         return persons.size() - 1;
     };
-    // The reasons of a match by their number among the different ones; they are nearly always the same.
-    QVector<QList<Orvel::Match::MatchReason>> reasonLists;
+    // The reasons and confidence of a match by their number among the different ones; they are nearly always the same.
+    using Evidence = QPair<QList<Orvel::Match::MatchReason>, Orvel::Match::Confidence>;
+    QVector<Evidence> reasonLists;
     struct Duplicate {
         quint64 place; // first the two persons' numbers, then their ranks as printed
         int reasons;
@@ -184,9 +204,10 @@ void ListingCommands::printDuplicates(const QList<Orvel::Match> &matches) const
     QVector<Duplicate> duplicates;
     duplicates.reserve(matches.size());
     for (const Orvel::Match &match : matches) {
-        int reasons = reasonLists.indexOf(match.reasons);
+        const Evidence evidence(match.reasons, match.confidence());
+        int reasons = reasonLists.indexOf(evidence);
         if (reasons < 0) {
-            reasonLists.append(match.reasons);
+            reasonLists.append(evidence);
             reasons = reasonLists.size() - 1;
         }
         duplicates.append({quint64(numberOf(match.firstIndex)) << 32 | quint64(numberOf(match.secondIndex)), reasons});
@@ -239,8 +260,12 @@ void ListingCommands::printDuplicates(const QList<Orvel::Match> &matches) const
         QVector<QByteArray> firstParts(persons.size());
         QVector<QByteArray> secondParts(persons.size());
         QVector<QByteArray> reasonParts;
-        for (const QList<Orvel::Match::MatchReason> &reasons : qAsConst(reasonLists)) {
-            reasonParts.append("  (" + reasonWords(reasons).join(s_listSeparator).toUtf8() + ")\n");
+        for (const Evidence &evidence : qAsConst(reasonLists)) {
+            QString words = reasonWords(evidence.first).join(s_listSeparator);
+            if (withConfidence) {
+                words += s_confidenceSeparator + confidenceWord(evidence.second);
+            }
+            reasonParts.append("  (" + words.toUtf8() + ")\n");
         }
         for (const Duplicate &duplicate : qAsConst(duplicates)) {
             const int first = firstOf(duplicate);
@@ -270,10 +295,15 @@ void ListingCommands::printDuplicates(const QList<Orvel::Match> &matches) const
     json.beginArray();
     for (const Duplicate &duplicate : qAsConst(duplicates)) {
         json.beginObject();
+        // Keys in alphabetical order, as everywhere in the output.
+        if (withConfidence) {
+            json.key(s_confidenceKey);
+            json.value(confidenceWord(reasonLists.at(duplicate.reasons).second));
+        }
         json.key(s_firstKey);
         json.insert(recordOf(firstOf(duplicate)));
         json.key(s_reasonsKey);
-        json.value(reasonWords(reasonLists.at(duplicate.reasons)));
+        json.value(reasonWords(reasonLists.at(duplicate.reasons).first));
         json.key(s_secondKey);
         json.insert(recordOf(secondOf(duplicate)));
         json.endObject();

@@ -22,8 +22,12 @@ public:
 
     void list();
     void show(const QString &id);
-    /** Starts the duplicates finder; finished() follows when it has reported. */
-    void duplicates();
+    /**
+     * Starts the duplicates finder, by the exact rule or, with @p extended, in its
+     * extended mode, whose matches also show their confidence; finished() follows when
+     * it has reported.
+     */
+    void duplicates(bool extended);
 
 Q_SIGNALS:
     void finished(int exitCode);
@@ -31,7 +35,7 @@ Q_SIGNALS:
 private:
     void listAsText(const QVector<PersonCatalog::ListedPerson> &persons) const;
     /** Prints @p matches, sorted by the first person's name and then by the two IDs. */
-    void printDuplicates(const QList<Orvel::Match> &matches) const;
+    void printDuplicates(const QList<Orvel::Match> &matches, bool withConfidence) const;
     /** Says why there is nothing to list, when there is nothing. */
     void reportEmptyState() const;
 

@@ -78,7 +78,7 @@ int main(int argc, char **argv)
     }
     // Chosen before anything else can open the default database.
     const DatabaseAccess database(commandLine.databasePath());
-    if (!database.open(command == CommandLine::Merge ? DatabaseAccess::Use::Write : DatabaseAccess::Use::Read)) {
+    if (!database.open(command == CommandLine::Merge || command == CommandLine::Distinct ? DatabaseAccess::Use::Write : DatabaseAccess::Use::Read)) {
         return int(ExitStatus::Refused);
     }
 
@@ -109,13 +109,16 @@ int main(int argc, char **argv)
             listing.show(arguments.first());
             break;
         case CommandLine::Duplicates:
-            listing.duplicates();
+            listing.duplicates(commandLine.allDuplicates());
             break;
         case CommandLine::Merge:
             QCoreApplication::exit(store.merge(arguments));
             break;
         case CommandLine::Unmerge:
             QCoreApplication::exit(store.unmerge(arguments.first()));
+            break;
+        case CommandLine::Distinct:
+            QCoreApplication::exit(store.declareDistinct(arguments.at(0), arguments.at(1)));
             break;
         case CommandLine::Add:
             QCoreApplication::exit(store.reportAdded());

@@ -89,6 +89,34 @@ int StoreCommands::unmerge(const QString &id) const
     return m_database->unmerge(uri) ? int(ExitStatus::Success) : int(ExitStatus::Refused);
 }
 
+int StoreCommands::declareDistinct(const QString &id, const QString &otherId) const
+{
+    PersonManager *const manager = PersonManager::instance();
+    IdResolver resolver(m_catalog);
+    QVector<QStringList> contacts;
+    QStringList persons;
+    for (const QString &typed : {id, otherId}) {
+        const QString uri = resolver.resolve(typed);
+        if (uri.isNull()) {
+            return reportError(ExitStatus::Refused, resolver.errorText());
+        }
+        const bool isPerson = Orvel::isPersonUri(uri);
+        const QString owner = isPerson ? uri : manager->personUriForContact(uri);
+        persons.append(owner.isEmpty() ? uri : owner);
+        contacts.append(isPerson ? manager->contactsForPersonUri(uri) : QStringList{uri});
+    }
+    if (persons.at(0) == persons.at(1)) {
+        return reportError(ExitStatus::Refused, QStringLiteral("nothing to declare: both IDs name the person %1").arg(persons.at(0)));
+    }
+    QVector<QPair<QString, QString>> pairs;
+    for (const QString &contact : qAsConst(contacts.at(0))) {
+        for (const QString &other : qAsConst(contacts.at(1))) {
+            pairs.append({contact, other});
+        }
+    }
+    return m_database->recordDistinct(pairs) ? int(ExitStatus::Success) : int(ExitStatus::Refused);
+}
+
 int StoreCommands::remove(const QString &id) const
 {
     IdResolver resolver(m_catalog);

@@ -21,6 +21,11 @@ public:
     int merge(const QStringList &ids) const;
     /** Dissolves the person @p id, or takes the contact @p id out of its person. */
     int unmerge(const QString &id) const;
+    /**
+     * Declares the persons or contacts @p id and @p otherId different human beings: every
+     * contact of the one is stored as distinct from every contact of the other.
+     */
+    int declareDistinct(const QString &id, const QString &otherId) const;
     /** Deletes the contact @p id from the source that holds it. */
     int remove(const QString &id) const;
 

@@ -1,29 +1,34 @@
 #ifndef VCARDCONTACT_H
 #define VCARDCONTACT_H
 
-#include "format/vcard.h"
-
 #include <LumoPeopleBackend/abstracteditablecontact.h>
 
+#include <QByteArray>
 #include <QPointer>
-#include <QVariantMap>
-
-#include <mutex>
+#include <QString>
 
 class VCardStore;
 
 /**
  * One card of a vCard file, as read at one moment. A changed card becomes a new contact
- * object; changing a property writes it back to the file. Its properties are converted from
- * the parsed card when first asked for, the costly picture and card text each on its own:
- * converting them for every card would dominate reading an address book.
+ * object; changing a property writes it back to the file.
+ *
+ * It holds nothing but the card's text, shared with the index, and draws each property
+ * from the lines it depends on when asked (VCardContactMapping::contactProperty()): a
+ * parsed card and its converted properties would take several times the memory of the
+ * text, for every contact of an address book. Being unchanging, it may be read from any
+ * thread.
  */
 class VCardContact : public Orvel::AbstractEditableContact
 {
 public:
-    /** The card @p card of the file @p path, named @p uri. */
-    VCardContact(const QString &uri, const QString &path, const VCard &card, VCardStore *store);
+    /** The card of text @p text of the file @p fileName in the folder @p collection, named @p uri. */
+    VCardContact(const QString &uri, const QString &collection, const QString &fileName, const QByteArray &text,
+                 VCardStore *store);
     ~VCardContact() override;
+
+    /** The canonical absolute path of the file that holds the card. */
+    QString path() const;
 
     QVariant customProperty(const QString &key) const override;
     /** Writes the property into the card's file; the changed contact is announced as soon as it is written. */
@@ -34,14 +39,10 @@ public:
 
 private:
     QString const m_uri;
-    QString const m_path;
-    VCard const m_card;
-    mutable std::once_flag m_propertiesConverted;
-    mutable QVariantMap m_properties;
-    mutable std::once_flag m_pictureDecoded;
-    mutable QVariant m_picture;
-    mutable std::once_flag m_textConverted;
-    mutable QVariant m_textProperty;
+    // Shared with the index: its collections by path, their files by name.
+    QString const m_collection;
+    QString const m_fileName;
+    QByteArray const m_text;
     QPointer<VCardStore> const m_store;
 };
 

@@ -1,5 +1,6 @@
 #include "vcardcontactmapping.h"
 
+#include "format/vcardparser.h"
 #include "format/vcardsyntax.h"
 #include "format/vcardwriter.h"
 
@@ -10,6 +11,7 @@
 #include <QUrl>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -37,7 +39,7 @@ const QString NotPictureReason = QStringLiteral("is neither an image nor a URL")
 
 using PropertyList = QVarLengthArray<const VCard::Property *, 4>;
 
-/** The properties contactPropertiesWithoutPictureOrText() reads, indexes into FieldNames. */
+/** The vCard properties contact properties are drawn from, indexes into FieldNames. */
 enum Field {
     EmailField,
     TelField,
@@ -51,11 +53,30 @@ enum Field {
     BdayField,
     NicknameField,
     TitleField,
+    PhotoField,
     FieldCount
 };
 const QByteArray *const FieldNames[FieldCount] = {
     &VCardSyntax::Email, &VCardSyntax::Tel,  &VCardSyntax::Org,  &VCardSyntax::Fn,       &VCardSyntax::N,     &VCardSyntax::Categories,
-    &VCardSyntax::Impp,  &VCardSyntax::Uid,  &VCardSyntax::Note, &VCardSyntax::Bday,     &VCardSyntax::Nickname, &VCardSyntax::Title};
+    &VCardSyntax::Impp,  &VCardSyntax::Uid,  &VCardSyntax::Note, &VCardSyntax::Bday,     &VCardSyntax::Nickname, &VCardSyntax::Title,
+    &VCardSyntax::Photo};
+
+/** The properties of a card sorted by the fields they feed, in card order. */
+using Fields = std::array<PropertyList, FieldCount>;
+
+Fields fieldsOf(const QVector<VCard::Property> &properties)
+{
+    Fields fields;
+    for (const VCard::Property &property : properties) {
+        for (int field = 0; field < FieldCount; ++field) {
+            if (property.name == *FieldNames[field]) {
+                fields[field].append(&property);
+                break;
+            }
+        }
+    }
+    return fields;
+}
 
 /** The trimmed, non-empty values of @p properties, the preferred one first in @p preferred. */
 QStringList valuesOf(const PropertyList &properties, QString *preferred, QString (*clean)(const VCard::Property &))
@@ -125,13 +146,6 @@ QVariant pictureOf(const VCard::Property &photo)
     return url.isValid() && !url.scheme().isEmpty() ? QVariant(url) : QVariant();
 }
 
-void insertText(QVariantMap *map, const QString &key, const QString &value)
-{
-    if (!value.isEmpty()) {
-        map->insert(key, value);
-    }
-}
-
 QString firstValue(const PropertyList &properties)
 {
     for (const VCard::Property *property : properties) {
@@ -141,6 +155,142 @@ QString firstValue(const PropertyList &properties)
         }
     }
     return QString();
+}
+
+/** @p value as a contact property; a card without the data has none. */
+QVariant textValue(const QString &value)
+{
+    return value.isEmpty() ? QVariant() : QVariant(value);
+}
+
+QVariant listValue(const QStringList &values)
+{
+    return values.isEmpty() ? QVariant() : QVariant(values);
+}
+
+QString preferredValue(const PropertyList &properties, QString (*clean)(const VCard::Property &))
+{
+    QString preferred;
+    valuesOf(properties, &preferred, clean);
+    return preferred;
+}
+
+QStringList allValues(const PropertyList &properties, QString (*clean)(const VCard::Property &))
+{
+    QString preferred;
+    return valuesOf(properties, &preferred, clean);
+}
+
+QString organizationOf(const Fields &fields)
+{
+    return fields[OrgField].isEmpty() ? QString() : fields[OrgField].first()->components(QLatin1Char(';')).value(0).trimmed();
+}
+
+QString nameOf(const Fields &fields)
+{
+    QString name = firstValue(fields[FnField]);
+    if (name.isEmpty() && !fields[NField].isEmpty()) {
+        name = nameFromComponents(fields[NField].first()->components(QLatin1Char(';')));
+    }
+    // A card of an organisation, or of nothing but an address or a number, is known by that.
+    if (name.isEmpty()) {
+        name = organizationOf(fields);
+    }
+    if (name.isEmpty()) {
+        name = preferredValue(fields[EmailField], trimmedValue);
+    }
+    if (name.isEmpty()) {
+        name = preferredValue(fields[TelField], phoneNumber);
+    }
+    return name;
+}
+
+QStringList groupsOf(const Fields &fields)
+{
+    QStringList groups;
+    for (const VCard::Property *property : fields[CategoriesField]) {
+        const QStringList names = property->components(QLatin1Char(','));
+        for (const QString &group : names) {
+            const QString trimmed = group.trimmed();
+            if (!trimmed.isEmpty() && !groups.contains(trimmed)) {
+                groups.append(trimmed);
+            }
+        }
+    }
+    return groups;
+}
+
+/** The first of @p photos that is an inline image (a QImage) or a URI (a QUrl); invalid when none is. */
+QVariant pictureOf(const PropertyList &photos)
+{
+    for (const VCard::Property *photo : photos) {
+        const QVariant image = pictureOf(*photo);
+        if (image.isValid()) {
+            return image;
+        }
+    }
+    return QVariant();
+}
+
+/** A contact property and the vCard properties it is drawn from. */
+struct KeySource {
+    QString key;
+    QByteArrayList names;
+    /** Among names, those whose value, when they give one, is the property's whatever the others hold. */
+    QByteArrayList decisive;
+    QVariant (*value)(const Fields &fields);
+};
+
+/** Every contact property a card gives but its text. */
+const QVector<KeySource> &keySources()
+{
+    // Built on first use: the property names are constants of other files.
+    static const QVector<KeySource> sources = {
+        {AbstractContact::NameProperty,
+         {VCardSyntax::Fn, VCardSyntax::N, VCardSyntax::Org, VCardSyntax::Email, VCardSyntax::Tel},
+         {VCardSyntax::Fn},
+         [](const Fields &fields) { return textValue(nameOf(fields)); }},
+        {AbstractContact::EmailProperty, {VCardSyntax::Email}, {},
+         [](const Fields &fields) { return textValue(preferredValue(fields[EmailField], trimmedValue)); }},
+        {AbstractContact::AllEmailsProperty, {VCardSyntax::Email}, {},
+         [](const Fields &fields) { return listValue(allValues(fields[EmailField], trimmedValue)); }},
+        {AbstractContact::PhoneNumberProperty, {VCardSyntax::Tel}, {},
+         [](const Fields &fields) { return textValue(preferredValue(fields[TelField], phoneNumber)); }},
+        {AbstractContact::AllPhoneNumbersProperty, {VCardSyntax::Tel}, {},
+         [](const Fields &fields) { return listValue(allValues(fields[TelField], phoneNumber)); }},
+        {AbstractContact::GroupsProperty, {VCardSyntax::Categories}, {},
+         [](const Fields &fields) { return listValue(groupsOf(fields)); }},
+        {AbstractContact::PictureProperty, {VCardSyntax::Photo}, {},
+         [](const Fields &fields) { return pictureOf(fields[PhotoField]); }},
+        {VCardContactMapping::OrganizationProperty, {VCardSyntax::Org}, {},
+         [](const Fields &fields) { return textValue(organizationOf(fields)); }},
+        {VCardContactMapping::AllImppProperty, {VCardSyntax::Impp}, {},
+         [](const Fields &fields) { return listValue(allValues(fields[ImppField], trimmedValue)); }},
+        {VCardContactMapping::UidProperty, {VCardSyntax::Uid}, {},
+         [](const Fields &fields) { return textValue(firstValue(fields[UidField])); }},
+        {VCardContactMapping::NoteProperty, {VCardSyntax::Note}, {},
+         [](const Fields &fields) { return textValue(firstValue(fields[NoteField])); }},
+        {VCardContactMapping::BirthdayProperty, {VCardSyntax::Bday}, {},
+         [](const Fields &fields) { return textValue(firstValue(fields[BdayField])); }},
+        {VCardContactMapping::NicknameProperty, {VCardSyntax::Nickname}, {},
+         [](const Fields &fields) { return textValue(firstValue(fields[NicknameField])); }},
+        {VCardContactMapping::TitleProperty, {VCardSyntax::Title}, {},
+         [](const Fields &fields) { return textValue(firstValue(fields[TitleField])); }},
+    };
+    return sources;
+}
+
+/** The "vcard" property of a card of text @p text; invalid when @p text is empty. */
+QVariant textProperty(const QByteArray &text)
+{
+    if (text.isEmpty()) {
+        return QVariant();
+    }
+    // As QString::fromUtf8(QByteArray) reads it, up to the first NUL, but without its
+    // byte-by-byte search, which costs more than the conversion.
+    const void *const nul = std::memchr(text.constData(), '\0', size_t(text.size()));
+    const int length = nul ? int(static_cast<const char *>(nul) - text.constData()) : text.size();
+    return QString::fromUtf8(text.constData(), length);
 }
 
 /** The vCard property a contact key is written to. */
@@ -261,114 +411,43 @@ void addPreferredAndAll(const QVariantMap &properties, const QString &preferredK
 
 QVariantMap VCardContactMapping::contactProperties(const VCard &card)
 {
-    QVariantMap map = contactPropertiesWithoutPictureOrText(card);
-    const QVariant image = picture(card.photos());
-    if (image.isValid()) {
-        map.insert(AbstractContact::PictureProperty, image);
-    }
-    const QVariant cardText = textProperty(card.text());
-    if (cardText.isValid()) {
-        map.insert(AbstractContact::VCardProperty, cardText);
-    }
-    return map;
-}
-
-QVariantMap VCardContactMapping::contactPropertiesWithoutPictureOrText(const VCard &card)
-{
-    // One pass sorts the properties by the fields they feed.
-    std::array<PropertyList, FieldCount> fields;
-    for (const VCard::Property &property : card.properties()) {
-        for (int field = 0; field < FieldCount; ++field) {
-            if (property.name == *FieldNames[field]) {
-                fields[field].append(&property);
-                break;
-            }
-        }
-    }
-
+    const Fields fields = fieldsOf(card.properties());
     QVariantMap map;
-
-    QString preferredEmail;
-    const QStringList emails = valuesOf(fields[EmailField], &preferredEmail, trimmedValue);
-    if (!emails.isEmpty()) {
-        map.insert(AbstractContact::EmailProperty, preferredEmail);
-        map.insert(AbstractContact::AllEmailsProperty, emails);
-    }
-
-    QString preferredPhone;
-    const QStringList phones = valuesOf(fields[TelField], &preferredPhone, phoneNumber);
-    if (!phones.isEmpty()) {
-        map.insert(AbstractContact::PhoneNumberProperty, preferredPhone);
-        map.insert(AbstractContact::AllPhoneNumbersProperty, phones);
-    }
-
-    QString organization;
-    if (!fields[OrgField].isEmpty()) {
-        organization = fields[OrgField].first()->components(QLatin1Char(';')).value(0).trimmed();
-    }
-    insertText(&map, OrganizationProperty, organization);
-
-    QString name = firstValue(fields[FnField]);
-    if (name.isEmpty() && !fields[NField].isEmpty()) {
-        name = nameFromComponents(fields[NField].first()->components(QLatin1Char(';')));
-    }
-    // A card of an organisation, or of nothing but an address or a number, is known by that.
-    for (const QString *fallback : {&organization, &preferredEmail, &preferredPhone}) {
-        if (name.isEmpty()) {
-            name = *fallback;
+    for (const KeySource &source : keySources()) {
+        const QVariant value = source.value(fields);
+        if (value.isValid()) {
+            map.insert(source.key, value);
         }
     }
-    insertText(&map, AbstractContact::NameProperty, name);
-
-    QStringList groups;
-    for (const VCard::Property *property : qAsConst(fields[CategoriesField])) {
-        const QStringList names = property->components(QLatin1Char(','));
-        for (const QString &group : names) {
-            const QString trimmed = group.trimmed();
-            if (!trimmed.isEmpty() && !groups.contains(trimmed)) {
-                groups.append(trimmed);
-            }
-        }
+    const QVariant text = textProperty(card.text());
+    if (text.isValid()) {
+        map.insert(AbstractContact::VCardProperty, text);
     }
-    if (!groups.isEmpty()) {
-        map.insert(AbstractContact::GroupsProperty, groups);
-    }
-
-    QString preferredImpp;
-    const QStringList impps = valuesOf(fields[ImppField], &preferredImpp, trimmedValue);
-    if (!impps.isEmpty()) {
-        map.insert(AllImppProperty, impps);
-    }
-
-    insertText(&map, UidProperty, firstValue(fields[UidField]));
-    insertText(&map, NoteProperty, firstValue(fields[NoteField]));
-    insertText(&map, BirthdayProperty, firstValue(fields[BdayField]));
-    insertText(&map, NicknameProperty, firstValue(fields[NicknameField]));
-    insertText(&map, TitleProperty, firstValue(fields[TitleField]));
     return map;
 }
 
-QVariant VCardContactMapping::textProperty(const QByteArray &text)
+QVariant VCardContactMapping::contactProperty(const QByteArray &cardText, const QString &key)
 {
-    if (text.isEmpty()) {
+    if (key == AbstractContact::VCardProperty) {
+        return textProperty(cardText);
+    }
+    const auto &sources = keySources();
+    const auto source = std::find_if(sources.cbegin(), sources.cend(), [&key](const KeySource &candidate) {
+        return candidate.key == key;
+    });
+    if (source == sources.cend()) {
         return QVariant();
     }
-    // As QString::fromUtf8(QByteArray) reads it, up to the first NUL, but without its
-    // byte-by-byte search, which costs more than the conversion.
-    const void *const nul = std::memchr(text.constData(), '\0', size_t(text.size()));
-    const int length = nul ? int(static_cast<const char *>(nul) - text.constData()) : text.size();
-    return QString::fromUtf8(text.constData(), length);
-}
-
-QVariant VCardContactMapping::picture(const QVector<VCard::Property> &photos)
-{
-    for (const VCard::Property &photo : photos) {
-        const QVariant image = pictureOf(photo);
-        if (image.isValid()) {
-            return image;
+    // Only the lines of the properties asked for are decoded; usually the decisive ones are enough.
+    if (!source->decisive.isEmpty()) {
+        const QVector<VCard::Property> decisive = VCardParser::properties(cardText, source->decisive);
+        const QVariant value = source->value(fieldsOf(decisive));
+        if (value.isValid()) {
+            return value;
         }
     }
-    return QVariant();
+    const QVector<VCard::Property> properties = VCardParser::properties(cardText, source->names);
+    return source->value(fieldsOf(properties));
 }
 
 QStringList VCardContactMapping::writableKeys()

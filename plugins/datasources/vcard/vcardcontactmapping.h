@@ -30,15 +30,11 @@ public:
      */
     static QVariantMap contactProperties(const VCard &card);
     /**
-     * contactProperties() without the picture and the card's text, which are costly to
-     * convert: pass VCard::photos() to picture() and VCard::text() to textProperty() when
-     * they are asked for.
+     * The contact property @p key of the card of text @p cardText, as contactProperties() of
+     * the parsed card holds it (invalid when absent), drawn from the lines of the vCard
+     * properties it depends on alone: much cheaper than parsing the whole card.
      */
-    static QVariantMap contactPropertiesWithoutPictureOrText(const VCard &card);
-    /** The first of @p photos that is an inline image (a QImage) or a URI (a QUrl); invalid when none is. */
-    static QVariant picture(const QVector<VCard::Property> &photos);
-    /** The "vcard" property of a card of text @p text; invalid when @p text is empty. */
-    static QVariant textProperty(const QByteArray &text);
+    static QVariant contactProperty(const QByteArray &cardText, const QString &key);
 
     /** The contact property keys createCard() and withProperty() can write. */
     static QStringList writableKeys();

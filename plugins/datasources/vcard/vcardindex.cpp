@@ -3,11 +3,25 @@
 #include "vcardcontact.h"
 #include "vcardnaming.h"
 
+#include <algorithm>
+
 namespace
 {
+const QChar Separator = QLatin1Char('/');
+
 QString collectionOf(const QString &path)
 {
-    return path.left(path.lastIndexOf(QLatin1Char('/')));
+    return path.left(path.lastIndexOf(Separator));
+}
+
+QString fileNameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(Separator) + 1);
+}
+
+QString pathOf(const QString &collection, const QString &fileName)
+{
+    return collection + Separator + fileName;
 }
 }
 
@@ -23,67 +37,112 @@ QMap<QString, Orvel::AbstractContact::Ptr> VCardIndex::contacts() const
 
 int VCardIndex::fileCount() const
 {
-    return m_files.size();
+    return m_fileCount;
+}
+
+const VCardIndex::File *VCardIndex::file(const QString &path) const
+{
+    const auto collection = m_collections.constFind(collectionOf(path));
+    if (collection == m_collections.cend()) {
+        return nullptr;
+    }
+    const auto file = collection->constFind(fileNameOf(path));
+    return file == collection->cend() ? nullptr : &*file;
 }
 
 bool VCardIndex::hasFile(const QString &path, VCardSnapshot::Signature *signature) const
 {
-    const auto file = m_files.constFind(path);
-    if (file == m_files.cend()) {
-        return false;
+    const File *const found = file(path);
+    if (found && signature) {
+        *signature = found->signature;
     }
-    if (signature) {
-        *signature = file->signature;
+    return found;
+}
+
+QHash<QString, VCardSnapshot::Signature> VCardIndex::signatures() const
+{
+    QHash<QString, VCardSnapshot::Signature> signatures;
+    signatures.reserve(m_fileCount);
+    for (auto collection = m_collections.cbegin(); collection != m_collections.cend(); ++collection) {
+        for (auto file = collection->cbegin(); file != collection->cend(); ++file) {
+            signatures.insert(pathOf(collection.key(), file.key()), file->signature);
+        }
     }
-    return true;
+    return signatures;
 }
 
 QVector<VCardIndex::Card> VCardIndex::cards(const QString &path) const
 {
-    return m_files.value(path).cards;
+    const File *const found = file(path);
+    return found ? found->cards : QVector<Card>();
 }
 
 bool VCardIndex::find(const QString &uri, Location *location) const
 {
-    const auto found = m_locations.constFind(uri);
-    if (found == m_locations.cend()) {
+    const auto found = m_contacts.constFind(uri);
+    if (found == m_contacts.cend()) {
+        return false;
+    }
+    // The index makes every contact it holds, so each is a VCardContact and knows its file;
+    // its place in the file is not its own, as an unchanged card keeps its contact.
+    const QString path = static_cast<const VCardContact *>(found->data())->path();
+    const File *const holder = file(path);
+    if (!holder) {
+        return false;
+    }
+    const auto card = std::find_if(holder->cards.cbegin(), holder->cards.cend(), [&found](const Card &candidate) {
+        return candidate.contact == *found;
+    });
+    if (card == holder->cards.cend()) {
         return false;
     }
     if (location) {
-        *location = *found;
+        *location = {path, int(card - holder->cards.cbegin())};
     }
     return true;
 }
 
-void VCardIndex::install(const QString &path, const VCardSnapshot::Signature &signature, const QVector<VCard> &cards)
+void VCardIndex::install(const QString &path, const VCardSnapshot::Signature &signature, const QVector<QByteArray> &cards)
 {
     retire(path);
     File file;
     file.signature = signature;
     file.cards.reserve(cards.size());
-    for (const VCard &card : cards) {
-        file.cards.append({card, QString(), QString(), {}});
+    for (const QByteArray &text : cards) {
+        file.cards.append({text, QString(), QString(), {}});
     }
-    m_files.insert(path, file);
     const QString collection = collectionOf(path);
-    m_collections[collection].insert(path);
-    m_touched.insert(collection);
+    // The collection's key is the one string of its path that its files and contacts share.
+    auto files = m_collections.find(collection);
+    if (files == m_collections.end()) {
+        files = m_collections.insert(collection, Collection());
+    }
+    files->insert(fileNameOf(path), file);
+    ++m_fileCount;
+    m_touched.insert(files.key());
 }
 
 void VCardIndex::retire(const QString &path)
 {
-    const auto file = m_files.find(path);
-    if (file == m_files.end()) {
+    const auto files = m_collections.find(collectionOf(path));
+    if (files == m_collections.end()) {
         return;
     }
-    const QString collection = collectionOf(path);
+    const auto file = files->find(fileNameOf(path));
+    if (file != files->end()) {
+        retire(files.key(), file);
+    }
+}
+
+void VCardIndex::retire(const QString &collection, Collection::iterator file)
+{
     m_touched.insert(collection);
     for (const Card &card : qAsConst(file->cards)) {
-        m_released.insert(card.uri, {card.card.text(), path, card.contact});
+        m_released.insert(card.uri, {card.text, file.key(), card.contact});
     }
-    m_files.erase(file);
     const auto files = m_collections.find(collection);
-    files->remove(path);
+    files->erase(file);
+    --m_fileCount;
     if (files->isEmpty()) {
         m_collections.erase(files);
     }
@@ -92,9 +151,12 @@ void VCardIndex::retire(const QString &path)
 void VCardIndex::retireAllBut(const QSet<QString> &present)
 {
     QStringList gone;
-    for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
-        if (!present.contains(it.key())) {
-            gone.append(it.key());
+    for (auto collection = m_collections.cbegin(); collection != m_collections.cend(); ++collection) {
+        for (auto file = collection->cbegin(); file != collection->cend(); ++file) {
+            const QString path = pathOf(collection.key(), file.key());
+            if (!present.contains(path)) {
+                gone.append(path);
+            }
         }
     }
     for (const QString &path : qAsConst(gone)) {
@@ -111,7 +173,6 @@ VCardIndex::Changes VCardIndex::settle()
     // What no card took up again is gone.
     for (auto it = m_released.cbegin(); it != m_released.cend(); ++it) {
         m_contacts.remove(it.key());
-        m_locations.remove(it.key());
         changes.removed.append(it.key());
     }
     m_touched.clear();
@@ -121,26 +182,25 @@ VCardIndex::Changes VCardIndex::settle()
 
 void VCardIndex::nameCollection(const QString &collection, Changes *changes)
 {
-    const auto files = m_collections.constFind(collection);
-    if (files == m_collections.cend()) {
+    const auto files = m_collections.find(collection);
+    if (files == m_collections.end()) {
         return;
     }
     struct Place {
-        QString path;
-        int position;
+        QString fileName;
         Card *card;
     };
     QVector<VCardNaming::Card> cards;
     QVector<Place> places;
-    for (const QString &path : *files) {
-        File &file = *m_files.find(path);
-        for (int i = 0; i < file.cards.size(); ++i) {
-            Card &card = file.cards[i];
-            cards.append({path, i, file.cards.size() == 1, card.card.uid(), card.card.text()});
-            places.append({path, i, &card});
+    for (auto file = files->begin(); file != files->end(); ++file) {
+        const QString path = pathOf(files.key(), file.key());
+        for (int i = 0; i < file->cards.size(); ++i) {
+            Card &card = file->cards[i];
+            cards.append({path, i, file->cards.size() == 1, VCardNaming::uid(card.text), card.text});
+            places.append({file.key(), &card});
         }
     }
-    const QVector<VCardNaming::Name> names = VCardNaming::name(collection, cards);
+    const QVector<VCardNaming::Name> names = VCardNaming::name(files.key(), cards);
 
     // First every URI given up, so that another card of the collection can take it.
     QVector<int> renamed;
@@ -150,7 +210,7 @@ void VCardIndex::nameCollection(const QString &collection, Changes *changes)
             continue;
         }
         if (card.contact) {
-            m_released.insert(card.uri, {card.card.text(), places.at(i).path, card.contact});
+            m_released.insert(card.uri, {card.text, places.at(i).fileName, card.contact});
         }
         card.uri = names.at(i).uri;
         card.contentUid = names.at(i).contentUid;
@@ -161,16 +221,16 @@ void VCardIndex::nameCollection(const QString &collection, Changes *changes)
         Card &card = *place.card;
         const auto released = m_released.find(card.uri);
         const bool existed = released != m_released.end();
-        if (existed && released->text == card.card.text() && released->path == place.path) {
+        // A URI names its collection, so a card it was released by was of this one.
+        if (existed && released->text == card.text && released->fileName == place.fileName) {
             card.contact = released->contact;
         } else {
-            card.contact = Orvel::AbstractContact::Ptr(new VCardContact(card.uri, place.path, card.card, m_store));
+            card.contact = Orvel::AbstractContact::Ptr(new VCardContact(card.uri, files.key(), place.fileName, card.text, m_store));
             (existed ? changes->changed : changes->added).append({card.uri, card.contact});
         }
         if (existed) {
             m_released.erase(released);
         }
         m_contacts.insert(card.uri, card.contact);
-        m_locations.insert(card.uri, {place.path, place.position});
     }
 }

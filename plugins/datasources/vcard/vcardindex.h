@@ -3,10 +3,9 @@
 
 #include "vcardsnapshot.h"
 
-#include "format/vcard.h"
-
 #include <LumoPeopleBackend/abstractcontact.h>
 
+#include <QByteArray>
 #include <QHash>
 #include <QMap>
 #include <QPair>
@@ -18,18 +17,21 @@
 class VCardStore;
 
 /**
- * The cards of the vCard folders as last read: by file, by collection (the folder holding
- * the files) and by URI. It takes in what files hold now and, once a change of files is
- * complete, names the cards of every collection the change touched (VCardNaming) and tells
- * which contacts that added, changed and removed. A card that keeps its URI, its text and
- * its file keeps its contact object.
+ * The cards of the vCard folders as last read: by collection (the folder holding the
+ * files), by file and by URI. It takes in what files hold now and, once a change of files
+ * is complete, names the cards of every collection the change touched (VCardNaming) and
+ * tells which contacts that added, changed and removed. A card that keeps its URI, its
+ * text and its file keeps its contact object.
+ *
+ * Files are given by their paths, but kept by their names under their collection's path,
+ * which all the files and contacts of a collection share.
  */
 class VCardIndex
 {
 public:
     /** One card of a file. */
     struct Card {
-        VCard card;
+        QByteArray text;    ///< from BEGIN:VCARD to the line break after END:VCARD
         QString uri;        ///< empty until named
         QString contentUid; ///< the UID it is named by without having one; else empty
         Orvel::AbstractContact::Ptr contact;
@@ -54,13 +56,15 @@ public:
     int fileCount() const;
     /** Whether @p path was read, and in @p signature the version read. */
     bool hasFile(const QString &path, VCardSnapshot::Signature *signature = nullptr) const;
+    /** The version read of every file, by path. */
+    QHash<QString, VCardSnapshot::Signature> signatures() const;
     /** The cards of file @p path, in file order; none when it was not read. */
     QVector<Card> cards(const QString &path) const;
     /** Whether a card has the URI @p uri, and in @p location where it is. */
     bool find(const QString &uri, Location *location = nullptr) const;
 
-    /** Takes @p cards, read from the version @p signature of @p path, as what the file holds. */
-    void install(const QString &path, const VCardSnapshot::Signature &signature, const QVector<VCard> &cards);
+    /** Takes the cards of texts @p cards, read from the version @p signature of @p path, as what the file holds. */
+    void install(const QString &path, const VCardSnapshot::Signature &signature, const QVector<QByteArray> &cards);
     /** Forgets @p path, gone. */
     void retire(const QString &path);
     /** Forgets every file but those of @p present. */
@@ -73,19 +77,22 @@ private:
         VCardSnapshot::Signature signature;
         QVector<Card> cards;
     };
+    /** The files of one collection, by their names. */
+    using Collection = QHash<QString, File>;
     /** A card whose URI was given up by a change, until a card takes it up again. */
     struct Released {
         QByteArray text;
-        QString path;
+        QString fileName; ///< in the collection its URI names
         Orvel::AbstractContact::Ptr contact;
     };
 
+    const File *file(const QString &path) const;
+    void retire(const QString &collection, Collection::iterator file);
     void nameCollection(const QString &collection, Changes *changes);
 
     VCardStore *const m_store;
-    QHash<QString, File> m_files;
-    QHash<QString, QSet<QString>> m_collections; ///< collection to its files
-    QHash<QString, Location> m_locations;
+    QHash<QString, Collection> m_collections;
+    int m_fileCount = 0;
     QMap<QString, Orvel::AbstractContact::Ptr> m_contacts;
     // The change of files not yet settled:
     QSet<QString> m_touched; ///< collections

@@ -2,6 +2,9 @@
 
 #include "vcarduri.h"
 
+#include "format/vcard.h"
+#include "format/vcardparser.h"
+#include "format/vcardsyntax.h"
 #include "format/vcardwriter.h"
 
 #include <QCryptographicHash>
@@ -90,10 +93,16 @@ QVector<VCardNaming::Name> VCardNaming::name(const QString &collection, const QV
     return names;
 }
 
-QByteArray VCardNaming::textToEdit(const VCard &card, const QString &contentUid)
+QString VCardNaming::uid(const QByteArray &cardText)
 {
-    if (contentUid.isEmpty() || !card.uid().isEmpty()) {
-        return card.text();
+    static const QByteArrayList uidOnly = {VCardSyntax::Uid};
+    return VCard(QString(), VCardParser::properties(cardText, uidOnly), cardText).uid();
+}
+
+QByteArray VCardNaming::textToEdit(const QByteArray &cardText, const QString &contentUid)
+{
+    if (contentUid.isEmpty() || !uid(cardText).isEmpty()) {
+        return cardText;
     }
-    return VCardWriter::withUid(card.text(), contentUid);
+    return VCardWriter::withUid(cardText, contentUid);
 }

@@ -1,8 +1,6 @@
 #ifndef VCARDNAMING_H
 #define VCARDNAMING_H
 
-#include "format/vcard.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QVector>
@@ -54,12 +52,16 @@ public:
     /** The names of @p cards, every card of collection @p collection, in their order. Linear in their number. */
     static QVector<Name> name(const QString &collection, const QVector<Card> &cards);
 
+    /** The UID of the card of text @p cardText, as VCard::uid() gives it; empty when it has none. */
+    static QString uid(const QByteArray &cardText);
+
     /**
-     * The text of @p card as an edit must start from to keep the card's URI: when rule 3
-     * names it (by @p contentUid) and it has no UID, with @p contentUid written in as its UID
-     * (VCardWriter::withUid()); else its text as it is. Empty when the UID cannot be written.
+     * The text @p cardText of a card as an edit must start from to keep the card's URI: when
+     * rule 3 names it (by @p contentUid) and it has no UID, with @p contentUid written in as
+     * its UID (VCardWriter::withUid()); else the text as it is. Empty when the UID cannot be
+     * written.
      */
-    static QByteArray textToEdit(const VCard &card, const QString &contentUid);
+    static QByteArray textToEdit(const QByteArray &cardText, const QString &contentUid);
 };
 
 #endif

@@ -7,6 +7,7 @@
 #include "format/vcardparser.h"
 
 #include <QFileInfo>
+#include <QtConcurrent>
 
 #include <algorithm>
 
@@ -16,6 +17,7 @@ namespace
 // a rescan never waits longer than the maximum while changes keep coming.
 constexpr int RescanDelayMs = 200;
 constexpr qint64 MaximumRescanDelayMs = 2000;
+const QString UnsoundFileMessage = QStringLiteral("was read only as far as it is sound: ");
 }
 
 VCardScanner::VCardScanner(const VCardFolders &folders, VCardIndex *index, Watching watching, QObject *parent)
@@ -25,20 +27,26 @@ VCardScanner::VCardScanner(const VCardFolders &folders, VCardIndex *index, Watch
 {
     m_rescanTimer.setSingleShot(true);
     m_rescanTimer.setInterval(RescanDelayMs);
-    connect(&m_rescanTimer, &QTimer::timeout, this, &VCardScanner::rescan);
+    connect(&m_rescanTimer, &QTimer::timeout, this, &VCardScanner::rescanInBackground);
+    connect(&m_reading, &QFutureWatcher<VCardReading>::finished, this, &VCardScanner::finishReading);
     if (watching == Watching::On) {
         m_watcher = new VCardFolderWatcher(this);
         connect(m_watcher, &VCardFolderWatcher::changed, this, &VCardScanner::scheduleRescan);
     }
 }
 
-VCardScanner::~VCardScanner() = default;
+VCardScanner::~VCardScanner()
+{
+    // The worker reads nothing of this object but the flag; it stops at the next file.
+    m_cancelled = true;
+    m_reading.waitForFinished();
+}
 
 void VCardScanner::start()
 {
     if (!m_started) {
         m_started = true;
-        QTimer::singleShot(0, this, &VCardScanner::initialScan);
+        startReading(Purpose::FirstListing);
     }
 }
 
@@ -50,17 +58,21 @@ bool VCardScanner::isLoaded() const
 void VCardScanner::ensureLoaded()
 {
     m_started = true;
-    initialScan();
-}
-
-void VCardScanner::initialScan()
-{
     if (m_loaded) {
         return;
     }
-    const VCardFolders::Listing listing = m_folders.list();
-    // Nobody knows the contacts yet: the first listing announces nothing.
-    scan(listing);
+    if (m_readingUnderWay) {
+        finishReading();
+    }
+    if (!m_loaded) {
+        const VCardFolders::Listing listing = m_folders.list();
+        take(VCardReading::read(listing, m_index->signatures(), m_cancelled));
+        completeFirstListing(listing);
+    }
+}
+
+void VCardScanner::completeFirstListing(const VCardFolders::Listing &listing)
+{
     m_loaded = true;
     qCDebug(LUMO_PEOPLE_VCARD) << "Read" << m_index->contacts().size() << "contacts from" << m_index->fileCount()
                                << "files in" << m_folders.entries();
@@ -72,7 +84,7 @@ void VCardScanner::initialScan()
     // them announces what changed before they were in place.
     QTimer::singleShot(0, this, [this, listing] {
         updateWatches(listing);
-        rescan();
+        rescanInBackground();
     });
 }
 
@@ -86,14 +98,66 @@ void VCardScanner::scheduleRescan()
     }
 }
 
+void VCardScanner::rescanInBackground()
+{
+    if (m_readingUnderWay) {
+        m_rescanPending = true;
+    } else {
+        startReading(Purpose::Rescan);
+    }
+}
+
+void VCardScanner::startReading(Purpose purpose)
+{
+    m_readingUnderWay = true;
+    m_readingPurpose = purpose;
+    m_reading.setFuture(QtConcurrent::run([folders = m_folders, known = m_index->signatures(), &cancelled = m_cancelled] {
+        return VCardReading::read(folders.list(), known, cancelled);
+    }));
+}
+
+void VCardScanner::finishReading()
+{
+    if (!m_readingUnderWay) {
+        // Taken in already, by a caller that could not wait for the worker.
+        return;
+    }
+    m_reading.waitForFinished();
+    m_readingUnderWay = false;
+    const VCardReading reading = m_reading.result();
+    const VCardIndex::Changes changes = take(reading);
+    if (m_readingPurpose == Purpose::FirstListing) {
+        // Nobody knows the contacts yet: the first listing announces nothing.
+        completeFirstListing(reading.listing);
+    } else {
+        qCDebug(LUMO_PEOPLE_VCARD) << "Rescanned" << m_index->fileCount() << "files:" << changes.added.size() << "added,"
+                                   << changes.changed.size() << "changed," << changes.removed.size() << "removed";
+        announce(changes);
+        if (m_watcher && reading.listing.folders != m_watchedFolders) {
+            // A folder new to the watcher may have changed between the reading and its
+            // watch: one more look.
+            updateWatches(reading.listing);
+            scheduleRescan();
+        }
+        Q_EMIT rescanned();
+    }
+    if (m_rescanPending) {
+        m_rescanPending = false;
+        startReading(Purpose::Rescan);
+    }
+}
+
 void VCardScanner::rescan()
 {
+    if (m_readingUnderWay) {
+        finishReading();
+    }
     const VCardFolders::Listing listing = m_folders.list();
     // Watched before being read, so that a change after the read fires.
     if (m_watcher) {
         updateWatches(listing);
     }
-    const VCardIndex::Changes changes = scan(listing);
+    const VCardIndex::Changes changes = take(VCardReading::read(listing, m_index->signatures(), m_cancelled));
     qCDebug(LUMO_PEOPLE_VCARD) << "Rescanned" << m_index->fileCount() << "files:" << changes.added.size() << "added,"
                                << changes.changed.size() << "changed," << changes.removed.size() << "removed";
     announce(changes);
@@ -102,66 +166,45 @@ void VCardScanner::rescan()
 
 void VCardScanner::refresh(const QString &path, const VCardSnapshot &snapshot)
 {
+    // A reading under way may have read the file before it was written: taken in first,
+    // it cannot undo what is written now.
+    if (m_readingUnderWay) {
+        finishReading();
+    }
     if (snapshot.signature.size < 0) {
         m_index->retire(path);
     } else {
-        install(path, snapshot);
+        QStringList problems;
+        const QVector<QByteArray> cards = VCardParser::cardTexts(snapshot.data, &problems);
+        if (!problems.isEmpty()) {
+            warnOnce(path, snapshot.signature, UnsoundFileMessage + problems.join(QStringLiteral("; ")));
+        }
+        m_index->install(path, snapshot.signature, cards);
     }
     announce(m_index->settle());
 }
 
-VCardIndex::Changes VCardScanner::scan(const VCardFolders::Listing &listing)
+VCardIndex::Changes VCardScanner::take(const VCardReading &reading)
 {
-    VCardFileWriter::removeAbandoned(listing.abandoned);
-    for (const QString &folder : listing.unreadable) {
+    for (const QString &folder : reading.listing.unreadable) {
         warnOnce(folder, VCardSnapshot::signatureOf(folder), QStringLiteral("cannot be listed"));
     }
-    // Only files known before the scan can be gone; a first scan has none to look for.
-    const bool hadFiles = m_index->fileCount() > 0;
-    QSet<QString> present;
-    for (const QString &path : listing.files) {
-        VCardSnapshot::Signature known;
-        const bool wasRead = m_index->hasFile(path, &known);
-        VCardSnapshot::Signature signature;
-        if (wasRead) {
-            signature = VCardSnapshot::signatureOf(path);
-            if (signature.size < 0) {
-                // Gone since the listing.
-                continue;
-            }
-            present.insert(path);
-            if (known == signature) {
-                continue;
-            }
-        } else if (hadFiles) {
-            present.insert(path);
-        }
-        const VCardSnapshot snapshot = VCardSnapshot::read(path);
-        if (snapshot.error.isEmpty()) {
-            install(path, snapshot);
-            continue;
-        }
-        // What was read before stays until the file can be read again. A new file gone
-        // since the listing is no problem.
-        const VCardSnapshot::Signature current = wasRead ? signature : VCardSnapshot::signatureOf(path);
-        if (current.size >= 0) {
-            warnOnce(path, current, snapshot.error);
-        }
+    // What was read before stays until the file can be read again.
+    for (const VCardReading::Failure &failure : reading.failures) {
+        warnOnce(failure.path, failure.signature, failure.error);
     }
-    if (hadFiles) {
-        m_index->retireAllBut(present);
+    for (const VCardReading::File &file : reading.files) {
+        if (!file.problems.isEmpty()) {
+            warnOnce(file.path, file.signature, UnsoundFileMessage + file.problems.join(QStringLiteral("; ")));
+        }
+        m_index->install(file.path, file.signature, file.cards);
+    }
+    for (auto known = reading.known.cbegin(); known != reading.known.cend(); ++known) {
+        if (!reading.present.contains(known.key())) {
+            m_index->retire(known.key());
+        }
     }
     return m_index->settle();
-}
-
-void VCardScanner::install(const QString &path, const VCardSnapshot &snapshot)
-{
-    QStringList problems;
-    const QVector<VCard> cards = VCardParser::parse(snapshot.data, &problems);
-    if (!problems.isEmpty()) {
-        warnOnce(path, snapshot.signature, QStringLiteral("was read only as far as it is sound: ") + problems.join(QStringLiteral("; ")));
-    }
-    m_index->install(path, snapshot.signature, cards);
 }
 
 void VCardScanner::announce(const VCardIndex::Changes &changes)
@@ -179,6 +222,7 @@ void VCardScanner::announce(const VCardIndex::Changes &changes)
 
 void VCardScanner::updateWatches(const VCardFolders::Listing &listing)
 {
+    m_watchedFolders = listing.folders;
     QStringList failed = m_watcher->watch(listing.folders);
     // A folder gone since the listing needs no watch.
     failed.erase(std::remove_if(failed.begin(), failed.end(), [](const QString &folder) {

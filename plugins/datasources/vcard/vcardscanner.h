@@ -3,25 +3,31 @@
 
 #include "vcardfolders.h"
 #include "vcardindex.h"
+#include "vcardreading.h"
 #include "vcardsnapshot.h"
 
 #include <LumoPeopleBackend/abstractcontact.h>
 
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QObject>
 #include <QTimer>
+
+#include <atomic>
 
 class VCardFolderWatcher;
 
 /**
  * Lists the vCard folders and reads their files into a VCardIndex, announcing what changed.
  *
- * The first listing is read on the event loop pass after start(), or at once by
- * ensureLoaded(). Afterwards, unless watching is off, a watcher on the folders triggers
- * rescans; a burst of changes costs one rescan, which reads only the files whose status
- * changed and announces the differences. A file or folder that cannot be read is warned
- * about once per version of it.
+ * The first listing is read in the background after start(), or at once by ensureLoaded().
+ * Afterwards, unless watching is off, a watcher on the folders triggers rescans, also read
+ * in the background; a burst of changes costs one rescan, which reads only the files whose
+ * status changed and announces the differences. The files are listed, read and split into
+ * cards on a worker thread; only taking them into the index happens on the scanner's own,
+ * so that a program stays responsive while a large address book is read. A file or folder
+ * that cannot be read is warned about once per version of it.
  */
 class VCardScanner : public QObject
 {
@@ -51,12 +57,17 @@ Q_SIGNALS:
     void rescanned();
 
 private:
-    void initialScan();
+    enum class Purpose { FirstListing, Rescan };
+
     void scheduleRescan();
-    /** Reads every changed file of @p listing into the index, and tells what that changed. */
-    VCardIndex::Changes scan(const VCardFolders::Listing &listing);
-    /** Takes @p snapshot of @p path as the file's content. */
-    void install(const QString &path, const VCardSnapshot &snapshot);
+    void rescanInBackground();
+    /** Starts reading the folders on a worker thread, for @p purpose. */
+    void startReading(Purpose purpose);
+    /** Takes in the reading of the worker thread, waiting for it if it is not done yet. */
+    void finishReading();
+    void completeFirstListing(const VCardFolders::Listing &listing);
+    /** Takes @p reading into the index, and tells what that changed. */
+    VCardIndex::Changes take(const VCardReading &reading);
     void announce(const VCardIndex::Changes &changes);
     void updateWatches(const VCardFolders::Listing &listing);
     void warnOnce(const QString &path, const VCardSnapshot::Signature &signature, const QString &message);
@@ -67,6 +78,12 @@ private:
     VCardFolderWatcher *m_watcher = nullptr; ///< null when not watching
     QTimer m_rescanTimer;
     QElapsedTimer m_pendingSince;
+    QFutureWatcher<VCardReading> m_reading; ///< the reading on the worker thread, if any
+    Purpose m_readingPurpose = Purpose::FirstListing;
+    std::atomic<bool> m_cancelled{false};
+    QStringList m_watchedFolders;
+    bool m_readingUnderWay = false;
+    bool m_rescanPending = false;
     bool m_started = false;
     bool m_loaded = false;
     bool m_watchWarningGiven = false;

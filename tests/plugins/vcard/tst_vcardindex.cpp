@@ -30,9 +30,9 @@ VCardSnapshot::Signature version(qint64 number)
     return signature;
 }
 
-QVector<VCard> cards(const QByteArray &text)
+QVector<QByteArray> cards(const QByteArray &text)
 {
-    return VCardParser::parse(text);
+    return VCardParser::cardTexts(text);
 }
 
 QStringList urisOf(const QVector<QPair<QString, Orvel::AbstractContact::Ptr>> &changes)

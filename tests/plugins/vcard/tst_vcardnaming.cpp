@@ -173,7 +173,8 @@ void VCardNamingTest::anEditKeepsTheContentName()
     QFETCH(QString, uid);
     const QVector<VCard> cards = VCardParser::parse(card);
     QCOMPARE(cards.size(), 1);
-    const QByteArray text = VCardNaming::textToEdit(cards.first(), contentUid);
+    QCOMPARE(VCardNaming::uid(card), cards.first().uid());
+    const QByteArray text = VCardNaming::textToEdit(card, contentUid);
     const QVector<VCard> edited = VCardParser::parse(text);
     QCOMPARE(edited.size(), 1);
     QCOMPARE(edited.first().uid(), uid);

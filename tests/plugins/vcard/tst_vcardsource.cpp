@@ -147,6 +147,7 @@ private Q_SLOTS:
     void defaultFolderIsInTheDataLocation();
     void liveChangesAreAnnounced();
     void aBurstOfWritesCostsOneRescan();
+    void theEventLoopRunsWhileTheFilesAreRead();
     void addContactWritesANewCardIntoTheFirstFolder();
     void deleteContactRemovesOnlyThatContact();
     void setCustomPropertyRewritesOnlyThatProperty();
@@ -371,6 +372,25 @@ void VCardSourceTest::aBurstOfWritesCostsOneRescan()
     }
     QTRY_COMPARE_WITH_TIMEOUT(added.count(), Files, 30000);
     QCOMPARE(s_rescans.size(), 1);
+    QCOMPARE(m_monitor->contacts().size(), Files);
+}
+
+void VCardSourceTest::theEventLoopRunsWhileTheFilesAreRead()
+{
+    constexpr int Files = 5000;
+    for (int i = 0; i < Files; ++i) {
+        QVERIFY(VCardTestFiles::write(path(QStringLiteral("book/%1.vcf").arg(i)), VCardTestFiles::card(QStringLiteral("Person %1").arg(i))));
+    }
+    m_source.reset(new VCardDataSource(nullptr, {}));
+    m_monitor = m_source->allContactsMonitor();
+    // Posted while the files are being read: the event loop gets to it before the listing
+    // is complete, as it gets to the input and paint events of a program meanwhile.
+    bool listedWhenServed = true;
+    QMetaObject::invokeMethod(
+        this, [this, &listedWhenServed] { listedWhenServed = m_monitor->isInitialFetchComplete(); }, Qt::QueuedConnection);
+    QSignalSpy fetched(m_monitor.data(), &AllContactsMonitor::initialFetchComplete);
+    QVERIFY(fetched.wait(30000));
+    QVERIFY(!listedWhenServed);
     QCOMPARE(m_monitor->contacts().size(), Files);
 }
 

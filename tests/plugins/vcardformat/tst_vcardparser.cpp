@@ -23,6 +23,22 @@ VCard::Property onlyProperty(const VCard &vcard, const QByteArray &name)
     return found.size() == 1 ? found.first() : VCard::Property();
 }
 
+/** Whether @p a and @p b hold the same property, as parsed. */
+bool sameProperty(const VCard::Property &a, const VCard::Property &b)
+{
+    return a.group == b.group && a.name == b.name && a.value == b.value && a.rawValue == b.rawValue && a.text == b.text
+        && a.parameters.without({}) == b.parameters.without({});
+}
+
+/** Whether @p a and @p b are the same contact property value; images are compared by their pixels. */
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.userType() == QMetaType::QImage && b.userType() == QMetaType::QImage) {
+        return a.value<QImage>() == b.value<QImage>();
+    }
+    return a == b;
+}
+
 QByteArray pngBase64(const QSize &size)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -59,6 +75,8 @@ private Q_SLOTS:
     void listsAtMostTwentyProblems();
     void checksBase64AtEveryPosition_data();
     void checksBase64AtEveryPosition();
+    void cardTextsAndSinglePropertiesReadAsTheWholeCard_data();
+    void cardTextsAndSinglePropertiesReadAsTheWholeCard();
 };
 
 void VCardParserTest::readsEveryLineEnding_data()
@@ -478,6 +496,79 @@ void VCardParserTest::checksBase64AtEveryPosition()
     bool decoded = false;
     VCardSyntax::decodeBase64(encoded, &decoded);
     QCOMPARE(decoded, valid);
+}
+
+void VCardParserTest::cardTextsAndSinglePropertiesReadAsTheWholeCard_data()
+{
+    QTest::addColumn<QByteArray>("data");
+
+    const QByteArray png = pngBase64(QSize(2, 2));
+    QByteArray manyProblems = "FN:Good\r\n";
+    for (int i = 0; i < 30; ++i) {
+        manyProblems += "no colon here\r\n";
+    }
+    // A "data:" URI only once decoded from its charset.
+    const QString dataUri = QString::fromUtf8("data:;base64,\xc3\xa9");
+    const QByteArray utf16DataUri(reinterpret_cast<const char *>(dataUri.utf16()), dataUri.size() * 2);
+    QTest::newRow("every line ending, folded")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\nFN:Ann\r\n  Lee\r\r\nEMAIL:a@x.org\rEND:VCARD\rBEGIN:VCARD\r\r\nFN:Bob\nEND:VCARD\r\n");
+    QTest::newRow("2.1 quoted-printable soft breaks and charsets")
+        << card("FN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:Ren=E9=\r\n Lee\r\nNOTE;QUOTED-PRINTABLE:one=0D=0A=\r\nTEL:1\r\n"
+                "TITLE;CHARSET=windows-1252:\x80 5\r\n", "2.1");
+    QTest::newRow("name from N, groups, escapes")
+        << card("FN:\r\nitem1.N:Doe\\;Smith;Ann;;;\r\nitem1.X-ABLabel:x\r\nCATEGORIES:Friends, Work\r\ncategories:Work,Chess\\, club\r\n");
+    QTest::newRow("name from ORG, then e-mail, then phone")
+        << card("ORG:Acme\\, Inc.;Sales\r\n") + card("TEL;TYPE=pref:+1 555 0199\r\nEMAIL:a@x.org\r\nEMAIL;PREF=1:b@x.org\r\n", "4.0")
+               + card("TEL:+1 555 0100\r\nTEL;VALUE=uri:tel:+1-555-0199;PREF=1\r\n", "4.0");
+    QTest::newRow("VERSION after UID, 4.0 UID as URI")
+        << QByteArray("BEGIN:VCARD\r\nUID:a\\,b\r\nVERSION:4.0\r\nUID:urn:a\\,b\r\nFN:x\r\nEND:VCARD\r\n");
+    QTest::newRow("empty UID, then one") << card("UID:\r\nUID: u-1 \r\nFN:x\r\nNICKNAME:Al\r\nBDAY:1980-03-22\r\nIMPP:xmpp:a@x.org\r\n");
+    QTest::newRow("pictures: invalid, inline, URI")
+        << card("FN:P\r\nPHOTO;ENCODING=b:" + QByteArray("not an image").toBase64() + "\r\nPHOTO;ENCODING=b;TYPE=PNG:" + png + "\r\n")
+               + card("PHOTO:data:image/png;base64," + png + "\r\n", "4.0") + card("PHOTO;VALUE=uri:http://example.org/a.png\r\n");
+    QTest::newRow("unsound properties dropped")
+        << card("FN:Good\r\nPHOTO;ENCODING=b;TYPE=JPEG:/9j/4A*A\r\nNOTE;ENCODING=X-ROT13:nop\r\nEMAIL:a@x.org\r\n"
+                "PHOTO:data:image/png;base64,%%%\r\nX-A;CHARSET=UTF-16LE;VALUE=uri:" + utf16DataUri + "\r\n\x01\x02\r\n", "4.0");
+    QTest::newRow("unknown charset") << card("FN;CHARSET=X-MARTIAN:Good\r\nNOTE;CHARSET=X-MARTIAN:n\r\n", "2.1");
+    QTest::newRow("missing END, lines outside, byte order mark")
+        << "\xEF\xBB\xBFnoise\r\nBEGIN:VCARD\r\nFN:Lost\r\n" + card("FN:Good\r\n") + "trailing\r\n" + card("FN:Cut\r\n").chopped(11);
+    QTest::newRow("more problems than are listed") << card(manyProblems);
+    QTest::newRow("no card") << QByteArray("garbage\r\n");
+}
+
+void VCardParserTest::cardTextsAndSinglePropertiesReadAsTheWholeCard()
+{
+    QFETCH(QByteArray, data);
+
+    QStringList problems;
+    const QVector<VCard> cards = VCardParser::parse(data, &problems);
+    QStringList textProblems;
+    const QVector<QByteArray> texts = VCardParser::cardTexts(data, &textProblems);
+    QCOMPARE(textProblems, problems);
+    QCOMPARE(texts.size(), cards.size());
+    QStringList keys = VCardContactMapping::writableKeys();
+    keys << AbstractContact::VCardProperty << VCardContactMapping::UidProperty << QStringLiteral("no-such-key");
+    for (int i = 0; i < cards.size(); ++i) {
+        const VCard &whole = cards.at(i);
+        QCOMPARE(texts.at(i), whole.text());
+        QByteArrayList names{"NO-SUCH-PROPERTY"};
+        for (const VCard::Property &property : whole.properties()) {
+            names.append(property.name);
+        }
+        for (const QByteArray &name : qAsConst(names)) {
+            const QVector<VCard::Property> expected = whole.properties(name);
+            const QVector<VCard::Property> read = VCardParser::properties(whole.text(), {name});
+            QCOMPARE(read.size(), expected.size());
+            for (int p = 0; p < read.size(); ++p) {
+                QVERIFY2(sameProperty(read.at(p), expected.at(p)), name.constData());
+            }
+        }
+        const QVariantMap properties = VCardContactMapping::contactProperties(whole);
+        for (const QString &key : qAsConst(keys)) {
+            const QVariant value = VCardContactMapping::contactProperty(whole.text(), key);
+            QVERIFY2(sameValue(value, properties.value(key)), qPrintable(QStringLiteral("card %1, %2: %3").arg(i).arg(key, value.toString())));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(VCardParserTest)

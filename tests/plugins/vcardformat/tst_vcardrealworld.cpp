@@ -122,6 +122,19 @@ void VCardRealWorldTest::readsEveryCard()
         QVERIFY(!picture.value<QImage>().isNull());
     }
     QCOMPARE(properties.value(AbstractContact::VCardProperty).toString().toUtf8(), vcard.text());
+
+    // The data source keeps only the card's text and reads each property from it when asked.
+    QStringList textProblems;
+    QCOMPARE(VCardParser::cardTexts(data, &textProblems).value(card), vcard.text());
+    QCOMPARE(textProblems, problems);
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+        const QVariant value = VCardContactMapping::contactProperty(vcard.text(), it.key());
+        if (it.value().userType() == QMetaType::QImage) {
+            QCOMPARE(value.value<QImage>(), it.value().value<QImage>());
+        } else {
+            QCOMPARE(value, it.value());
+        }
+    }
 }
 
 void VCardRealWorldTest::everyFileIsCovered()

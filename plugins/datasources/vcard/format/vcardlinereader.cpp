@@ -6,6 +6,7 @@
 #include <QtAlgorithms>
 
 #include <cstring>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -98,7 +99,8 @@ void VCardLineReader::append(const char *text, int length)
     }
     if (m_pending.text.isEmpty() && length > 0) {
         // Most lines are not folded: they are read in place, and only a continuation copies.
-        m_pending.text = QByteArray::fromRawData(text, length);
+        // setRawData() reuses the header of the line before when nobody holds it any more.
+        m_pending.text.setRawData(text, uint(length));
         return;
     }
     m_pending.text.append(text, length);
@@ -131,9 +133,9 @@ bool VCardLineReader::next(Line *line)
         }
         const bool complete = m_havePending;
         if (complete) {
-            *line = std::move(m_pending);
+            std::swap(*line, m_pending);
         }
-        m_pending = Line();
+        startLine();
         m_pending.number = m_lineNumber;
         m_pending.start = start;
         m_pending.end = next;
@@ -146,8 +148,16 @@ bool VCardLineReader::next(Line *line)
     if (!m_havePending) {
         return false;
     }
-    *line = std::move(m_pending);
-    m_pending = Line();
+    std::swap(*line, m_pending);
+    startLine();
     m_havePending = false;
     return true;
+}
+
+void VCardLineReader::startLine()
+{
+    // The caller's line before was swapped in. Once nobody holds its bytes, the header of a
+    // line read in place serves the next one: setRawData() lets go of any other.
+    m_pending.text.setRawData(nullptr, 0);
+    m_pending.tooLong = false;
 }

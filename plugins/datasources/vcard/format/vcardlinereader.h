@@ -26,6 +26,8 @@ public:
 
 private:
     void append(const char *text, int length);
+    /** Makes the pending line empty for the next one to be read into. */
+    void startLine();
 
     const QByteArray &m_data;
     const int m_maxLineLength;

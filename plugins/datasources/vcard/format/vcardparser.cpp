@@ -77,6 +77,44 @@ QByteArray upperName(const char *data, int length)
     return QByteArray(data, length).toUpper();
 }
 
+/** How much of a property line readProperty() works out. */
+enum class Reading {
+    Decoded, ///< everything VCard::Property holds
+    Checked, ///< only whether the line is sound, and its name; VERSION is decoded, as the reading of a card needs it
+};
+
+/** The end of the group and name that @p line starts with: its first byte that belongs to neither. */
+int nameEndOf(const QByteArray &line)
+{
+    int end = 0;
+    while (end < line.size() && (isNameChar(line.at(end)) || line.at(end) == '.')) {
+        ++end;
+    }
+    return end;
+}
+
+/** Whether property line @p line is of VERSION or of one of @p names (upper case); false when it names no property. */
+bool isNamed(const QByteArray &line, const QByteArrayList &names)
+{
+    const int end = nameEndOf(line);
+    if (end == 0) {
+        return false;
+    }
+    const int start = line.lastIndexOf('.', end - 1) + 1;
+    const auto is = [&line, start, end](const QByteArray &name) {
+        return name.size() == end - start && qstrnicmp(line.constData() + start, name.constData(), uint(name.size())) == 0;
+    };
+    return is(VCardSyntax::Version) || std::any_of(names.cbegin(), names.cend(), is);
+}
+
+/** Whether @p value, as decodeText() would give it in @p charset, may start with "data:": a URI whose data must be checked. */
+bool mayBeDataUri(const QByteArray &value, const QByteArray &charset)
+{
+    // UTF-8 and its Latin-1 fallback read ASCII as it is; other charsets are decoded to know.
+    static const QByteArray scheme = QByteArrayLiteral("data:");
+    return !VCardSyntax::isUtf8(charset) || (value.size() >= scheme.size() && qstrnicmp(value.constData(), scheme.constData(), uint(scheme.size())) == 0);
+}
+
 /** Whether @p line holds nothing but what QByteArray::trimmed() removes. */
 bool isWhitespaceOnly(const QByteArray &line)
 {
@@ -114,19 +152,26 @@ bool isTextByDefault(const QByteArray &name, const QString &version)
     return !(name == VCardSyntax::Uid && version == QLatin1String("4.0"));
 }
 
+/** parseProperty(), decoding the value only as far as @p reading asks. */
+bool readProperty(QByteArray line, const QString &version, Reading reading, VCard::Property *result, QString *problem);
+
 /**
  * Walks the logical lines of vCard data card by card, telling @p Sink where each card
  * begins and ends and which sound properties it holds:
  *   void begin(const VCardLineReader::Line &line);   // BEGIN:VCARD, also of a card without END before it
  *   void property(const VCardLineReader::Line &line, VCard::Property &&property);
  *   bool end(const VCardLineReader::Line &line, const QString &version);  // END:VCARD; false stops the walk
+ * Property lines are read as far as @p reading asks; with @p names, only those of VERSION and
+ * of @p names are read, and the others neither passed on nor checked.
  */
 template<typename Sink>
 class CardReader
 {
 public:
-    CardReader(const QByteArray &data, Problems *problems, Sink *sink)
+    CardReader(const QByteArray &data, Reading reading, const QByteArrayList *names, Problems *problems, Sink *sink)
         : m_data(data)
+        , m_reading(reading)
+        , m_names(names)
         , m_problems(problems)
         , m_sink(sink)
     {
@@ -139,6 +184,8 @@ private:
     bool logicalLine(VCardLineReader::Line &line);
 
     const QByteArray &m_data;
+    const Reading m_reading;
+    const QByteArrayList *const m_names;
     Problems *m_problems;
     Sink *m_sink;
     bool m_inCard = false;
@@ -199,9 +246,15 @@ bool CardReader<Sink>::logicalLine(VCardLineReader::Line &line)
         m_inCard = false;
         return m_sink->end(line, m_version);
     }
+    if (m_names && !isNamed(line.text, *m_names)) {
+        return true;
+    }
     VCard::Property property;
     QString problem;
-    if (VCardParser::parseProperty(std::move(line.text), m_version, &property, &problem)) {
+    // The joined bytes of a folded line are moved into its value; a line read in place is
+    // shared, so that the line reader can reuse its header.
+    QByteArray text = line.text.capacity() > 0 ? std::move(line.text) : line.text;
+    if (readProperty(std::move(text), m_version, m_reading, &property, &problem)) {
         if (property.name == VCardSyntax::Version) {
             m_version = property.value.trimmed();
         }
@@ -290,15 +343,81 @@ private:
     VCardParser::CardLines *m_card;
     bool m_found = false;
 };
-}
 
-bool VCardParser::parseProperty(QByteArray line, const QString &version, VCard::Property *result, QString *problem)
+/** Collects the text of every card. */
+class CardTextCollector
+{
+public:
+    explicit CardTextCollector(const QByteArray &data)
+        : m_data(data)
+    {
+    }
+
+    void begin(const VCardLineReader::Line &line)
+    {
+        m_cardStart = line.start;
+    }
+    void property(const VCardLineReader::Line &, VCard::Property &&)
+    {
+    }
+    bool end(const VCardLineReader::Line &line, const QString &)
+    {
+        m_texts.append(m_data.mid(m_cardStart, line.end - m_cardStart));
+        return true;
+    }
+
+    QVector<QByteArray> texts() const
+    {
+        return m_texts;
+    }
+
+private:
+    const QByteArray &m_data;
+    QVector<QByteArray> m_texts;
+    int m_cardStart = 0;
+};
+
+/** Keeps the properties of the first whole card that are named among the names given, and stops after it. */
+class FirstCardProperties
+{
+public:
+    explicit FirstCardProperties(const QByteArrayList &names)
+        : m_names(names)
+    {
+    }
+
+    void begin(const VCardLineReader::Line &)
+    {
+        m_properties.clear();
+    }
+    void property(const VCardLineReader::Line &, VCard::Property &&property)
+    {
+        // VERSION is read whether asked for or not.
+        if (m_names.contains(property.name)) {
+            m_properties.append(std::move(property));
+        }
+    }
+    bool end(const VCardLineReader::Line &, const QString &)
+    {
+        m_found = true;
+        return false;
+    }
+
+    QVector<VCard::Property> properties() const
+    {
+        return m_found ? m_properties : QVector<VCard::Property>();
+    }
+
+private:
+    const QByteArrayList &m_names;
+    QVector<VCard::Property> m_properties;
+    bool m_found = false;
+};
+
+bool readProperty(QByteArray line, const QString &version, Reading reading, VCard::Property *result, QString *problem)
 {
     const int colon = VCardParameters::indexOfUnquoted(line, ':');
-    int nameEnd = 0;
-    while (nameEnd < line.size() && (isNameChar(line.at(nameEnd)) || line.at(nameEnd) == '.')) {
-        ++nameEnd;
-    }
+    const int nameEnd = nameEndOf(line);
     const int dot = line.lastIndexOf('.', nameEnd - 1);
     if (colon < 0 || nameEnd == 0 || dot == nameEnd - 1
         || (nameEnd < line.size() && line.at(nameEnd) != ';' && line.at(nameEnd) != ':')) {
@@ -357,15 +476,24 @@ bool VCardParser::parseProperty(QByteArray line, const QString &version, VCard::
     }
 
     const QByteArray charset = hasParameters ? property.parameters.value(VCardSyntax::CharsetParameter).toLatin1() : QByteArray();
+    const QString valueType = hasParameters ? property.parameters.value(VCardSyntax::ValueParameter) : QString();
+    property.text = valueType.isEmpty() ? isTextByDefault(property.name, version)
+                                        : valueType.compare(QLatin1String("text"), Qt::CaseInsensitive) == 0;
+    // Checked, a text can hold no further problem; a value of another type may be a "data:" URI to check.
+    const bool decode = reading == Reading::Decoded || property.name == VCardSyntax::Version
+        || (!property.text && mayBeDataUri(property.rawValue, charset));
+    if (!decode) {
+        if (!VCardSyntax::isKnownCharset(charset)) {
+            *problem = UnknownCharsetProblem.arg(propertyName(), QString::fromLatin1(charset));
+        }
+        *result = std::move(property);
+        return true;
+    }
     bool knownCharset = true;
     const QString decoded = VCardSyntax::decodeText(property.rawValue, charset, &knownCharset);
     if (!knownCharset) {
         *problem = UnknownCharsetProblem.arg(propertyName(), QString::fromLatin1(charset));
     }
-
-    const QString valueType = hasParameters ? property.parameters.value(VCardSyntax::ValueParameter) : QString();
-    property.text = valueType.isEmpty() ? isTextByDefault(property.name, version)
-                                        : valueType.compare(QLatin1String("text"), Qt::CaseInsensitive) == 0;
     property.value = property.text ? VCardSyntax::unescapeText(decoded) : decoded;
     if (property.text && quotedPrintable) {
         // Quoted-printable line breaks are CRLF ("=0D=0A"); text values use "\n" as the escapes do.
@@ -383,20 +511,43 @@ bool VCardParser::parseProperty(QByteArray line, const QString &version, VCard::
     *result = std::move(property);
     return true;
 }
+}
+
+bool VCardParser::parseProperty(QByteArray line, const QString &version, VCard::Property *property, QString *problem)
+{
+    return readProperty(std::move(line), version, Reading::Decoded, property, problem);
+}
 
 QVector<VCard> VCardParser::parse(const QByteArray &data, QStringList *problems)
 {
     Problems collected(problems);
     CardCollector cards(data);
-    CardReader<CardCollector>(data, &collected, &cards).read();
+    CardReader<CardCollector>(data, Reading::Decoded, nullptr, &collected, &cards).read();
     collected.finish();
     return cards.cards();
+}
+
+QVector<QByteArray> VCardParser::cardTexts(const QByteArray &data, QStringList *problems)
+{
+    Problems collected(problems);
+    CardTextCollector texts(data);
+    CardReader<CardTextCollector>(data, Reading::Checked, nullptr, &collected, &texts).read();
+    collected.finish();
+    return texts.texts();
+}
+
+QVector<VCard::Property> VCardParser::properties(const QByteArray &data, const QByteArrayList &names)
+{
+    Problems ignored(nullptr);
+    FirstCardProperties properties(names);
+    CardReader<FirstCardProperties>(data, Reading::Decoded, &names, &ignored, &properties).read();
+    return properties.properties();
 }
 
 bool VCardParser::firstCard(const QByteArray &data, CardLines *card)
 {
     Problems ignored(nullptr);
     FirstCardLines lines(card);
-    CardReader<FirstCardLines>(data, &ignored, &lines).read();
+    CardReader<FirstCardLines>(data, Reading::Decoded, nullptr, &ignored, &lines).read();
     return lines.found();
 }

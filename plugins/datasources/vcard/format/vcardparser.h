@@ -4,6 +4,7 @@
 #include "vcard.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QStringList>
 #include <QVector>
 
@@ -25,6 +26,18 @@ public:
      * Runs in time linear in the size of @p data on any input.
      */
     static QVector<VCard> parse(const QByteArray &data, QStringList *problems = nullptr);
+    /**
+     * The text of every card parse() reads from @p data (VCard::text()), with the same
+     * @p problems. Values are checked, not decoded, so this costs a fraction of parse():
+     * read a card's properties with properties() when they are needed.
+     */
+    static QVector<QByteArray> cardTexts(const QByteArray &data, QStringList *problems = nullptr);
+    /**
+     * The properties named @p names (upper case) of the first card of @p data, in card order,
+     * as parse() reads them; none when @p data holds no whole card. The other lines are only
+     * looked at for their names.
+     */
+    static QVector<VCard::Property> properties(const QByteArray &data, const QByteArrayList &names);
 
     /**
      * One unfolded property @p line of a card of @p version into @p property. False, with

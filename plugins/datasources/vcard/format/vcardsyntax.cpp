@@ -179,7 +179,7 @@ QString VCardSyntax::decodeText(const QByteArray &bytes, const QByteArray &chars
     if (known) {
         *known = true;
     }
-    if (!charset.isEmpty() && charset.compare("UTF-8", Qt::CaseInsensitive) != 0) {
+    if (!isUtf8(charset)) {
         QTextCodec *const codec = QTextCodec::codecForName(charset);
         if (!codec && known) {
             *known = false;
@@ -199,6 +199,16 @@ QString VCardSyntax::decodeText(const QByteArray &bytes, const QByteArray &chars
     }
     // Old 8-bit exports without a charset: read them as Latin-1 rather than lose characters.
     return QString::fromLatin1(bytes);
+}
+
+bool VCardSyntax::isUtf8(const QByteArray &charset)
+{
+    return charset.isEmpty() || charset.compare("UTF-8", Qt::CaseInsensitive) == 0;
+}
+
+bool VCardSyntax::isKnownCharset(const QByteArray &charset)
+{
+    return isUtf8(charset) || QTextCodec::codecForName(charset);
 }
 
 bool VCardSyntax::isValidBase64(const QByteArray &encoded)

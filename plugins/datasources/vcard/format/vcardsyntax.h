@@ -31,6 +31,10 @@ public:
 
     /** @p bytes as text in @p charset (empty: UTF-8, else Latin-1 when not valid UTF-8); @p known false for a charset Qt lacks. */
     static QString decodeText(const QByteArray &bytes, const QByteArray &charset, bool *known = nullptr);
+    /** Whether decodeText() knows @p charset. */
+    static bool isKnownCharset(const QByteArray &charset);
+    /** Whether @p charset names UTF-8, as an empty one does. */
+    static bool isUtf8(const QByteArray &charset);
 
     /** Whether @p encoded (blanks allowed) is valid Base64, checked without decoding it. */
     static bool isValidBase64(const QByteArray &encoded);

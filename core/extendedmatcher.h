@@ -1,0 +1,133 @@
+#ifndef ORVEL_EXTENDEDMATCHER_H
+#define ORVEL_EXTENDEDMATCHER_H
+
+#include <LumoPeople/lumopeople_export.h>
+
+#include "match.h"
+#include "phonenormalizer.h"
+
+#include <QHash>
+#include <QPair>
+#include <QSet>
+#include <QStringList>
+#include <QVector>
+
+#include <vector>
+
+namespace Orvel
+{
+/** What one person row shows of itself to the extended duplicates search; internal. */
+struct PersonEvidence {
+    QString name;
+    QStringList emails;
+    QStringList phoneNumbers;
+    /** The URIs of its contacts; only needed when some pairs are declared distinct. */
+    QStringList contactUris;
+};
+
+/**
+ * The extended match rule over a whole list of persons; internal.
+ *
+ * Names are compared in normal form (NameNormalizer), e-mail addresses regardless of
+ * case, phone numbers as numbers (PhoneNormalizer). Rows meet only through what they
+ * share: a name key, an e-mail address or the tail of a phone number, each kept in a
+ * hash, so the work grows with the matches and not with the pairs. A pair is
+ *  - strong when it shares an e-mail address, or a phone number under one name of two
+ *    or more words that few persons bear;
+ *  - weak when it shares a phone number otherwise (one of them nameless, or a name
+ *    written with initials, which a household may share), or only the name;
+ *  - no match when only the name agrees while both have e-mail addresses, or both
+ *    phone numbers, and none of them is shared; when only a phone number is shared
+ *    under two names that neither equal nor resemble each other (a household); or when
+ *    any contact of one was declared a different person than any contact of the other.
+ */
+class LUMOPEOPLE_EXPORT ExtendedMatcher
+{
+public:
+    /** More persons than this bearing one name make it a common name. */
+    static constexpr int s_commonNameRows = 8;
+
+    /** A pair of contact URIs declared different persons, smaller URI first. */
+    using ContactPair = QPair<QString, QString>;
+
+    struct Candidate {
+        int row;
+        QList<Match::MatchReason> reasons;
+        Match::Confidence confidence;
+    };
+
+    ExtendedMatcher(const QVector<PersonEvidence> &persons, const QSet<ContactPair> &distinctPairs, const QString &region = PhoneNormalizer::systemRegion());
+    ~ExtendedMatcher();
+    Q_DISABLE_COPY(ExtendedMatcher)
+
+    /** The rows before @p row, ascending, that match it. */
+    QVector<Candidate> earlierMatches(int row) const;
+
+    /** Every row other than @p row, ascending, that matches it. */
+    QVector<Candidate> matchesOf(int row) const;
+
+    /** @p a and @p b in the order the declared pairs keep them. */
+    static ContactPair contactPair(const QString &a, const QString &b);
+
+private:
+    // A phone number as written, its tail as a number, a hash of the text it is parsed
+    // by, and whether the parser may read it at all.
+    struct Phone {
+        QString text;
+        quint32 tail;
+        quint64 parseKeyHash;
+        bool mayRead;
+    };
+    // A row's evidence in normal form; its e-mail addresses and phone numbers are the
+    // ranges of m_emails and m_phoneList up to the next row's.
+    struct Keys {
+        QString name;
+        QString nameKey;
+        int words;
+        int firstEmail;
+        int firstPhone;
+        // The rows whose name key is this row's, itself included.
+        int rowsOfName;
+    };
+    // A row under one hash of a name key, an e-mail address or a phone tail; kept in
+    // vectors sorted by hash, then row, where the rows of one key lie together.
+    struct Entry {
+        quint64 key;
+        int row;
+        bool operator<(const Entry &other) const
+        {
+            return key != other.key ? key < other.key : row < other.row;
+        }
+        bool operator==(const Entry &other) const
+        {
+            return key == other.key && row == other.row;
+        }
+    };
+    using Index = std::vector<Entry>;
+
+    QVector<Candidate> matches(int row, int endRow) const;
+    bool rate(int row, int other, Candidate *candidate) const;
+    const PhoneNormalizer::Number &normalized(const Phone &phone) const;
+    int emailsEnd(int row) const;
+    int phonesEnd(int row) const;
+    bool shareEmail(int row, int other) const;
+    bool sharePhone(int row, int other) const;
+    void countRowsOfNames();
+
+    const PhoneNormalizer m_phones;
+    QVector<Keys> m_rows;
+    QVector<QString> m_emails;
+    QVector<Phone> m_phoneList;
+    Index m_byName;
+    Index m_byEmail;
+    Index m_byPhoneTail;
+    // Each number parsed once per search, by its parse key; filled as pairs meet.
+    mutable QHash<QString, PhoneNormalizer::Number> m_numbers;
+    // Rows declared different persons, for the few rows that have any.
+    QHash<int, QSet<int>> m_distinctRows;
+};
+}
+
+Q_DECLARE_TYPEINFO(Orvel::PersonEvidence, Q_MOVABLE_TYPE);
+
+#endif

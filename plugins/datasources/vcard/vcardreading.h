@@ -1,0 +1,56 @@
+#ifndef VCARDREADING_H
+#define VCARDREADING_H
+
+#include "vcardfolders.h"
+#include "vcardsnapshot.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <atomic>
+
+/**
+ * What the vCard folders hold compared with the versions of their files read before:
+ * the files that are new or changed, read and split into cards, and the known files that
+ * are still there. Made from the file system alone, without the index, so that it can be
+ * made on any thread while the index goes on serving contacts.
+ */
+class VCardReading
+{
+public:
+    /** A file new or changed since its known version. */
+    struct File {
+        QString path;
+        VCardSnapshot::Signature signature; ///< the version read
+        QVector<QByteArray> cards;
+        QStringList problems; ///< where the file is not sound; the sound cards are still there
+    };
+    /** A file that could not be read. */
+    struct Failure {
+        QString path;
+        VCardSnapshot::Signature signature;
+        QString error;
+    };
+
+    /**
+     * Reads every file of @p listing whose version is not the one in @p known. Stops
+     * early, with an incomplete reading, once @p cancelled is set.
+     */
+    static VCardReading read(const VCardFolders::Listing &listing, const QHash<QString, VCardSnapshot::Signature> &known,
+                             const std::atomic<bool> &cancelled);
+
+    VCardFolders::Listing listing;
+    /** The versions the reading compared with. */
+    QHash<QString, VCardSnapshot::Signature> known;
+    QVector<File> files;
+    QVector<Failure> failures;
+    /** The known files still there, changed or not. */
+    QSet<QString> present;
+    bool complete = false;
+};
+
+#endif
