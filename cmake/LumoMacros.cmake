@@ -63,6 +63,8 @@ function(lumo_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt5::Test ${ARG_LIBS})
     add_test(NAME ${name} COMMAND ${name})
+    # The CardDAV plugin lies on the plugin path of every test: an accounts folder that
+    # does not exist keeps it from the user's accounts, in child processes too.
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_PLUGIN_PATH=${LUMO_BUILD_PLUGIN_DIR};${LUMO_SANITIZER_ENVIRONMENT};${ARG_ENVIRONMENT}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_PLUGIN_PATH=${LUMO_BUILD_PLUGIN_DIR};LUMOPEOPLE_CARDDAV_CONFIG=${CMAKE_BINARY_DIR}/tests/no-carddav-accounts;${LUMO_SANITIZER_ENVIRONMENT};${ARG_ENVIRONMENT}")
 endfunction()

@@ -221,6 +221,9 @@ void LumoPeopleToolTest::init()
     m_environment.remove(QStringLiteral("QT_LOGGING_RULES"));
     m_environment.insert(QStringLiteral("LUMOPEOPLE_VCARD_PATH"), m_book);
     m_environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir->filePath(QStringLiteral("data")));
+    // Nor may any data source see the user's own configuration or cache.
+    m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
+    m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir->filePath(QStringLiteral("cache")));
 }
 
 void LumoPeopleToolTest::start(QProcess *process, const QStringList &arguments) const

@@ -27,6 +27,7 @@ const CommandSyntax s_commands[] = {
     {"distinct", CommandLine::Distinct, 2, 2, "distinct ID ID", false},
     {"add", CommandLine::Add, 1, -1, "add KEY=VALUE...", false},
     {"delete", CommandLine::Delete, 1, 1, "delete ID", false},
+    {"sync", CommandLine::Sync, 0, 0, "sync", false},
 };
 
 const CommandSyntax *findCommand(const QString &name)
@@ -51,6 +52,7 @@ const QString s_commandsHelp = QStringLiteral(
     "  distinct ID ID       declare two persons or contacts different human beings\n"
     "  add KEY=VALUE...     create a contact in an editable data source; prints its URI\n"
     "  delete ID            delete a contact from its data source\n"
+    "  sync                 synchronise every CardDAV account now; prints what changed\n"
     "\n"
     "IDs:\n"
     "  orvel://N            a person, as list and merge print it\n"
@@ -66,11 +68,15 @@ const QString s_commandsHelp = QStringLiteral(
     "Environment:\n"
     "  %2  the vCard folders and files to read, separated by ':';\n"
     "                         unset: $XDG_DATA_HOME/contacts (here %3)\n"
+    "  LUMOPEOPLE_CARDDAV_CONFIG\n"
+    "                         the folder of the CardDAV account files;\n"
+    "                         unset: $XDG_CONFIG_HOME/lumopeople/carddav\n"
     "  XDG_DATA_HOME          the folder of the default contact folder and person database;\n"
     "                         unset: ~/.local/share\n"
     "\n"
     "Person database: %4, unless --database names another.\n"
-    "list, show, duplicates, unmerge and delete never create it.\n"
+    "list, show, duplicates, unmerge and delete never create it; sync does not use it.\n"
+    "Commands other than sync show the CardDAV accounts as last synchronised.\n"
     "\n"
     "Exit status: 0 done; 1 refused (unknown ID, nothing to merge, database unusable or busy, ...);\n"
     "2 bad usage. Every error is one line on standard error.\n");

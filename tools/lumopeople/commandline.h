@@ -8,7 +8,7 @@
 class CommandLine
 {
 public:
-    enum Command { List, Show, Duplicates, Merge, Unmerge, Distinct, Add, Delete };
+    enum Command { List, Show, Duplicates, Merge, Unmerge, Distinct, Add, Delete, Sync };
     /** What parse() found the user to ask for. */
     enum Request {
         RunCommand,

@@ -4,6 +4,7 @@
 #include "logfilter.h"
 #include "personcatalog.h"
 #include "storecommands.h"
+#include "synccommand.h"
 #include "toolerror.h"
 
 #include <QCoreApplication>
@@ -41,6 +42,9 @@ int main(int argc, char **argv)
     // A run lists the address book once and ends: the vCard source needs no file watches
     // and no rescans.
     qputenv("LUMOPEOPLE_VCARD_WATCH", "0");
+    // Likewise the CardDAV source shows its cache as it stands; only an account never
+    // synchronised fetches its contacts once.
+    qputenv("LUMOPEOPLE_CARDDAV_SYNC", "0");
     if (!isatty(STDOUT_FILENO)) {
         std::setvbuf(stdout, nullptr, _IOFBF, s_outputBufferSize);
     }
@@ -64,6 +68,14 @@ int main(int argc, char **argv)
     LogFilter::install(commandLine.verbose());
 
     const CommandLine::Command command = commandLine.command();
+    if (command == CommandLine::Sync) {
+        // Only the CardDAV source takes part; the person database is not needed.
+        SyncCommand sync;
+        QObject::connect(&sync, &SyncCommand::finished, app.get(), &QCoreApplication::exit);
+        sync.run();
+        const int status = app->exec();
+        leave(std::move(app), status);
+    }
     // Chosen before anything else can open the default database.
     const DatabaseAccess database(commandLine.databasePath());
     if (!database.open(command == CommandLine::Merge || command == CommandLine::Distinct ? DatabaseAccess::Use::Write : DatabaseAccess::Use::Read)) {
@@ -113,6 +125,9 @@ int main(int argc, char **argv)
             break;
         case CommandLine::Delete:
             QCoreApplication::exit(store.remove(arguments.first()));
+            break;
+        case CommandLine::Sync:
+            // Ran above, without the catalog.
             break;
         }
     });

@@ -1,0 +1,112 @@
+#include "carddavaccount.h"
+
+#include "carddavlogging.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+
+const QLatin1String CardDavAccount::FolderVariable("LUMOPEOPLE_CARDDAV_CONFIG");
+
+namespace
+{
+const QLatin1String SubFolder("lumopeople/carddav");
+const QLatin1String FilePattern("*.conf");
+const QLatin1String UrlKey("url");
+const QLatin1String UserKey("user");
+const QLatin1String PasswordCommandKey("passwordCommand");
+const QLatin1String PasswordKey("password");
+const QLatin1String CaFileKey("caFile");
+const QLatin1String HttpsScheme("https");
+const QLatin1String HttpScheme("http");
+const QLatin1String LocalHost("localhost");
+
+/** A command as the file holds it: one text split as a command line is, or a list (commas in INI). */
+QStringList commandOf(const QVariant &value)
+{
+    if (value.type() == QVariant::StringList) {
+        return value.toStringList();
+    }
+    return QProcess::splitCommand(value.toString());
+}
+}
+
+QString CardDavAccount::folder()
+{
+    const QString configured = qEnvironmentVariable(FolderVariable.data());
+    if (!configured.isEmpty()) {
+        return configured;
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + SubFolder;
+}
+
+QVector<CardDavAccount> CardDavAccount::load(const QString &folder)
+{
+    QVector<CardDavAccount> accounts;
+    const QFileInfoList files = QDir(folder).entryInfoList({FilePattern}, QDir::Files | QDir::Readable, QDir::Name);
+    for (const QFileInfo &info : files) {
+        QString problem;
+        const CardDavAccount account = read(info.filePath(), &problem);
+        if (account.name.isEmpty()) {
+            qCWarning(LUMO_PEOPLE_CARDDAV).noquote() << QStringLiteral("CardDAV account file \"%1\" refused: %2")
+                                                            .arg(info.filePath(), problem);
+            continue;
+        }
+        accounts.append(account);
+    }
+    return accounts;
+}
+
+CardDavAccount CardDavAccount::read(const QString &path, QString *problem)
+{
+    QSettings settings(path, QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError) {
+        *problem = QStringLiteral("it cannot be read as an INI file");
+        return {};
+    }
+    CardDavAccount account;
+    account.file = path;
+    account.url = QUrl(settings.value(UrlKey).toString(), QUrl::StrictMode);
+    account.user = settings.value(UserKey).toString();
+    account.passwordCommand = commandOf(settings.value(PasswordCommandKey));
+    account.caFile = settings.value(CaFileKey).toString();
+    if (!account.url.isValid() || account.url.host().isEmpty()) {
+        *problem = QStringLiteral("\"url\" is missing or not a valid URL");
+        return {};
+    }
+    if (!isAllowedUrl(account.url)) {
+        *problem = QStringLiteral("\"url\" must use https (plain http only for this machine)");
+        return {};
+    }
+    if (account.passwordCommand.isEmpty() && settings.contains(PasswordKey)) {
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther
+            | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+        if (QFileInfo(path).permissions() & others) {
+            *problem = QStringLiteral("it holds a password but others can read it; make it readable by its "
+                                      "owner alone (chmod 600) or use \"passwordCommand\"");
+            return {};
+        }
+        account.password = settings.value(PasswordKey).toString();
+    }
+    if (!account.caFile.isEmpty() && QDir::isRelativePath(account.caFile)) {
+        account.caFile = QFileInfo(path).dir().absoluteFilePath(account.caFile);
+    }
+    account.name = QFileInfo(path).completeBaseName();
+    return account;
+}
+
+bool CardDavAccount::isAllowedUrl(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == HttpsScheme) {
+        return true;
+    }
+    if (scheme != HttpScheme) {
+        return false;
+    }
+    const QString host = url.host().toLower();
+    return host == LocalHost || QHostAddress(host).isLoopback();
+}

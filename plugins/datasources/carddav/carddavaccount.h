@@ -1,0 +1,42 @@
+#ifndef CARDDAVACCOUNT_H
+#define CARDDAVACCOUNT_H
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVector>
+
+/**
+ * One CardDAV account, read from an INI file of the accounts folder; the account's name is
+ * the file's base name.
+ *
+ * Keys: "url" (the server, or one address book), "user", and the password by
+ * "passwordCommand" (a program and its arguments, run without a shell; the first line it
+ * prints is the password) or else "password", accepted only from a file that its owner
+ * alone can read; "caFile" names extra trusted certificates (PEM).
+ */
+class CardDavAccount
+{
+public:
+    QString name;
+    QString file;
+    QUrl url;
+    QString user;
+    QStringList passwordCommand; ///< empty when the password is in the file
+    QString password;            ///< from the file; empty with a command
+    QString caFile;
+
+    /** LUMOPEOPLE_CARDDAV_CONFIG, else "lumopeople/carddav" in the configuration location. */
+    static QString folder();
+    /** The sound accounts of @p folder, sorted by name; every refused file is warned about. */
+    static QVector<CardDavAccount> load(const QString &folder);
+    /** The account of file @p path; an account without name, with @p problem set, when it is refused. */
+    static CardDavAccount read(const QString &path, QString *problem);
+
+    /** Whether @p url may be used: https, or http to this machine alone. */
+    static bool isAllowedUrl(const QUrl &url);
+
+    static const QLatin1String FolderVariable;
+};
+
+#endif

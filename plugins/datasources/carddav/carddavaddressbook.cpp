@@ -1,0 +1,433 @@
+#include "carddavaddressbook.h"
+
+#include "carddavclient.h"
+#include "carddavcontact.h"
+#include "carddavdiscovery.h"
+#include "carddavlogging.h"
+#include "carddavxml.h"
+#include "format/vcardparser.h"
+#include "vcardcontactmapping.h"
+
+#include <QUuid>
+
+namespace
+{
+const QByteArray Report("REPORT");
+const QByteArray Propfind("PROPFIND");
+const QByteArray Put("PUT");
+const QByteArray Delete("DELETE");
+const QByteArray DepthHeader("Depth");
+const QByteArray IfMatch("If-Match");
+const QByteArray IfNoneMatch("If-None-Match");
+const QByteArray ContentType("Content-Type");
+const QByteArray VCardType("text/vcard; charset=utf-8");
+const QLatin1String VCardSuffix(".vcf");
+constexpr int MultiStatus = 207;
+constexpr int PreconditionFailed = 412;
+constexpr int NotFound = 404;
+constexpr int InsufficientStorage = 507; // a truncated sync-collection answer
+
+/** The first card of @p text, parsed; none when it holds none. */
+bool parseCard(const QByteArray &text, VCard *card)
+{
+    const QVector<VCard> cards = VCardParser::parse(text);
+    if (cards.isEmpty()) {
+        return false;
+    }
+    *card = cards.constFirst();
+    return true;
+}
+}
+
+CardDavAddressBook::CardDavAddressBook(const QString &account, const CardDavCache &cache, QObject *parent)
+    : QObject(parent)
+    , m_account(account)
+    , m_cache(cache)
+{
+}
+
+CardDavAddressBook::~CardDavAddressBook() = default;
+
+bool CardDavAddressBook::load()
+{
+    if (!m_cache.readState(&m_state)) {
+        return false;
+    }
+    for (auto it = m_state.cards.begin(); it != m_state.cards.end();) {
+        VCard card;
+        if (!parseCard(m_cache.readCard(*it), &card)) {
+            // Fetched again by the next sync, which finds no ETag for it.
+            it = m_state.cards.erase(it);
+            continue;
+        }
+        const QString uri = uriOf(it.key());
+        m_contacts.insert(it.key(), Orvel::AbstractContact::Ptr(new CardDavContact(uri, card, this)));
+        m_hrefs.insert(uri, it.key());
+        ++it;
+    }
+    return true;
+}
+
+QUrl CardDavAddressBook::url() const
+{
+    return m_state.url;
+}
+
+void CardDavAddressBook::setLocation(const QUrl &url, const QString &displayName)
+{
+    m_state.url = url;
+    m_state.displayName = displayName;
+}
+
+void CardDavAddressBook::setClient(CardDavClient *client)
+{
+    m_client = client;
+}
+
+QMap<QString, Orvel::AbstractContact::Ptr> CardDavAddressBook::contacts() const
+{
+    QMap<QString, Orvel::AbstractContact::Ptr> result;
+    for (auto it = m_contacts.begin(); it != m_contacts.end(); ++it) {
+        result.insert(uriOf(it.key()), it.value());
+    }
+    return result;
+}
+
+void CardDavAddressBook::synchronize()
+{
+    if (m_running) {
+        m_again = true;
+        return;
+    }
+    m_running = true;
+    m_changes = {};
+    m_toFetch.clear();
+    m_truncated = false;
+    if (m_noSyncReport) {
+        requestEtags();
+    } else {
+        requestChanges(m_state.syncToken);
+    }
+}
+
+void CardDavAddressBook::discard()
+{
+    const QStringList hrefs = m_contacts.keys();
+    m_contacts.clear();
+    m_hrefs.clear();
+    m_state.cards.clear();
+    m_cache.removeAll();
+    for (const QString &href : hrefs) {
+        Q_EMIT contactRemoved(uriOf(href));
+    }
+}
+
+void CardDavAddressBook::requestChanges(const QString &token)
+{
+    if (!m_client) {
+        finish(QStringLiteral("no connection"));
+        return;
+    }
+    m_client->send(Report, m_state.url, CardDavXml::syncCollection(token), {{DepthHeader, "0"}},
+                   [this, token](const CardDavResponse &response) { changesArrived(response, token); });
+}
+
+void CardDavAddressBook::changesArrived(const CardDavResponse &response, const QString &token)
+{
+    if ((response.status == 403 || response.status == 409) && CardDavXml::isInvalidSyncToken(response.body)) {
+        if (token.isEmpty()) {
+            finish(failure(response));
+            return;
+        }
+        qCInfo(LUMO_PEOPLE_CARDDAV).noquote()
+            << QStringLiteral("The server no longer knows the sync token of \"%1\"; listing it whole")
+                   .arg(m_state.url.toDisplayString());
+        requestChanges(QString());
+        return;
+    }
+    const CardDavXml::MultiStatus answer = CardDavXml::parse(response.body);
+    if (response.status != MultiStatus || !answer.valid) {
+        if (response.status == 0 || response.status == 401) {
+            finish(failure(response));
+            return;
+        }
+        // A server without the report: compare every ETag instead, from now on.
+        m_noSyncReport = true;
+        requestEtags();
+        return;
+    }
+    QSet<QString> listed;
+    for (const CardDavXml::Resource &resource : answer.resources) {
+        const QUrl url = m_state.url.resolved(QUrl(resource.href));
+        if (CardDavDiscovery::asCollection(url) == m_state.url) {
+            m_truncated |= resource.status == InsufficientStorage;
+            continue;
+        }
+        const QString key = keyOf(resource.href);
+        if (key.isEmpty()) {
+            continue;
+        }
+        listed.insert(key);
+        if (resource.status == NotFound) {
+            remove(key);
+        } else if (!m_state.cards.contains(key) || m_state.cards.value(key).etag != resource.etag || resource.etag.isEmpty()) {
+            m_toFetch.append(key);
+        }
+    }
+    if (token.isEmpty() && !m_truncated) {
+        // A listing from the start names every card: the others are gone.
+        const QStringList cached = m_state.cards.keys();
+        for (const QString &key : cached) {
+            if (!listed.contains(key)) {
+                remove(key);
+            }
+        }
+    }
+    m_newToken = answer.syncToken;
+    fetchNext();
+}
+
+void CardDavAddressBook::requestEtags()
+{
+    m_client->send(Propfind, m_state.url, CardDavXml::etagPropfind(), {{DepthHeader, "1"}},
+                   [this](const CardDavResponse &response) { etagsArrived(response); });
+}
+
+void CardDavAddressBook::etagsArrived(const CardDavResponse &response)
+{
+    const CardDavXml::MultiStatus answer = CardDavXml::parse(response.body);
+    if (response.status != MultiStatus || !answer.valid) {
+        finish(failure(response));
+        return;
+    }
+    QSet<QString> listed;
+    for (const CardDavXml::Resource &resource : answer.resources) {
+        if (resource.addressBook || CardDavDiscovery::asCollection(m_state.url.resolved(QUrl(resource.href))) == m_state.url) {
+            continue;
+        }
+        const QString key = keyOf(resource.href);
+        if (key.isEmpty()) {
+            continue;
+        }
+        listed.insert(key);
+        if (m_state.cards.value(key).etag != resource.etag || resource.etag.isEmpty()) {
+            m_toFetch.append(key);
+        }
+    }
+    const QStringList cached = m_state.cards.keys();
+    for (const QString &key : cached) {
+        if (!listed.contains(key)) {
+            remove(key);
+        }
+    }
+    m_newToken.clear();
+    fetchNext();
+}
+
+void CardDavAddressBook::fetchNext()
+{
+    if (m_toFetch.isEmpty()) {
+        if (m_truncated) {
+            // The server sent part of the changes; the token it gave leads to the rest.
+            m_truncated = false;
+            m_state.syncToken = m_newToken;
+            requestChanges(m_newToken);
+            return;
+        }
+        finish(QString());
+        return;
+    }
+    if (!m_client) {
+        finish(QStringLiteral("no connection"));
+        return;
+    }
+    const QStringList batch = m_toFetch.mid(0, BatchSize);
+    m_toFetch.erase(m_toFetch.begin(), m_toFetch.begin() + batch.size());
+    const QSet<QString> asked(batch.begin(), batch.end());
+    m_client->send(Report, m_state.url, CardDavXml::multiget(batch), {{DepthHeader, "0"}},
+                   [this, asked](const CardDavResponse &response) { cardsArrived(response, asked); });
+}
+
+void CardDavAddressBook::cardsArrived(const CardDavResponse &response, const QSet<QString> &asked)
+{
+    const CardDavXml::MultiStatus answer = CardDavXml::parse(response.body);
+    if (response.status != MultiStatus || !answer.valid) {
+        finish(failure(response));
+        return;
+    }
+    for (const CardDavXml::Resource &resource : answer.resources) {
+        const QString key = keyOf(resource.href);
+        if (!asked.contains(key)) {
+            continue;
+        }
+        if (resource.status == NotFound) {
+            remove(key);
+        } else if (!resource.addressData.isEmpty()) {
+            install(key, resource.addressData, resource.etag);
+        }
+    }
+    fetchNext();
+}
+
+void CardDavAddressBook::install(const QString &href, const QByteArray &text, const QByteArray &etag)
+{
+    VCard card;
+    if (!parseCard(text, &card)) {
+        qCWarning(LUMO_PEOPLE_CARDDAV).noquote()
+            << QStringLiteral("The card \"%1\" of the server holds no sound vCard; it is left out").arg(href);
+        return;
+    }
+    CardDavCache::Card entry = m_state.cards.value(href);
+    if (!m_cache.writeCard(href, card.text(), &entry, m_state)) {
+        return;
+    }
+    entry.etag = etag;
+    m_state.cards.insert(href, entry);
+    const QString uri = uriOf(href);
+    const Orvel::AbstractContact::Ptr contact(new CardDavContact(uri, card, this));
+    const bool known = m_contacts.contains(href);
+    m_contacts.insert(href, contact);
+    m_hrefs.insert(uri, href);
+    if (known) {
+        ++m_changes.changed;
+        Q_EMIT contactChanged(uri, contact);
+    } else {
+        ++m_changes.added;
+        Q_EMIT contactAdded(uri, contact);
+    }
+}
+
+void CardDavAddressBook::remove(const QString &href)
+{
+    const auto card = m_state.cards.constFind(href);
+    if (card != m_state.cards.constEnd()) {
+        m_cache.removeCard(*card);
+        m_state.cards.erase(card);
+    }
+    if (m_contacts.remove(href) > 0) {
+        const QString uri = uriOf(href);
+        m_hrefs.remove(uri);
+        ++m_changes.removed;
+        Q_EMIT contactRemoved(uri);
+    }
+}
+
+void CardDavAddressBook::finish(const QString &error)
+{
+    // Without success the old token stays, so that the next sync asks for the same changes again.
+    if (error.isEmpty()) {
+        m_state.syncToken = m_newToken;
+    }
+    m_cache.writeState(m_state);
+    m_running = false;
+    m_toFetch.clear();
+    Q_EMIT synchronized(m_changes, error);
+    if (m_again) {
+        m_again = false;
+        synchronize();
+    }
+}
+
+QString CardDavAddressBook::keyOf(const QString &href) const
+{
+    const QUrl url = m_state.url.resolved(QUrl(href));
+    if (!CardDavDiscovery::isInside(url, m_state.url)) {
+        qCWarning(LUMO_PEOPLE_CARDDAV).noquote()
+            << QStringLiteral("Ignored the card \"%1\" that lies outside the address book \"%2\"")
+                   .arg(href, m_state.url.toDisplayString());
+        return QString();
+    }
+    return url.path(QUrl::FullyEncoded);
+}
+
+QString CardDavAddressBook::uriOf(const QString &href) const
+{
+    return CardDavContact::uriFor(m_account, QUrl(href));
+}
+
+bool CardDavAddressBook::hasContact(const QString &uri) const
+{
+    return m_hrefs.contains(uri);
+}
+
+bool CardDavAddressBook::addContact(const QVariantMap &properties)
+{
+    const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString problem;
+    const QByteArray text = VCardContactMapping::createCard(properties, uid, &problem);
+    if (text.isEmpty()) {
+        qCWarning(LUMO_PEOPLE_CARDDAV).noquote() << QStringLiteral("The new contact was not created: %1").arg(problem);
+        return false;
+    }
+    return put(m_state.url.path(QUrl::FullyEncoded) + uid + VCardSuffix, text, IfNoneMatch, "*");
+}
+
+bool CardDavAddressBook::deleteContact(const QString &uri)
+{
+    const QString href = m_hrefs.value(uri);
+    if (href.isEmpty() || !m_client) {
+        return false;
+    }
+    QUrl url = m_state.url;
+    url.setPath(href, QUrl::StrictMode);
+    m_client->send(Delete, url, QByteArray(), {{IfMatch, m_state.cards.value(href).etag}},
+                   [this, uri](const CardDavResponse &response) { editAnswered(response, uri); });
+    return true;
+}
+
+bool CardDavAddressBook::writeProperty(const QString &uri, const QString &key, const QVariant &value)
+{
+    const QString href = m_hrefs.value(uri);
+    if (href.isEmpty()) {
+        return false;
+    }
+    const CardDavCache::Card card = m_state.cards.value(href);
+    QString problem;
+    const QByteArray text = VCardContactMapping::withProperty(m_cache.readCard(card), key, value, &problem);
+    if (text.isEmpty()) {
+        qCWarning(LUMO_PEOPLE_CARDDAV).noquote()
+            << QStringLiteral("\"%1\" of \"%2\" was not changed: %3").arg(key, uri, problem);
+        return false;
+    }
+    return put(href, text, IfMatch, card.etag);
+}
+
+bool CardDavAddressBook::put(const QString &href, const QByteArray &text, const QByteArray &condition,
+                             const QByteArray &value)
+{
+    if (!m_client) {
+        qCWarning(LUMO_PEOPLE_CARDDAV).noquote()
+            << QStringLiteral("\"%1\" is not connected yet; the change was not sent").arg(m_state.url.toDisplayString());
+        return false;
+    }
+    QUrl url = m_state.url;
+    url.setPath(href, QUrl::StrictMode);
+    m_client->send(Put, url, text, {{ContentType, VCardType}, {condition, value}},
+                   [this, href](const CardDavResponse &response) { editAnswered(response, href); });
+    return true;
+}
+
+void CardDavAddressBook::editAnswered(const CardDavResponse &response, const QString &what)
+{
+    if (response.status == PreconditionFailed) {
+        qCWarning(LUMO_PEOPLE_CARDDAV).noquote()
+            << QStringLiteral("The change of \"%1\" was refused: it was changed on the server meanwhile").arg(what);
+    } else if (!response.isSuccess()) {
+        qCWarning(LUMO_PEOPLE_CARDDAV).noquote()
+            << QStringLiteral("The change of \"%1\" failed: %2").arg(what, failure(response));
+    }
+    // Either way the server's version is what counts now.
+    synchronize();
+}
+
+QString CardDavAddressBook::failure(const CardDavResponse &response)
+{
+    if (!response.error.isEmpty()) {
+        return response.error;
+    }
+    if (response.status == 401) {
+        return QStringLiteral("the server refused the user name or password (HTTP 401) at \"%1\"")
+            .arg(response.url.toDisplayString());
+    }
+    return QStringLiteral("\"%1\" answered HTTP %2").arg(response.url.toDisplayString()).arg(response.status);
+}

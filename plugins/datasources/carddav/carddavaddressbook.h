@@ -1,0 +1,106 @@
+#ifndef CARDDAVADDRESSBOOK_H
+#define CARDDAVADDRESSBOOK_H
+
+#include "carddavcache.h"
+
+#include <LumoPeopleBackend/abstractcontact.h>
+
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+
+class CardDavClient;
+struct CardDavResponse;
+
+/**
+ * One address book of an account: its contacts, as its cache holds them, kept up to date
+ * with the server and changed on it.
+ *
+ * A sync asks for the changes since the stored sync token (sync-collection), or, when the
+ * server offers no such report, lists every ETag and compares; a token the server no longer
+ * knows starts over with a full listing. Changed cards are fetched in batches
+ * (addressbook-multiget), each written to the cache before it is announced. Card hrefs that
+ * point outside the book are ignored with a warning.
+ */
+class CardDavAddressBook : public QObject
+{
+    Q_OBJECT
+public:
+    struct Changes {
+        int added = 0;
+        int changed = 0;
+        int removed = 0;
+    };
+
+    /** The book of @p account cached in @p cache; call load() or setUrl() next. */
+    CardDavAddressBook(const QString &account, const CardDavCache &cache, QObject *parent = nullptr);
+    ~CardDavAddressBook() override;
+
+    /** Reads the cache; false when the book was never synchronised. */
+    bool load();
+    QUrl url() const;
+    /** The book's URL and name as discovery found them. */
+    void setLocation(const QUrl &url, const QString &displayName);
+    void setClient(CardDavClient *client);
+    QMap<QString, Orvel::AbstractContact::Ptr> contacts() const;
+
+    /** Brings the book up to date; synchronized() follows. A sync asked for during one runs after it. */
+    void synchronize();
+    /** Removes the book's cache and announces its contacts removed, as for a book gone from the server. */
+    void discard();
+
+    /** Sends a new card of @p properties; false when it cannot be written or sent. */
+    bool addContact(const QVariantMap &properties);
+    bool deleteContact(const QString &uri);
+    bool writeProperty(const QString &uri, const QString &key, const QVariant &value);
+    bool hasContact(const QString &uri) const;
+
+    static constexpr int BatchSize = 100;
+
+Q_SIGNALS:
+    void contactAdded(const QString &contactUri, const Orvel::AbstractContact::Ptr &contact);
+    void contactChanged(const QString &contactUri, const Orvel::AbstractContact::Ptr &contact);
+    void contactRemoved(const QString &contactUri);
+    /** A sync ended; @p error is empty on success. */
+    void synchronized(const CardDavAddressBook::Changes &changes, const QString &error);
+
+private:
+    void requestChanges(const QString &token);
+    void changesArrived(const CardDavResponse &response, const QString &token);
+    void requestEtags();
+    void etagsArrived(const CardDavResponse &response);
+    void fetchNext();
+    void cardsArrived(const CardDavResponse &response, const QSet<QString> &asked);
+    void install(const QString &href, const QByteArray &text, const QByteArray &etag);
+    void remove(const QString &href);
+    void finish(const QString &error);
+    /** The key of a card href of the server: its path, when it lies inside the book; empty otherwise. */
+    QString keyOf(const QString &href) const;
+    QString uriOf(const QString &href) const;
+    bool put(const QString &href, const QByteArray &text, const QByteArray &condition, const QByteArray &value);
+    void editAnswered(const CardDavResponse &response, const QString &what);
+    static QString failure(const CardDavResponse &response);
+
+    QString const m_account;
+    CardDavCache const m_cache;
+    CardDavCache::State m_state;
+    QHash<QString, Orvel::AbstractContact::Ptr> m_contacts; ///< by href
+    QHash<QString, QString> m_hrefs;                         ///< by URI
+    QPointer<CardDavClient> m_client;
+
+    // The sync under way.
+    bool m_running = false;
+    bool m_again = false;
+    bool m_noSyncReport = false;
+    bool m_truncated = false;
+    QString m_newToken;
+    QStringList m_toFetch;
+    Changes m_changes;
+};
+
+Q_DECLARE_METATYPE(CardDavAddressBook::Changes)
+
+#endif

@@ -1,0 +1,58 @@
+#ifndef CARDDAVCACHE_H
+#define CARDDAVCACHE_H
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QUrl>
+
+/**
+ * The offline copy of one address book: a vdir folder of .vcf files, one per card, beside a
+ * hidden state file with the book's URL, its sync token and each card's href, file and ETag.
+ *
+ * Cards are written with VCardFileWriter and the state with QSaveFile, so each file is
+ * replaced whole. Cards are written before the state that names them: after a crash the
+ * state may miss a card written or name an older ETag, which the next sync repairs.
+ */
+class CardDavCache
+{
+public:
+    struct Card {
+        QString file;    ///< the file name inside the folder
+        QByteArray etag; ///< as the server sent it
+    };
+    struct State {
+        QUrl url;
+        QString displayName;
+        QString syncToken;
+        QHash<QString, Card> cards; ///< by href (its path, as the server writes it)
+    };
+
+    explicit CardDavCache(const QString &folder);
+
+    QString folder() const;
+    /** Whether the folder holds a state file, as every book synchronised once does. */
+    bool exists() const;
+    /** The state file read; false when it is missing or unsound. */
+    bool readState(State *state) const;
+    bool writeState(const State &state) const;
+    /** The text of @p card's file; empty when it cannot be read. */
+    QByteArray readCard(const Card &card) const;
+    /** Writes @p text as the file of @p href, choosing its name in @p card when it has none; false with a warning on failure. */
+    bool writeCard(const QString &href, const QByteArray &text, Card *card, const State &state) const;
+    bool removeCard(const Card &card) const;
+    /** Removes the folder and everything in it. */
+    bool removeAll() const;
+
+    /** $XDG_CACHE_HOME/lumopeople/carddav */
+    static QString root();
+    /** The folder of the address book at @p url of @p account, under @p root. */
+    static QString folderFor(const QString &root, const QString &account, const QUrl &url);
+
+private:
+    QString path(const QString &file) const;
+
+    QString const m_folder;
+};
+
+#endif

@@ -1,0 +1,111 @@
+#include "carddavdatasource.h"
+
+#include "carddavaccount.h"
+#include "carddavaccountsource.h"
+#include "carddavcache.h"
+#include "carddavcontact.h"
+#include "carddavcontactsmonitor.h"
+
+namespace
+{
+// A program that lists once and exits reads the cache as it stands; "0" turns syncing off.
+const char SyncVariable[] = "LUMOPEOPLE_CARDDAV_SYNC";
+const QLatin1String SyncOff("0");
+}
+
+CardDavDataSource::CardDavDataSource(QObject *parent, const QVariantList &args)
+    : Orvel::BasePersonsDataSourceV2(parent, args)
+{
+    m_timer.setInterval(SyncInterval);
+    connect(&m_timer, &QTimer::timeout, this, &CardDavDataSource::synchronize);
+}
+
+CardDavDataSource::~CardDavDataSource() = default;
+
+QString CardDavDataSource::dataSourceId() const
+{
+    return CardDavContact::Scheme;
+}
+
+bool CardDavDataSource::addContact(const QVariantMap &properties)
+{
+    ensureLoaded();
+    return !m_accounts.isEmpty() && m_accounts.constFirst()->addContact(properties);
+}
+
+bool CardDavDataSource::deleteContact(const QString &uri)
+{
+    ensureLoaded();
+    return std::any_of(m_accounts.begin(), m_accounts.end(),
+                       [&uri](CardDavAccountSource *account) { return account->deleteContact(uri); });
+}
+
+QVector<CardDavAccountSource *> CardDavDataSource::accounts()
+{
+    ensureLoaded();
+    return m_accounts;
+}
+
+void CardDavDataSource::synchronize()
+{
+    ensureLoaded();
+    if (m_accounts.isEmpty()) {
+        QMetaObject::invokeMethod(this, &CardDavDataSource::synchronizationFinished, Qt::QueuedConnection);
+        return;
+    }
+    for (CardDavAccountSource *account : qAsConst(m_accounts)) {
+        m_pending.insert(account);
+        account->synchronize();
+    }
+}
+
+Orvel::AllContactsMonitor *CardDavDataSource::createAllContactsMonitor()
+{
+    ensureLoaded();
+    return new CardDavContactsMonitor(m_accounts);
+}
+
+void CardDavDataSource::ensureLoaded()
+{
+    if (m_loaded) {
+        return;
+    }
+    m_loaded = true;
+    const bool syncing = qEnvironmentVariable(SyncVariable) != SyncOff;
+    const QString cacheRoot = CardDavCache::root();
+    const QVector<CardDavAccount> accounts = CardDavAccount::load(CardDavAccount::folder());
+    for (const CardDavAccount &account : accounts) {
+        auto *source = new CardDavAccountSource(account, cacheRoot, this);
+        connect(source, &CardDavAccountSource::synchronized, this,
+                [this, source](const CardDavAddressBook::Changes &changes, const QString &error) {
+                    accountFinished(source, changes.added, changes.changed, changes.removed, error);
+                });
+        m_accounts.append(source);
+        // Accounts never synchronised wait for their first sync; the others show their cache meanwhile.
+        if (!source->load() || syncing) {
+            m_pending.insert(source);
+            // Started from the event loop, unless synchronize() has started it already.
+            QMetaObject::invokeMethod(
+                source,
+                [source] {
+                    if (!source->isSynchronizing()) {
+                        source->synchronize();
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    // Without accounts there is nothing to do, now or later.
+    if (syncing && !m_accounts.isEmpty()) {
+        m_timer.start();
+    }
+}
+
+void CardDavDataSource::accountFinished(CardDavAccountSource *account, int added, int changed, int removed,
+                                        const QString &error)
+{
+    Q_EMIT accountSynchronized(account->name(), added, changed, removed, error);
+    if (m_pending.remove(account) && m_pending.isEmpty()) {
+        Q_EMIT synchronizationFinished();
+    }
+}

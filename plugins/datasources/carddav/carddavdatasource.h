@@ -1,0 +1,60 @@
+#ifndef CARDDAVDATASOURCE_H
+#define CARDDAVDATASOURCE_H
+
+#include <LumoPeopleBackend/basepersonsdatasourcev2.h>
+
+#include <QSet>
+#include <QTimer>
+#include <QVector>
+
+class CardDavAccountSource;
+
+/**
+ * The data source of CardDAV accounts (see CardDavAccount for their files): the contacts of
+ * every address book, offline first from the cache, synchronised at start, every
+ * SyncInterval and on synchronize().
+ *
+ * With LUMOPEOPLE_CARDDAV_SYNC=0 in the environment only accounts that never synchronised
+ * do so, once; the others show their cache as it stands, as a program that lists and exits
+ * wants.
+ */
+class CardDavDataSource : public Orvel::BasePersonsDataSourceV2
+{
+    Q_OBJECT
+public:
+    CardDavDataSource(QObject *parent, const QVariantList &args);
+    ~CardDavDataSource() override;
+
+    /** "carddav" */
+    QString dataSourceId() const override;
+    /** Creates the contact in the first address book of the first account. */
+    bool addContact(const QVariantMap &properties) override;
+    bool deleteContact(const QString &uri) override;
+
+    /** The account sources, loaded from the cache on first use. */
+    QVector<CardDavAccountSource *> accounts();
+
+    static constexpr int SyncInterval = 5 * 60 * 1000;
+
+public Q_SLOTS:
+    /** Synchronises every account now; accountSynchronized() follows for each, then synchronizationFinished(). */
+    void synchronize();
+
+Q_SIGNALS:
+    void accountSynchronized(const QString &account, int added, int changed, int removed, const QString &error);
+    void synchronizationFinished();
+
+protected:
+    Orvel::AllContactsMonitor *createAllContactsMonitor() override;
+
+private:
+    void ensureLoaded();
+    void accountFinished(CardDavAccountSource *account, int added, int changed, int removed, const QString &error);
+
+    QVector<CardDavAccountSource *> m_accounts;
+    QTimer m_timer;
+    bool m_loaded = false;
+    QSet<CardDavAccountSource *> m_pending; ///< the accounts whose sync is awaited
+};
+
+#endif

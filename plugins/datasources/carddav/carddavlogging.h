@@ -1,0 +1,9 @@
+#ifndef CARDDAVLOGGING_H
+#define CARDDAVLOGGING_H
+
+#include <QLoggingCategory>
+
+// The logging category of the CardDAV data source.
+Q_DECLARE_LOGGING_CATEGORY(LUMO_PEOPLE_CARDDAV)
+
+#endif

@@ -1,0 +1,186 @@
+// The CardDAV source against servers that misbehave: redirects elsewhere, endless answers,
+// cards outside their address book.
+#include "carddavaddressbook.h"
+#include "carddavclient.h"
+#include "scriptedhttpserver.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+constexpr int AnswerTimeout = 30 * 1000;
+const QByteArray StartPath("/start");
+const QByteArray NextPath("/next");
+const QByteArray Credentials("Basic " + QByteArray("ann:secret").toBase64());
+const QByteArray EmptyMultiStatus("<?xml version=\"1.0\"?><multistatus xmlns=\"DAV:\"/>");
+
+/** Answers StartPath with a redirect to @p target, anything else with an empty multistatus. */
+ScriptedHttpServer::Handler redirectingTo(const QUrl *target)
+{
+    return [target](const ScriptedHttpServer::Request &request, QTcpSocket *socket) {
+        if (request.path == StartPath) {
+            ScriptedHttpServer::answer(socket, 302, "Location: " + target->toEncoded() + "\r\n", QByteArray());
+        } else {
+            ScriptedHttpServer::answer(socket, 207, "Content-Type: application/xml\r\n", EmptyMultiStatus);
+        }
+    };
+}
+
+CardDavResponse send(CardDavClient *client, const QUrl &url)
+{
+    CardDavResponse result;
+    bool done = false;
+    client->send("PROPFIND", url, QByteArray(), {}, [&result, &done](const CardDavResponse &response) {
+        result = response;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&done] { return done; }, AnswerTimeout)) {
+        result.error = QStringLiteral("no answer");
+    }
+    return result;
+}
+
+QByteArray multiStatus(const QList<QByteArray> &responses)
+{
+    return "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\">"
+        + responses.join() + "<D:sync-token>tok-1</D:sync-token></D:multistatus>";
+}
+
+QByteArray cardResponse(const QByteArray &href, const QByteArray &uid)
+{
+    return "<D:response><D:href>" + href + "</D:href><D:propstat><D:prop><D:getetag>\"" + uid
+        + "\"</D:getetag><C:address-data>BEGIN:VCARD&#13;\nVERSION:3.0&#13;\nUID:" + uid + "&#13;\nFN:" + uid
+        + "&#13;\nEND:VCARD&#13;\n</C:address-data></D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>";
+}
+}
+
+class CardDavClientTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void redirectKeepsCredentialsOnlyAtHome_data();
+    void redirectKeepsCredentialsOnlyAtHome();
+    void redirectToPlainHttpElsewhereIsRefused();
+    void answersAreSizeLimited_data();
+    void answersAreSizeLimited();
+    void cardsOutsideTheAddressBookAreIgnored();
+};
+
+void CardDavClientTest::redirectKeepsCredentialsOnlyAtHome_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("otherServer");
+    QTest::addColumn<bool>("credentials");
+    QTest::newRow("same origin") << QStringLiteral("127.0.0.1") << false << true;
+    QTest::newRow("other host, same port") << QStringLiteral("localhost") << false << false;
+    QTest::newRow("other port") << QStringLiteral("127.0.0.1") << true << false;
+}
+
+void CardDavClientTest::redirectKeepsCredentialsOnlyAtHome()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, otherServer);
+    QFETCH(bool, credentials);
+    QUrl target;
+    ScriptedHttpServer home(redirectingTo(&target));
+    ScriptedHttpServer other(redirectingTo(&target));
+    QVERIFY(home.listen());
+    QVERIFY(other.listen());
+    target = (otherServer ? other : home).url(host).resolved(QUrl(QString::fromLatin1(NextPath)));
+
+    CardDavClient client(home.url(), QStringLiteral("ann"), QStringLiteral("secret"), {});
+    const CardDavResponse response = send(&client, home.url().resolved(QUrl(QString::fromLatin1(StartPath))));
+    QCOMPARE(response.status, 207);
+    QCOMPARE(response.url, target);
+
+    const QVector<ScriptedHttpServer::Request> requests = home.requests() + other.requests();
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests.at(0).path, StartPath);
+    QCOMPARE(requests.at(0).headers.value("authorization"), Credentials);
+    QCOMPARE(requests.at(1).path, NextPath);
+    QCOMPARE(requests.at(1).headers.contains("authorization"), credentials);
+}
+
+void CardDavClientTest::redirectToPlainHttpElsewhereIsRefused()
+{
+    const QUrl target(QStringLiteral("http://dav.example.org/next"));
+    ScriptedHttpServer home(redirectingTo(&target));
+    QVERIFY(home.listen());
+    CardDavClient client(home.url(), QStringLiteral("ann"), QStringLiteral("secret"), {});
+    const CardDavResponse response = send(&client, home.url().resolved(QUrl(QString::fromLatin1(StartPath))));
+    QCOMPARE(response.status, 0);
+    QVERIFY2(response.error.contains(QLatin1String("only https is allowed")), qPrintable(response.error));
+    QVERIFY(!response.error.contains(QLatin1String("secret")));
+}
+
+void CardDavClientTest::answersAreSizeLimited_data()
+{
+    QTest::addColumn<bool>("announced");
+    QTest::newRow("endless body") << false;
+    QTest::newRow("huge announced length") << true;
+}
+
+void CardDavClientTest::answersAreSizeLimited()
+{
+    QFETCH(bool, announced);
+    ScriptedHttpServer hostile([announced](const ScriptedHttpServer::Request &, QTcpSocket *socket) {
+        if (announced) {
+            socket->write("HTTP/1.1 207 Multi-Status\r\nContent-Length: 10737418240\r\n\r\n<multistatus>");
+        } else {
+            ScriptedHttpServer::answerEndlessly(socket);
+        }
+    });
+    QVERIFY(hostile.listen());
+    CardDavClient client(hostile.url(), QStringLiteral("ann"), QStringLiteral("secret"), {});
+    client.setMaxResponseSize(1024 * 1024);
+    const CardDavResponse response = send(&client, hostile.url());
+    QCOMPARE(response.status, 0);
+    QVERIFY2(response.error.contains(QLatin1String("larger than 1 MiB")), qPrintable(response.error));
+    QVERIFY(response.body.isEmpty());
+}
+
+void CardDavClientTest::cardsOutsideTheAddressBookAreIgnored()
+{
+    qRegisterMetaType<CardDavAddressBook::Changes>();
+    QByteArray multiget;
+    ScriptedHttpServer server([&multiget](const ScriptedHttpServer::Request &request, QTcpSocket *socket) {
+        QByteArray body;
+        if (request.body.contains("sync-collection")) {
+            body = multiStatus({cardResponse("/ann/work/a1.vcf", "a1"), cardResponse("https://evil.example.org/ann/work/e1.vcf", "e1"),
+                                cardResponse("/ann/work/../home/h1.vcf", "h1"), cardResponse("/ann/home/h2.vcf", "h2")});
+        } else {
+            multiget = request.body;
+            // Also a card that was not asked for, from elsewhere.
+            body = multiStatus({cardResponse("/ann/work/a1.vcf", "a1"), cardResponse("/ann/home/h2.vcf", "h2")});
+        }
+        ScriptedHttpServer::answer(socket, 207, "Content-Type: application/xml\r\n", body);
+    });
+    QVERIFY(server.listen());
+    QTemporaryDir cache;
+    CardDavClient client(server.url(), QStringLiteral("ann"), QStringLiteral("secret"), {});
+    CardDavAddressBook book(QStringLiteral("test"), CardDavCache(cache.path()));
+    book.setLocation(server.url().resolved(QUrl(QStringLiteral("/ann/work/"))), QStringLiteral("Work"));
+    book.setClient(&client);
+
+    const QRegularExpression outside(QStringLiteral("^Ignored the card .* that lies outside the address book"));
+    for (int i = 0; i < 4; ++i) {
+        QTest::ignoreMessage(QtWarningMsg, outside);
+    }
+    QSignalSpy synchronized(&book, &CardDavAddressBook::synchronized);
+    book.synchronize();
+    QVERIFY(synchronized.wait(AnswerTimeout));
+    QCOMPARE(synchronized.constFirst().at(1).toString(), QString());
+    QCOMPARE(book.contacts().keys(), QStringList{QStringLiteral("carddav://test/ann/work/a1.vcf")});
+    QVERIFY(multiget.contains("/ann/work/a1.vcf"));
+    QVERIFY(!multiget.contains("e1.vcf") && !multiget.contains("/home/"));
+    QCOMPARE(QDir(cache.path()).entryList(QDir::Files), QStringList{QStringLiteral("a1.vcf")});
+}
+
+QTEST_GUILESS_MAIN(CardDavClientTest)
+
+#include "tst_carddavclient.moc"

@@ -1,0 +1,217 @@
+// The CardDAV source's rules on accounts, URLs and hrefs, and its reading of server answers.
+#include "carddavaccount.h"
+#include "carddavaccountsource.h"
+#include "carddavcache.h"
+#include "carddavdatasource.h"
+#include "carddavdiscovery.h"
+#include "carddavxml.h"
+
+#include <LumoPeopleBackend/allcontactsmonitor.h>
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+class CardDavPartsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void foldersOfTheTestMode();
+    void withoutAccountsCompleteAtOnce_data();
+    void withoutAccountsCompleteAtOnce();
+    void accountFile_data();
+    void accountFile();
+    void allowedUrl_data();
+    void allowedUrl();
+    void hrefInsideAddressBook_data();
+    void hrefInsideAddressBook();
+    void multiStatus();
+    void invalidSyncToken();
+};
+
+void CardDavPartsTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void CardDavPartsTest::foldersOfTheTestMode()
+{
+    const QByteArray configured = qgetenv(CardDavAccount::FolderVariable.data());
+    qunsetenv(CardDavAccount::FolderVariable.data());
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString accounts = CardDavAccount::folder();
+    qputenv(CardDavAccount::FolderVariable.data(), configured);
+    // Test mode keeps both away from the user's own folders.
+    QVERIFY2(config.contains(QLatin1String("qttest")), qPrintable(config));
+    QVERIFY2(cache.contains(QLatin1String("qttest")), qPrintable(cache));
+    QCOMPARE(accounts, config + QLatin1String("/lumopeople/carddav"));
+    QCOMPARE(CardDavCache::root(), cache + QLatin1String("/lumopeople/carddav/"));
+}
+
+void CardDavPartsTest::withoutAccountsCompleteAtOnce_data()
+{
+    QTest::addColumn<bool>("folderExists");
+    QTest::newRow("empty accounts folder") << true;
+    QTest::newRow("no accounts folder") << false;
+}
+
+void CardDavPartsTest::withoutAccountsCompleteAtOnce()
+{
+    QFETCH(bool, folderExists);
+    QTemporaryDir folder;
+    const QString accounts = folderExists ? folder.path() : folder.filePath(QStringLiteral("missing"));
+    const QByteArray configured = qgetenv(CardDavAccount::FolderVariable.data());
+    qputenv(CardDavAccount::FolderVariable.data(), accounts.toUtf8());
+
+    CardDavDataSource source(nullptr, {});
+    const QSharedPointer<Orvel::AllContactsMonitor> monitor = source.allContactsMonitor();
+    qputenv(CardDavAccount::FolderVariable.data(), configured);
+    QVERIFY(monitor);
+    QSignalSpy complete(monitor.data(), &Orvel::AllContactsMonitor::initialFetchComplete);
+    QSignalSpy finished(&source, &CardDavDataSource::synchronizationFinished);
+    source.synchronize();
+    QCoreApplication::processEvents();
+    QCOMPARE(complete.size(), 1);
+    QCOMPARE(complete.constFirst().at(0).toBool(), true);
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(monitor->contacts().isEmpty());
+    QVERIFY(source.accounts().isEmpty());
+    // No account source, connection or password command was made.
+    QVERIFY(source.findChildren<QObject *>().isEmpty());
+}
+
+void CardDavPartsTest::accountFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("ownerOnly");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QString>("password");
+
+    const QByteArray url = "url=https://dav.example.org/\nuser=ann\n";
+    QTest::newRow("password in an owner-only file") << url + "password=s3cret\n" << true << QString() << QStringList()
+                                                    << QStringLiteral("s3cret");
+    QTest::newRow("password readable by others") << url + "password=s3cret\n" << false << QStringLiteral("chmod 600")
+                                                 << QStringList() << QString();
+    QTest::newRow("command line") << url + "passwordCommand=pass show dav\n" << false << QString()
+                                  << QStringList{QStringLiteral("pass"), QStringLiteral("show"), QStringLiteral("dav")}
+                                  << QString();
+    QTest::newRow("command as a list") << url + "passwordCommand=pass, show, my dav\n" << false << QString()
+                                            << QStringList{QStringLiteral("pass"), QStringLiteral("show"), QStringLiteral("my dav")}
+                                            << QString();
+    QTest::newRow("plain http elsewhere") << QByteArray("url=http://dav.example.org/\n") << true << QStringLiteral("https")
+                                          << QStringList() << QString();
+    QTest::newRow("no url") << QByteArray("user=ann\n") << true << QStringLiteral("\"url\"") << QStringList() << QString();
+}
+
+void CardDavPartsTest::accountFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, ownerOnly);
+    QFETCH(QString, problem);
+    QFETCH(QStringList, command);
+    QFETCH(QString, password);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("work.conf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[General]\n" + content);
+    file.close();
+    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner;
+    if (!ownerOnly) {
+        permissions |= QFile::ReadGroup | QFile::ReadOther;
+    }
+    QVERIFY(file.setPermissions(permissions));
+
+    QString found;
+    const CardDavAccount account = CardDavAccount::read(path, &found);
+    if (problem.isEmpty()) {
+        QCOMPARE(found, QString());
+        QCOMPARE(account.name, QStringLiteral("work"));
+        QCOMPARE(account.passwordCommand, command);
+        QCOMPARE(account.password, password);
+    } else {
+        QVERIFY2(found.contains(problem), qPrintable(found));
+        QVERIFY(account.name.isEmpty());
+        QVERIFY(!found.contains(QLatin1String("s3cret")));
+    }
+}
+
+void CardDavPartsTest::allowedUrl_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("https") << QStringLiteral("https://dav.example.org/") << true;
+    QTest::newRow("http elsewhere") << QStringLiteral("http://dav.example.org/") << false;
+    QTest::newRow("http localhost") << QStringLiteral("http://localhost:5232/") << true;
+    QTest::newRow("http loopback") << QStringLiteral("http://127.0.0.2:5232/") << true;
+    QTest::newRow("http loopback v6") << QStringLiteral("http://[::1]:5232/") << true;
+    QTest::newRow("ftp") << QStringLiteral("ftp://localhost/") << false;
+}
+
+void CardDavPartsTest::allowedUrl()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, allowed);
+    QCOMPARE(CardDavAccount::isAllowedUrl(QUrl(url)), allowed);
+}
+
+void CardDavPartsTest::hrefInsideAddressBook_data()
+{
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("path") << QStringLiteral("/ann/work/a1.vcf") << true;
+    QTest::newRow("relative") << QStringLiteral("a1.vcf") << true;
+    QTest::newRow("absolute url") << QStringLiteral("https://dav.example.org/ann/work/a1.vcf") << true;
+    QTest::newRow("other host") << QStringLiteral("https://evil.example.org/ann/work/a1.vcf") << false;
+    QTest::newRow("other port") << QStringLiteral("https://dav.example.org:8443/ann/work/a1.vcf") << false;
+    QTest::newRow("other book") << QStringLiteral("/ann/home/a1.vcf") << false;
+    QTest::newRow("parent") << QStringLiteral("/ann/work/../home/a1.vcf") << false;
+    QTest::newRow("encoded parent") << QStringLiteral("/ann/work/%2e%2e/home/a1.vcf") << false;
+    QTest::newRow("the book itself") << QStringLiteral("/ann/work/") << false;
+    QTest::newRow("prefix of another book") << QStringLiteral("/ann/workshop/a1.vcf") << false;
+}
+
+void CardDavPartsTest::hrefInsideAddressBook()
+{
+    QFETCH(QString, href);
+    QFETCH(bool, inside);
+    const QUrl book(QStringLiteral("https://dav.example.org/ann/work/"));
+    QCOMPARE(CardDavDiscovery::isInside(book.resolved(QUrl(href)), book), inside);
+}
+
+void CardDavPartsTest::multiStatus()
+{
+    const QByteArray xml = "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\">"
+                           "<D:response><D:href>/ann/work/a1.vcf</D:href><D:propstat><D:prop><D:getetag>\"e1\"</D:getetag>"
+                           "<C:address-data>BEGIN:VCARD&#13;\nEND:VCARD</C:address-data></D:prop>"
+                           "<D:status>HTTP/1.1 200 OK</D:status></D:propstat>"
+                           "<D:propstat><D:prop><D:displayname/></D:prop><D:status>HTTP/1.1 404 Not Found</D:status></D:propstat></D:response>"
+                           "<D:response><D:href>/ann/work/gone.vcf</D:href><D:status>HTTP/1.1 404 Not Found</D:status></D:response>"
+                           "<D:sync-token>tok-2</D:sync-token></D:multistatus>";
+    const CardDavXml::MultiStatus answer = CardDavXml::parse(xml);
+    QVERIFY(answer.valid);
+    QCOMPARE(answer.syncToken, QStringLiteral("tok-2"));
+    QCOMPARE(answer.resources.size(), 2);
+    QCOMPARE(answer.resources.at(0).status, 200);
+    QCOMPARE(answer.resources.at(0).etag, QByteArray("\"e1\""));
+    QCOMPARE(answer.resources.at(0).addressData, QByteArray("BEGIN:VCARD\r\nEND:VCARD"));
+    QCOMPARE(answer.resources.at(1).status, 404);
+    QVERIFY(!CardDavXml::parse("<html>no</html>").valid);
+    QVERIFY(!CardDavXml::parse("<D:multistatus xmlns:D=\"DAV:\"><D:response>").valid);
+}
+
+void CardDavPartsTest::invalidSyncToken()
+{
+    QVERIFY(CardDavXml::isInvalidSyncToken("<error xmlns=\"DAV:\"><valid-sync-token/></error>"));
+    QVERIFY(!CardDavXml::isInvalidSyncToken("<error xmlns=\"DAV:\"><need-privileges/></error>"));
+}
+
+QTEST_GUILESS_MAIN(CardDavPartsTest)
+
+#include "tst_carddavparts.moc"

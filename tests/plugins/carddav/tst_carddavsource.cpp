@@ -1,0 +1,301 @@
+// The CardDAV source against a real server: discovery, syncs, the offline cache, edits and TLS.
+#include "carddavaccountsource.h"
+#include "carddavcontactsmonitor.h"
+#include "radicaleserver.h"
+
+#include <LumoPeopleBackend/abstracteditablecontact.h>
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace
+{
+constexpr int SyncTimeout = 60 * 1000;
+const QString AccountName = QStringLiteral("test");
+
+QByteArray card(const QByteArray &uid, const QByteArray &name)
+{
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + uid + "\r\nFN:" + name + "\r\nEND:VCARD\r\n";
+}
+
+QString uri(const QString &path)
+{
+    return QStringLiteral("carddav://") + AccountName + path;
+}
+
+QStringList names(const QMap<QString, Orvel::AbstractContact::Ptr> &contacts)
+{
+    QStringList result;
+    for (const auto &contact : contacts) {
+        result.append(contact->customProperty(Orvel::AbstractContact::NameProperty).toString());
+    }
+    result.sort();
+    return result;
+}
+
+// Counts the warnings of the source, to see that a failure streak logs once.
+int s_warnings = 0;
+QtMessageHandler s_previousHandler = nullptr;
+void countWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && qstrcmp(context.category, "lumo.people.carddav") == 0) {
+        ++s_warnings;
+    }
+    s_previousHandler(type, context, message);
+}
+}
+
+class CardDavSourceTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void firstSyncFindsEveryAddressBookFromTheBareHost();
+    void serverChangesArriveWithTheNextSync();
+    void startsOfflineFromTheCache();
+    void wrongPasswordKeepsTheCache();
+    void droppedSyncTokenFallsBackToAFullListing();
+    void editsReachTheServerAndConflictsAreRefused();
+    void tlsNeedsTheAccountsCertificate();
+
+private:
+    CardDavAccount account(const QUrl &url, const QString &password = RadicaleServer::Password) const;
+    std::unique_ptr<CardDavAccountSource> source(const CardDavAccount &account);
+    /** Synchronises @p source; the error it ended with. */
+    QString synchronize(CardDavAccountSource *source);
+
+    std::unique_ptr<RadicaleServer> m_server;
+    std::unique_ptr<QTemporaryDir> m_cache;
+};
+
+void CardDavSourceTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    qRegisterMetaType<Orvel::AbstractContact::Ptr>();
+    qRegisterMetaType<CardDavAddressBook::Changes>();
+    s_previousHandler = qInstallMessageHandler(countWarnings);
+}
+
+void CardDavSourceTest::init()
+{
+    m_cache.reset(new QTemporaryDir);
+    QVERIFY(m_cache->isValid());
+    m_server.reset(new RadicaleServer);
+    const bool https = QByteArray(QTest::currentTestFunction()).startsWith("tls");
+    QVERIFY2(m_server->start(https ? RadicaleServer::Transport::Https : RadicaleServer::Transport::Http),
+             qPrintable(m_server->error()));
+    QVERIFY(m_server->createAddressBook(QStringLiteral("/ann/work/"), QStringLiteral("Work")));
+    QVERIFY(m_server->createAddressBook(QStringLiteral("/ann/home/"), QStringLiteral("Home")));
+    QVERIFY(m_server->putCard(QStringLiteral("/ann/work/a1.vcf"), card("a1", "Ann Work")));
+    QVERIFY(m_server->putCard(QStringLiteral("/ann/work/a2.vcf"), card("a2", "Bob Work")));
+    QVERIFY(m_server->putCard(QStringLiteral("/ann/home/h1.vcf"), card("h1", "Carl Home")));
+    s_warnings = 0;
+}
+
+void CardDavSourceTest::cleanup()
+{
+    m_server.reset();
+    m_cache.reset();
+}
+
+CardDavAccount CardDavSourceTest::account(const QUrl &url, const QString &password) const
+{
+    CardDavAccount account;
+    account.name = AccountName;
+    account.file = QStringLiteral("test.conf");
+    account.url = url;
+    account.user = RadicaleServer::User;
+    account.password = password;
+    return account;
+}
+
+std::unique_ptr<CardDavAccountSource> CardDavSourceTest::source(const CardDavAccount &account)
+{
+    return std::make_unique<CardDavAccountSource>(account, m_cache->path() + QLatin1Char('/'));
+}
+
+QString CardDavSourceTest::synchronize(CardDavAccountSource *source)
+{
+    QSignalSpy synchronized(source, &CardDavAccountSource::synchronized);
+    source->synchronize();
+    if (!synchronized.wait(SyncTimeout)) {
+        return QStringLiteral("no end of the sync");
+    }
+    return synchronized.constFirst().at(1).toString();
+}
+
+void CardDavSourceTest::firstSyncFindsEveryAddressBookFromTheBareHost()
+{
+    auto accountSource = source(account(m_server->url()));
+    QVERIFY(!accountSource->load());
+    CardDavContactsMonitor monitor({accountSource.get()});
+    QSignalSpy complete(&monitor, &Orvel::AllContactsMonitor::initialFetchComplete);
+    QSignalSpy added(&monitor, &Orvel::AllContactsMonitor::contactAdded);
+    QCOMPARE(synchronize(accountSource.get()), QString());
+    QCOMPARE(complete.size(), 1);
+    QCOMPARE(complete.constFirst().at(0).toBool(), true);
+    QCOMPARE(added.size(), 3);
+    const QMap<QString, Orvel::AbstractContact::Ptr> contacts = monitor.contacts();
+    QCOMPARE(contacts.keys(), (QStringList{uri(QStringLiteral("/ann/home/h1.vcf")), uri(QStringLiteral("/ann/work/a1.vcf")),
+                                           uri(QStringLiteral("/ann/work/a2.vcf"))}));
+    QCOMPARE(names(contacts), (QStringList{QStringLiteral("Ann Work"), QStringLiteral("Bob Work"), QStringLiteral("Carl Home")}));
+    // Each book is a vdir of its own.
+    QVERIFY(QFile::exists(m_cache->filePath(QStringLiteral("test/ann%2Fwork/a1.vcf"))));
+    QVERIFY(QFile::exists(m_cache->filePath(QStringLiteral("test/ann%2Fhome/h1.vcf"))));
+}
+
+void CardDavSourceTest::serverChangesArriveWithTheNextSync()
+{
+    auto accountSource = source(account(m_server->url()));
+    QCOMPARE(synchronize(accountSource.get()), QString());
+    QVERIFY(m_server->putCard(QStringLiteral("/ann/work/a1.vcf"), card("a1", "Ann Changed")));
+    QVERIFY(m_server->putCard(QStringLiteral("/ann/home/h2.vcf"), card("h2", "Dora Home")));
+    QCOMPARE(m_server->curl("DELETE", QStringLiteral("/ann/work/a2.vcf")), 200);
+
+    QSignalSpy added(accountSource.get(), &CardDavAccountSource::contactAdded);
+    QSignalSpy changed(accountSource.get(), &CardDavAccountSource::contactChanged);
+    QSignalSpy removed(accountSource.get(), &CardDavAccountSource::contactRemoved);
+    QCOMPARE(synchronize(accountSource.get()), QString());
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(added.constFirst().at(0).toString(), uri(QStringLiteral("/ann/home/h2.vcf")));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.constFirst().at(0).toString(), uri(QStringLiteral("/ann/work/a1.vcf")));
+    QCOMPARE(changed.constFirst().at(1).value<Orvel::AbstractContact::Ptr>()->customProperty(
+                 Orvel::AbstractContact::NameProperty).toString(),
+             QStringLiteral("Ann Changed"));
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed.constFirst().at(0).toString(), uri(QStringLiteral("/ann/work/a2.vcf")));
+    QVERIFY(!QFile::exists(m_cache->filePath(QStringLiteral("test/ann%2Fwork/a2.vcf"))));
+
+    // Nothing changed since: nothing announced.
+    QCOMPARE(synchronize(accountSource.get()), QString());
+    QCOMPARE(added.size() + changed.size() + removed.size(), 3);
+}
+
+void CardDavSourceTest::startsOfflineFromTheCache()
+{
+    {
+        auto first = source(account(m_server->url()));
+        QCOMPARE(synchronize(first.get()), QString());
+    }
+    m_server->stop();
+    auto offline = source(account(m_server->url()));
+    QVERIFY(offline->load());
+    CardDavContactsMonitor monitor({offline.get()});
+    QSignalSpy complete(&monitor, &Orvel::AllContactsMonitor::initialFetchComplete);
+    QVERIFY(complete.wait());
+    QCOMPARE(complete.constFirst().at(0).toBool(), true);
+    QCOMPARE(names(monitor.contacts()), (QStringList{QStringLiteral("Ann Work"), QStringLiteral("Bob Work"), QStringLiteral("Carl Home")}));
+
+    QSignalSpy removed(offline.get(), &CardDavAccountSource::contactRemoved);
+    QVERIFY(!synchronize(offline.get()).isEmpty());
+    QVERIFY(!synchronize(offline.get()).isEmpty());
+    QCOMPARE(s_warnings, 1);
+    QCOMPARE(removed.size(), 0);
+    QCOMPARE(monitor.contacts().size(), 3);
+}
+
+void CardDavSourceTest::wrongPasswordKeepsTheCache()
+{
+    {
+        auto first = source(account(m_server->url()));
+        QCOMPARE(synchronize(first.get()), QString());
+    }
+    auto wrong = source(account(m_server->url(), QStringLiteral("wrong")));
+    QVERIFY(wrong->load());
+    QSignalSpy removed(wrong.get(), &CardDavAccountSource::contactRemoved);
+    const QString error = synchronize(wrong.get());
+    QVERIFY2(error.contains(QLatin1String("user name or password")), qPrintable(error));
+    QVERIFY(!error.contains(QLatin1String("wrong")));
+    QCOMPARE(removed.size(), 0);
+    QCOMPARE(wrong->contacts().size(), 3);
+    QVERIFY(QFile::exists(m_cache->filePath(QStringLiteral("test/ann%2Fwork/a1.vcf"))));
+}
+
+void CardDavSourceTest::droppedSyncTokenFallsBackToAFullListing()
+{
+    auto accountSource = source(account(m_server->url()));
+    QCOMPARE(synchronize(accountSource.get()), QString());
+    // The server forgets every token it gave out.
+    QVERIFY(QDir(m_server->storageFolder() + QStringLiteral("/collection-root/ann/work/.Radicale.cache/sync-token"))
+                .removeRecursively());
+    QVERIFY(m_server->putCard(QStringLiteral("/ann/work/a1.vcf"), card("a1", "Ann Again")));
+    QVERIFY(m_server->putCard(QStringLiteral("/ann/work/a3.vcf"), card("a3", "Eve Work")));
+
+    QSignalSpy added(accountSource.get(), &CardDavAccountSource::contactAdded);
+    QSignalSpy changed(accountSource.get(), &CardDavAccountSource::contactChanged);
+    QSignalSpy removed(accountSource.get(), &CardDavAccountSource::contactRemoved);
+    QCOMPARE(synchronize(accountSource.get()), QString());
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(removed.size(), 0);
+    QCOMPARE(names(accountSource->contacts()),
+             (QStringList{QStringLiteral("Ann Again"), QStringLiteral("Bob Work"), QStringLiteral("Carl Home"),
+                          QStringLiteral("Eve Work")}));
+}
+
+void CardDavSourceTest::editsReachTheServerAndConflictsAreRefused()
+{
+    auto accountSource = source(account(m_server->url()));
+    QCOMPARE(synchronize(accountSource.get()), QString());
+    QSignalSpy added(accountSource.get(), &CardDavAccountSource::contactAdded);
+    QSignalSpy changed(accountSource.get(), &CardDavAccountSource::contactChanged);
+    QSignalSpy removed(accountSource.get(), &CardDavAccountSource::contactRemoved);
+
+    const QString bob = uri(QStringLiteral("/ann/work/a2.vcf"));
+    const Orvel::AbstractContact::Ptr seen = accountSource->contacts().value(bob);
+    auto *contact = dynamic_cast<Orvel::AbstractEditableContact *>(seen.data());
+    QVERIFY(contact);
+    QVERIFY(contact->setCustomProperty(Orvel::AbstractContact::NameProperty, QStringLiteral("Bob Edited")));
+    QVERIFY(changed.wait(SyncTimeout));
+    QCOMPARE(changed.constLast().at(0).toString(), bob);
+    QCOMPARE(accountSource->contacts().value(bob)->customProperty(Orvel::AbstractContact::NameProperty).toString(),
+             QStringLiteral("Bob Edited"));
+
+    // Someone else changes the card; an edit of the version seen before is refused.
+    const Orvel::AbstractContact::Ptr edited = accountSource->contacts().value(bob);
+    auto *stale = dynamic_cast<Orvel::AbstractEditableContact *>(edited.data());
+    QVERIFY(stale);
+    QVERIFY(m_server->putCard(QStringLiteral("/ann/work/a2.vcf"), card("a2", "Bob Elsewhere")));
+    QVERIFY(stale->setCustomProperty(Orvel::AbstractContact::NameProperty, QStringLiteral("Bob Mine")));
+    QVERIFY(changed.wait(SyncTimeout));
+    QCOMPARE(accountSource->contacts().value(bob)->customProperty(Orvel::AbstractContact::NameProperty).toString(),
+             QStringLiteral("Bob Elsewhere"));
+    QCOMPARE(s_warnings, 1);
+
+    QVERIFY(accountSource->addContact({{Orvel::AbstractContact::NameProperty, QStringLiteral("Fay New")}}));
+    QVERIFY(added.wait(SyncTimeout));
+    QVERIFY(names(accountSource->contacts()).contains(QStringLiteral("Fay New")));
+
+    QVERIFY(accountSource->deleteContact(bob));
+    QVERIFY(removed.wait(SyncTimeout));
+    QCOMPARE(removed.constFirst().at(0).toString(), bob);
+    QCOMPARE(m_server->curl("GET", QStringLiteral("/ann/work/a2.vcf")), 404);
+}
+
+void CardDavSourceTest::tlsNeedsTheAccountsCertificate()
+{
+    CardDavAccount untrusted = account(m_server->url());
+    auto refused = source(untrusted);
+    QVERIFY(!synchronize(refused.get()).isEmpty());
+    QCOMPARE(refused->contacts().size(), 0);
+
+    CardDavAccount trusted = account(m_server->url());
+    trusted.name = QStringLiteral("trusted");
+    trusted.caFile = m_server->certificateFile();
+    auto accepted = source(trusted);
+    QCOMPARE(synchronize(accepted.get()), QString());
+    QCOMPARE(accepted->contacts().size(), 3);
+}
+
+QTEST_GUILESS_MAIN(CardDavSourceTest)
+
+#include "tst_carddavsource.moc"

@@ -1,0 +1,165 @@
+// The tool's sync command against a real CardDAV server, and the cache that the other commands read.
+#include "radicaleserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace
+{
+struct ToolRun {
+    int status = -1;
+    QStringList output; ///< the lines of standard output, sorted
+    QString errors;
+};
+
+QByteArray card(const QByteArray &uid, const QByteArray &name)
+{
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + uid + "\r\nFN:" + name + "\r\nEND:VCARD\r\n";
+}
+}
+
+class LumoPeopleSyncTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void syncReportsEveryAccountAndItsChanges();
+    void listShowsTheCacheWithTheServerDown();
+    void noAccountIsNoFailure();
+
+private:
+    bool writeAccount(const QString &name, const QString &password) const;
+    ToolRun run(const QStringList &arguments) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<RadicaleServer> m_server;
+    QProcessEnvironment m_environment;
+};
+
+void LumoPeopleSyncTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void LumoPeopleSyncTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("accounts")));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("contacts")));
+    m_server = std::make_unique<RadicaleServer>();
+    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+    QVERIFY(m_server->createAddressBook(QStringLiteral("/ann/work/"), QStringLiteral("Work")));
+    QVERIFY(m_server->createAddressBook(QStringLiteral("/ann/home/"), QStringLiteral("Home")));
+    QVERIFY(m_server->putCard(QStringLiteral("/ann/work/a1.vcf"), card("a1", "Ann Work")));
+    QVERIFY(m_server->putCard(QStringLiteral("/ann/work/a2.vcf"), card("a2", "Bob Work")));
+    QVERIFY(m_server->putCard(QStringLiteral("/ann/home/h1.vcf"), card("h1", "Carl Home")));
+
+    m_environment = QProcessEnvironment::systemEnvironment();
+    // The tool finds its plugins relative to itself.
+    m_environment.remove(QStringLiteral("QT_PLUGIN_PATH"));
+    m_environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+    m_environment.insert(QStringLiteral("LUMOPEOPLE_CARDDAV_CONFIG"), m_dir->filePath(QStringLiteral("accounts")));
+    m_environment.insert(QStringLiteral("LUMOPEOPLE_VCARD_PATH"), m_dir->filePath(QStringLiteral("contacts")));
+    m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
+    m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir->filePath(QStringLiteral("cache")));
+    m_environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir->filePath(QStringLiteral("data")));
+}
+
+void LumoPeopleSyncTest::cleanup()
+{
+    m_server.reset();
+    m_dir.reset();
+}
+
+bool LumoPeopleSyncTest::writeAccount(const QString &name, const QString &password) const
+{
+    QFile file(m_dir->filePath(QStringLiteral("accounts/%1.conf").arg(name)));
+    const QByteArray text = "[General]\nurl=" + m_server->url().toEncoded() + "\nuser=" + RadicaleServer::User.toUtf8()
+        + "\npassword=" + password.toUtf8() + "\n";
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size()
+        && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+}
+
+ToolRun LumoPeopleSyncTest::run(const QStringList &arguments) const
+{
+    QProcess process;
+    process.setProcessEnvironment(m_environment);
+    process.start(QStringLiteral(LUMOPEOPLE_TOOL), arguments);
+    ToolRun result;
+    // Only a guard against a hanging tool, far beyond any normal run.
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.output = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    result.output.sort();
+    result.errors = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+void LumoPeopleSyncTest::syncReportsEveryAccountAndItsChanges()
+{
+    QVERIFY(writeAccount(QStringLiteral("mine"), RadicaleServer::Password));
+    QVERIFY(writeAccount(QStringLiteral("stale"), QStringLiteral("wrong")));
+    ToolRun first = run({QStringLiteral("sync")});
+    QCOMPARE(first.status, 1);
+    QCOMPARE(first.output, QStringList{QStringLiteral("mine: 3 added, 0 changed, 0 removed")});
+    QVERIFY2(first.errors.startsWith(QLatin1String("lumopeople: the account \"stale\" could not be synchronised: ")),
+             qPrintable(first.errors));
+    QVERIFY2(first.errors.contains(QLatin1String("user name or password")), qPrintable(first.errors));
+    QCOMPARE(first.errors.count(QLatin1Char('\n')), 1);
+    QVERIFY(!first.errors.contains(QLatin1String("wrong")));
+
+    QVERIFY(QFile::remove(m_dir->filePath(QStringLiteral("accounts/stale.conf"))));
+    QVERIFY(m_server->putCard(QStringLiteral("/ann/work/a1.vcf"), card("a1", "Ann Changed")));
+    QVERIFY(m_server->putCard(QStringLiteral("/ann/home/h2.vcf"), card("h2", "Dora Home")));
+    QCOMPARE(m_server->curl("DELETE", QStringLiteral("/ann/work/a2.vcf")), 200);
+    const ToolRun second = run({QStringLiteral("sync")});
+    QCOMPARE(second.errors, QString());
+    QCOMPARE(second.status, 0);
+    QCOMPARE(second.output, QStringList{QStringLiteral("mine: 1 added, 1 changed, 1 removed")});
+
+    const ToolRun third = run({QStringLiteral("sync")});
+    QCOMPARE(third.status, 0);
+    QCOMPARE(third.output, QStringList{QStringLiteral("mine: 0 added, 0 changed, 0 removed")});
+}
+
+void LumoPeopleSyncTest::listShowsTheCacheWithTheServerDown()
+{
+    QVERIFY(writeAccount(QStringLiteral("mine"), RadicaleServer::Password));
+    QCOMPARE(run({QStringLiteral("sync")}).status, 0);
+    // A change after the sync is not seen: the listing reads the cache as it stands.
+    QVERIFY(m_server->putCard(QStringLiteral("/ann/work/a3.vcf"), card("a3", "Eve Work")));
+    m_server->stop();
+    const ToolRun list = run({QStringLiteral("--database"), m_dir->filePath(QStringLiteral("persons.db")), QStringLiteral("list")});
+    QCOMPARE(list.status, 0);
+    const QString output = list.output.join(QLatin1Char('\n'));
+    for (const char *expected : {"Ann Work", "Bob Work", "Carl Home", "carddav://mine/ann/work/a1.vcf"}) {
+        QVERIFY2(output.contains(QLatin1String(expected)), qPrintable(output));
+    }
+    QVERIFY(!output.contains(QLatin1String("Eve Work")));
+}
+
+void LumoPeopleSyncTest::noAccountIsNoFailure()
+{
+    const ToolRun sync = run({QStringLiteral("sync")});
+    QCOMPARE(sync.status, 0);
+    QCOMPARE(sync.output, QStringList());
+    QCOMPARE(sync.errors, QStringLiteral("lumopeople: no CardDAV account to synchronise\n"));
+}
+
+QTEST_GUILESS_MAIN(LumoPeopleSyncTest)
+
+#include "tst_lumopeoplesync.moc"
