@@ -8,6 +8,7 @@
 #include <LumoPeople/personmanager.h>
 #include <LumoPeople/personpluginmanager.h>
 #include <LumoPeople/personsmodel.h>
+#include "duplicatessearch.h"
 #include "ratioreporter.h"
 #include "testcontactstore.h"
 #include "testdatasource.h"
@@ -74,17 +75,7 @@ void BM_FindDuplicates(benchmark::State &state)
     buildBook(int(state.range(0)));
     int found = 0;
     for (auto _ : state) {
-        auto *const finder = new DuplicatesFinder(s_model.get());
-        bool done = false;
-        QObject::connect(finder, &VJob::result, [&found, &done, finder] {
-            found = finder->results().size();
-            done = true;
-        });
-        finder->start();
-        while (!done) {
-            QCoreApplication::processEvents();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        found = searchDuplicates(s_model.get()).size();
     }
     state.counters["matches"] = found;
 }

@@ -10,6 +10,7 @@
 #include <LumoPeople/personpluginmanager.h>
 #include <LumoPeople/personsmodel.h>
 #include "labelledbook.h"
+#include "duplicatessearch.h"
 #include "ratioreporter.h"
 #include "testcontactstore.h"
 #include "testdatasource.h"
@@ -56,24 +57,6 @@ void buildBook(int size)
     s_model = std::make_unique<PersonsModel>();
 }
 
-QList<Match> search(DuplicatesFinder::Mode mode)
-{
-    auto *const finder = new DuplicatesFinder(s_model.get());
-    finder->setMode(mode);
-    QList<Match> results;
-    bool done = false;
-    QObject::connect(finder, &VJob::result, [&] {
-        results = finder->results();
-        done = true;
-    });
-    finder->start();
-    while (!done) {
-        QCoreApplication::processEvents();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return results;
-}
-
 int humanAt(const QPersistentModelIndex &index)
 {
     return s_humanOf.value(index.data(PersonsModel::PersonUriRole).toString(), -1);
@@ -115,8 +98,8 @@ void reportQuality()
         truePairs += qint64(cards) * (cards - 1) / 2;
     }
     std::printf("Quality on %d persons (seed %u), %lld pairs of one human:\n", s_qualityPersons, s_seed, static_cast<long long>(truePairs));
-    printQuality("exact", search(DuplicatesFinder::ExactMode), truePairs);
-    const QList<Match> extended = search(DuplicatesFinder::ExtendedMode);
+    printQuality("exact", searchDuplicates(s_model.get(), DuplicatesFinder::ExactMode), truePairs);
+    const QList<Match> extended = searchDuplicates(s_model.get(), DuplicatesFinder::ExtendedMode);
     // All of them is what the merge dialog and "duplicates --all" propose.
     printQuality("extended", extended, truePairs);
     printQuality("extended strong", strongOnly(extended), truePairs);
@@ -140,7 +123,7 @@ void BM_ExtendedSearch(benchmark::State &state)
 {
     int found = 0;
     for (auto _ : state) {
-        found = search(DuplicatesFinder::ExtendedMode).size();
+        found = searchDuplicates(s_model.get(), DuplicatesFinder::ExtendedMode).size();
     }
     state.counters["matches"] = found;
 }

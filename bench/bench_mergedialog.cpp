@@ -10,6 +10,7 @@
 #include <LumoPeople/personsmodel.h>
 #include <LumoPeopleWidgets/mergedelegate.h>
 #include <LumoPeopleWidgets/mergedialog.h>
+#include "duplicatessearch.h"
 #include "ratioreporter.h"
 #include "testcontactstore.h"
 #include "testdatasource.h"
@@ -59,17 +60,7 @@ void BM_FindDuplicates(benchmark::State &state)
 {
     int found = 0;
     for (auto _ : state) {
-        auto *const finder = new DuplicatesFinder(s_model.get());
-        bool done = false;
-        QObject::connect(finder, &VJob::result, [&found, &done, finder] {
-            found = finder->results().size();
-            done = true;
-        });
-        finder->start();
-        while (!done) {
-            QCoreApplication::processEvents();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        found = searchDuplicates(s_model.get()).size();
     }
     state.counters["matches"] = found;
 }
