@@ -9,6 +9,7 @@
 #include "vcardcontactmapping.h"
 
 #include <QUuid>
+#include <QtConcurrent>
 
 namespace
 {
@@ -25,6 +26,7 @@ const QLatin1String VCardSuffix(".vcf");
 constexpr int MultiStatus = 207;
 constexpr int PreconditionFailed = 412;
 constexpr int NotFound = 404;
+const QString NoConnection = QStringLiteral("no connection");
 constexpr int InsufficientStorage = 507; // a truncated sync-collection answer
 
 /** The first card of @p text, parsed; none when it holds none. */
@@ -44,6 +46,7 @@ CardDavAddressBook::CardDavAddressBook(const QString &account, const CardDavCach
     , m_account(account)
     , m_cache(cache)
 {
+    connect(&m_reader, &QFutureWatcherBase::finished, this, &CardDavAddressBook::cardsRead);
 }
 
 CardDavAddressBook::~CardDavAddressBook() = default;
@@ -63,6 +66,7 @@ bool CardDavAddressBook::load()
         const QString uri = uriOf(it.key());
         m_contacts.insert(it.key(), Orvel::AbstractContact::Ptr(new CardDavContact(uri, card, this)));
         m_hrefs.insert(uri, it.key());
+        m_files.insert(it->file);
         ++it;
     }
     return true;
@@ -103,6 +107,7 @@ void CardDavAddressBook::synchronize()
     m_changes = {};
     m_toFetch.clear();
     m_truncated = false;
+    m_error.clear();
     if (m_noSyncReport) {
         requestEtags();
     } else {
@@ -115,7 +120,12 @@ void CardDavAddressBook::discard()
     const QStringList hrefs = m_contacts.keys();
     m_contacts.clear();
     m_hrefs.clear();
+    m_files.clear();
     m_state.cards.clear();
+    // What is still on its way belongs to no book any more.
+    m_discarded = true;
+    m_toFetch.clear();
+    m_answers.clear();
     m_cache.removeAll();
     for (const QString &href : hrefs) {
         Q_EMIT contactRemoved(uriOf(href));
@@ -125,7 +135,7 @@ void CardDavAddressBook::discard()
 void CardDavAddressBook::requestChanges(const QString &token)
 {
     if (!m_client) {
-        finish(QStringLiteral("no connection"));
+        finish(NoConnection);
         return;
     }
     m_client->send(Report, m_state.url, CardDavXml::syncCollection(token), {{DepthHeader, "0"}},
@@ -163,7 +173,7 @@ void CardDavAddressBook::changesArrived(const CardDavResponse &response, const Q
             m_truncated |= resource.status == InsufficientStorage;
             continue;
         }
-        const QString key = keyOf(resource.href);
+        const QString key = CardDavCardBatch::keyOf(m_state.url, resource.href);
         if (key.isEmpty()) {
             continue;
         }
@@ -184,7 +194,7 @@ void CardDavAddressBook::changesArrived(const CardDavResponse &response, const Q
         }
     }
     m_newToken = answer.syncToken;
-    fetchNext();
+    proceed();
 }
 
 void CardDavAddressBook::requestEtags()
@@ -205,7 +215,7 @@ void CardDavAddressBook::etagsArrived(const CardDavResponse &response)
         if (resource.addressBook || CardDavDiscovery::asCollection(m_state.url.resolved(QUrl(resource.href))) == m_state.url) {
             continue;
         }
-        const QString key = keyOf(resource.href);
+        const QString key = CardDavCardBatch::keyOf(m_state.url, resource.href);
         if (key.isEmpty()) {
             continue;
         }
@@ -221,73 +231,100 @@ void CardDavAddressBook::etagsArrived(const CardDavResponse &response)
         }
     }
     m_newToken.clear();
-    fetchNext();
+    proceed();
 }
 
-void CardDavAddressBook::fetchNext()
+void CardDavAddressBook::proceed()
 {
-    if (m_toFetch.isEmpty()) {
-        if (m_truncated) {
-            // The server sent part of the changes; the token it gave leads to the rest.
-            m_truncated = false;
-            m_state.syncToken = m_newToken;
-            requestChanges(m_newToken);
-            return;
+    while (m_error.isEmpty() && m_inFlight < MaxInFlight && !m_toFetch.isEmpty()) {
+        if (!m_client) {
+            m_error = NoConnection;
+            break;
         }
+        const QStringList batch = m_toFetch.mid(0, BatchSize);
+        m_toFetch.erase(m_toFetch.begin(), m_toFetch.begin() + batch.size());
+        ++m_inFlight;
+        m_client->send(Report, m_state.url, CardDavXml::multiget(batch), {{DepthHeader, "0"}},
+                       [this, batch](const CardDavResponse &response) { cardsArrived(response, batch); });
+    }
+    if (m_error.isEmpty()) {
+        readNext();
+    }
+    if (m_inFlight > 0 || m_readingAnswer || (m_error.isEmpty() && !m_answers.isEmpty())) {
+        return;
+    }
+    if (!m_error.isEmpty()) {
+        m_answers.clear();
+        finish(m_error);
+    } else if (m_truncated) {
+        // The server sent part of the changes; the token it gave leads to the rest.
+        m_truncated = false;
+        m_state.syncToken = m_newToken;
+        requestChanges(m_newToken);
+    } else {
         finish(QString());
-        return;
     }
-    if (!m_client) {
-        finish(QStringLiteral("no connection"));
-        return;
-    }
-    const QStringList batch = m_toFetch.mid(0, BatchSize);
-    m_toFetch.erase(m_toFetch.begin(), m_toFetch.begin() + batch.size());
-    const QSet<QString> asked(batch.begin(), batch.end());
-    m_client->send(Report, m_state.url, CardDavXml::multiget(batch), {{DepthHeader, "0"}},
-                   [this, asked](const CardDavResponse &response) { cardsArrived(response, asked); });
 }
 
-void CardDavAddressBook::cardsArrived(const CardDavResponse &response, const QSet<QString> &asked)
+void CardDavAddressBook::cardsArrived(const CardDavResponse &response, const QStringList &asked)
 {
-    const CardDavXml::MultiStatus answer = CardDavXml::parse(response.body);
-    if (response.status != MultiStatus || !answer.valid) {
-        finish(failure(response));
+    --m_inFlight;
+    if (m_error.isEmpty() && !m_discarded) {
+        m_answers.enqueue({response, asked});
+    }
+    proceed();
+}
+
+void CardDavAddressBook::readNext()
+{
+    if (m_readingAnswer || m_answers.isEmpty()) {
         return;
     }
-    for (const CardDavXml::Resource &resource : answer.resources) {
-        const QString key = keyOf(resource.href);
-        if (!asked.contains(key)) {
-            continue;
+    const Answer answer = m_answers.dequeue();
+    // File names are chosen here, where all of them are known; a name promised stays taken.
+    QHash<QString, CardDavCache::Card> asked;
+    for (const QString &key : answer.asked) {
+        CardDavCache::Card entry = m_state.cards.value(key);
+        if (entry.file.isEmpty()) {
+            entry.file = CardDavCache::fileNameFor(key, m_files);
+            m_files.insert(entry.file);
         }
-        if (resource.status == NotFound) {
+        asked.insert(key, entry);
+    }
+    m_reading = answer.response;
+    m_readingAnswer = true;
+    m_reader.setFuture(QtConcurrent::run(&CardDavCardBatch::read, answer.response, m_state.url, asked, m_cache));
+}
+
+void CardDavAddressBook::cardsRead()
+{
+    const CardDavCardBatch batch = m_reader.result();
+    m_readingAnswer = false;
+    if (m_discarded) {
+        return;
+    }
+    if (!batch.valid) {
+        m_error = failure(m_reading);
+    } else {
+        for (const QString &key : batch.gone) {
             remove(key);
-        } else if (!resource.addressData.isEmpty()) {
-            install(key, resource.addressData, resource.etag);
+        }
+        for (const CardDavCardBatch::Card &card : batch.written) {
+            install(card);
         }
     }
-    fetchNext();
+    m_reading = {};
+    proceed();
 }
 
-void CardDavAddressBook::install(const QString &href, const QByteArray &text, const QByteArray &etag)
+void CardDavAddressBook::install(const CardDavCardBatch::Card &card)
 {
-    VCard card;
-    if (!parseCard(text, &card)) {
-        qCWarning(LUMO_PEOPLE_CARDDAV).noquote()
-            << QStringLiteral("The card \"%1\" of the server holds no sound vCard; it is left out").arg(href);
-        return;
-    }
-    CardDavCache::Card entry = m_state.cards.value(href);
-    if (!m_cache.writeCard(href, card.text(), &entry, m_state)) {
-        return;
-    }
-    entry.etag = etag;
-    m_state.cards.insert(href, entry);
-    const QString uri = uriOf(href);
-    const Orvel::AbstractContact::Ptr contact(new CardDavContact(uri, card, this));
-    const bool known = m_contacts.contains(href);
-    m_contacts.insert(href, contact);
-    m_hrefs.insert(uri, href);
+    m_state.cards.insert(card.href, card.entry);
+    const QString uri = uriOf(card.href);
+    const Orvel::AbstractContact::Ptr contact(new CardDavContact(uri, card.card, this));
+    const bool known = m_contacts.contains(card.href);
+    m_contacts.insert(card.href, contact);
+    m_hrefs.insert(uri, card.href);
     if (known) {
         ++m_changes.changed;
         Q_EMIT contactChanged(uri, contact);
@@ -302,6 +339,7 @@ void CardDavAddressBook::remove(const QString &href)
     const auto card = m_state.cards.constFind(href);
     if (card != m_state.cards.constEnd()) {
         m_cache.removeCard(*card);
+        m_files.remove(card->file);
         m_state.cards.erase(card);
     }
     if (m_contacts.remove(href) > 0) {
@@ -326,18 +364,6 @@ void CardDavAddressBook::finish(const QString &error)
         m_again = false;
         synchronize();
     }
-}
-
-QString CardDavAddressBook::keyOf(const QString &href) const
-{
-    const QUrl url = m_state.url.resolved(QUrl(href));
-    if (!CardDavDiscovery::isInside(url, m_state.url)) {
-        qCWarning(LUMO_PEOPLE_CARDDAV).noquote()
-            << QStringLiteral("Ignored the card \"%1\" that lies outside the address book \"%2\"")
-                   .arg(href, m_state.url.toDisplayString());
-        return QString();
-    }
-    return url.path(QUrl::FullyEncoded);
 }
 
 QString CardDavAddressBook::uriOf(const QString &href) const

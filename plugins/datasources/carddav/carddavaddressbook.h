@@ -2,18 +2,19 @@
 #define CARDDAVADDRESSBOOK_H
 
 #include "carddavcache.h"
+#include "carddavcardbatch.h"
+#include "carddavclient.h"
 
 #include <LumoPeopleBackend/abstractcontact.h>
 
 #include <QHash>
 #include <QMap>
 #include <QObject>
+#include <QFutureWatcher>
 #include <QPointer>
+#include <QQueue>
 #include <QSet>
 #include <QStringList>
-
-class CardDavClient;
-struct CardDavResponse;
 
 /**
  * One address book of an account: its contacts, as its cache holds them, kept up to date
@@ -24,6 +25,9 @@ struct CardDavResponse;
  * knows starts over with a full listing. Changed cards are fetched in batches
  * (addressbook-multiget), each written to the cache before it is announced. Card hrefs that
  * point outside the book are ignored with a warning.
+ *
+ * While one answer is read and written to the cache on a worker thread, the next batches
+ * are already on their way, so that the server never waits for us.
  */
 class CardDavAddressBook : public QObject
 {
@@ -59,6 +63,8 @@ public:
     bool hasContact(const QString &uri) const;
 
     static constexpr int BatchSize = 100;
+    /** Batches asked for at once: one on its way while the last one's answer arrives. */
+    static constexpr int MaxInFlight = 2;
 
 Q_SIGNALS:
     void contactAdded(const QString &contactUri, const Orvel::AbstractContact::Ptr &contact);
@@ -72,13 +78,14 @@ private:
     void changesArrived(const CardDavResponse &response, const QString &token);
     void requestEtags();
     void etagsArrived(const CardDavResponse &response);
-    void fetchNext();
-    void cardsArrived(const CardDavResponse &response, const QSet<QString> &asked);
-    void install(const QString &href, const QByteArray &text, const QByteArray &etag);
+    /** Sends the next batches, reads the next answer, or ends the sync, as far as each is due. */
+    void proceed();
+    void cardsArrived(const CardDavResponse &response, const QStringList &asked);
+    void readNext();
+    void cardsRead();
+    void install(const CardDavCardBatch::Card &card);
     void remove(const QString &href);
     void finish(const QString &error);
-    /** The key of a card href of the server: its path, when it lies inside the book; empty otherwise. */
-    QString keyOf(const QString &href) const;
     QString uriOf(const QString &href) const;
     bool put(const QString &href, const QByteArray &text, const QByteArray &condition, const QByteArray &value);
     void editAnswered(const CardDavResponse &response, const QString &what);
@@ -89,6 +96,7 @@ private:
     CardDavCache::State m_state;
     QHash<QString, Orvel::AbstractContact::Ptr> m_contacts; ///< by href
     QHash<QString, QString> m_hrefs;                         ///< by URI
+    QSet<QString> m_files;                                   ///< the cache's file names, taken or promised
     QPointer<CardDavClient> m_client;
 
     // The sync under way.
@@ -99,6 +107,20 @@ private:
     QString m_newToken;
     QStringList m_toFetch;
     Changes m_changes;
+    QString m_error; ///< why the sync fails, once the requests under way are back
+
+    // Answers of card batches, read one after another.
+    struct Answer {
+        CardDavResponse response;
+        QStringList asked;
+    };
+    int m_inFlight = 0;
+    QQueue<Answer> m_answers;
+    // Set until its result is applied, which is after the watcher stops running.
+    bool m_readingAnswer = false;
+    CardDavResponse m_reading; ///< the answer being read, for its failure
+    QFutureWatcher<CardDavCardBatch> m_reader;
+    bool m_discarded = false;
 };
 
 Q_DECLARE_METATYPE(CardDavAddressBook::Changes)

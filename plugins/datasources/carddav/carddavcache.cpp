@@ -109,27 +109,24 @@ QByteArray CardDavCache::readCard(const Card &card) const
     return snapshot.error.isEmpty() ? snapshot.data : QByteArray();
 }
 
-bool CardDavCache::writeCard(const QString &href, const QByteArray &text, Card *card, const State &state) const
+bool CardDavCache::writeCard(const Card &card, const QByteArray &text) const
 {
-    if (card->file.isEmpty()) {
-        QString name = href.section(QLatin1Char('/'), -1);
-        const bool taken = std::any_of(state.cards.begin(), state.cards.end(),
-                                       [&name](const Card &other) { return other.file == name; });
-        if (!isPlainFileName(name) || taken) {
-            name = hashedName(href) + VCardSuffix;
-        }
-        card->file = name;
-    }
     if (!VCardFileWriter::createFolder(m_folder)) {
         return false;
     }
-    const QString filePath = path(card->file);
+    const QString filePath = path(card.file);
     VCardSnapshot::Signature written;
     const VCardSnapshot current = VCardSnapshot::read(filePath);
     if (current.signature.size < 0) {
         return VCardFileWriter::create(filePath, text, &written);
     }
     return VCardFileWriter::replace(filePath, text, current, &written);
+}
+
+QString CardDavCache::fileNameFor(const QString &href, const QSet<QString> &taken)
+{
+    const QString name = href.section(QLatin1Char('/'), -1);
+    return isPlainFileName(name) && !taken.contains(name) ? name : hashedName(href) + VCardSuffix;
 }
 
 bool CardDavCache::removeCard(const Card &card) const

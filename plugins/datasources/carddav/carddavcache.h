@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -38,11 +39,14 @@ public:
     bool writeState(const State &state) const;
     /** The text of @p card's file; empty when it cannot be read. */
     QByteArray readCard(const Card &card) const;
-    /** Writes @p text as the file of @p href, choosing its name in @p card when it has none; false with a warning on failure. */
-    bool writeCard(const QString &href, const QByteArray &text, Card *card, const State &state) const;
+    /** Writes @p text as the file of @p card; false with a warning on failure. */
+    bool writeCard(const Card &card, const QByteArray &text) const;
     bool removeCard(const Card &card) const;
     /** Removes the folder and everything in it. */
     bool removeAll() const;
+
+    /** The file name for the card at @p href: its own name, unless that is unusual or one of @p taken. */
+    static QString fileNameFor(const QString &href, const QSet<QString> &taken);
 
     /** $XDG_CACHE_HOME/lumopeople/carddav */
     static QString root();

@@ -69,6 +69,8 @@ private Q_SLOTS:
     void answersAreSizeLimited_data();
     void answersAreSizeLimited();
     void cardsOutsideTheAddressBookAreIgnored();
+    void batchesAreCachedAsTheyArrive_data();
+    void batchesAreCachedAsTheyArrive();
 };
 
 void CardDavClientTest::redirectKeepsCredentialsOnlyAtHome_data()
@@ -179,6 +181,68 @@ void CardDavClientTest::cardsOutsideTheAddressBookAreIgnored()
     QVERIFY(multiget.contains("/ann/work/a1.vcf"));
     QVERIFY(!multiget.contains("e1.vcf") && !multiget.contains("/home/"));
     QCOMPARE(QDir(cache.path()).entryList(QDir::Files), QStringList{QStringLiteral("a1.vcf")});
+}
+
+void CardDavClientTest::batchesAreCachedAsTheyArrive_data()
+{
+    QTest::addColumn<QByteArray>("refused");
+    QTest::newRow("every batch answered") << QByteArray();
+    QTest::newRow("the second batch refused") << QByteArray("/ann/work/c150.vcf");
+}
+
+void CardDavClientTest::batchesAreCachedAsTheyArrive()
+{
+    QFETCH(QByteArray, refused);
+    qRegisterMetaType<CardDavAddressBook::Changes>();
+    constexpr int CardCount = 2 * CardDavAddressBook::BatchSize + 50;
+    int multigets = 0;
+    ScriptedHttpServer server([&](const ScriptedHttpServer::Request &request, QTcpSocket *socket) {
+        QList<QByteArray> cards;
+        if (request.body.contains("sync-collection")) {
+            for (int i = 0; i < CardCount; ++i) {
+                cards.append(cardResponse("/ann/work/c" + QByteArray::number(i) + ".vcf", "c" + QByteArray::number(i)));
+            }
+        } else {
+            ++multigets;
+            if (!refused.isEmpty() && request.body.contains(refused)) {
+                ScriptedHttpServer::answer(socket, 500, QByteArray(), QByteArray());
+                return;
+            }
+            static const QRegularExpression href(QStringLiteral("/ann/work/(c[0-9]+)\\.vcf"));
+            for (auto match = href.globalMatch(QString::fromUtf8(request.body)); match.hasNext();) {
+                const QByteArray name = match.next().captured(1).toUtf8();
+                cards.append(cardResponse("/ann/work/" + name + ".vcf", name));
+            }
+        }
+        ScriptedHttpServer::answer(socket, 207, "Content-Type: application/xml\r\n", multiStatus(cards));
+    });
+    QVERIFY(server.listen());
+    QTemporaryDir cache;
+    CardDavClient client(server.url(), QStringLiteral("ann"), QStringLiteral("secret"), {});
+    CardDavAddressBook book(QStringLiteral("test"), CardDavCache(cache.path()));
+    book.setLocation(server.url().resolved(QUrl(QStringLiteral("/ann/work/"))), QStringLiteral("Work"));
+    book.setClient(&client);
+    QSignalSpy added(&book, &CardDavAddressBook::contactAdded);
+    QSignalSpy synchronized(&book, &CardDavAddressBook::synchronized);
+    book.synchronize();
+    QVERIFY(synchronized.wait(AnswerTimeout));
+    const QString error = synchronized.constFirst().at(1).toString();
+    const QStringList announced = book.contacts().keys();
+    QCOMPARE(added.size(), announced.size());
+    // Every batch is asked for: each goes out before the answer to the one before it is read.
+    QCOMPARE(multigets, 3);
+    if (refused.isEmpty()) {
+        QCOMPARE(error, QString());
+        QCOMPARE(announced.size(), CardCount);
+    } else {
+        QVERIFY2(error.contains(QLatin1String("HTTP 500")), qPrintable(error));
+        QVERIFY(announced.size() < CardCount);
+    }
+    // The cache holds what was announced, its state naming exactly the files written.
+    QCOMPARE(QDir(cache.path()).entryList(QDir::Files).size(), announced.size());
+    CardDavAddressBook reloaded(QStringLiteral("test"), CardDavCache(cache.path()));
+    QVERIFY(reloaded.load());
+    QCOMPARE(reloaded.contacts().keys(), announced);
 }
 
 QTEST_GUILESS_MAIN(CardDavClientTest)

@@ -29,6 +29,8 @@ private Q_SLOTS:
     void hrefInsideAddressBook_data();
     void hrefInsideAddressBook();
     void multiStatus();
+    void cacheFileName_data();
+    void cacheFileName();
     void invalidSyncToken();
 };
 
@@ -183,6 +185,32 @@ void CardDavPartsTest::hrefInsideAddressBook()
     QFETCH(bool, inside);
     const QUrl book(QStringLiteral("https://dav.example.org/ann/work/"));
     QCOMPARE(CardDavDiscovery::isInside(book.resolved(QUrl(href)), book), inside);
+}
+
+void CardDavPartsTest::cacheFileName_data()
+{
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<bool>("ownName");
+    QTest::newRow("plain") << QStringLiteral("/ann/work/a1.vcf") << QStringList{QStringLiteral("b1.vcf")} << true;
+    QTest::newRow("taken") << QStringLiteral("/ann/work/a1.vcf") << QStringList{QStringLiteral("a1.vcf")} << false;
+    QTest::newRow("hidden") << QStringLiteral("/ann/work/.a1.vcf") << QStringList() << false;
+    QTest::newRow("no suffix") << QStringLiteral("/ann/work/a1") << QStringList() << false;
+    QTest::newRow("encoded") << QStringLiteral("/ann/work/a%201.vcf") << QStringList() << false;
+}
+
+void CardDavPartsTest::cacheFileName()
+{
+    QFETCH(QString, href);
+    QFETCH(QStringList, taken);
+    QFETCH(bool, ownName);
+    const QSet<QString> takenNames(taken.begin(), taken.end());
+    const QString name = CardDavCache::fileNameFor(href, takenNames);
+    QCOMPARE(name == href.section(QLatin1Char('/'), -1), ownName);
+    QVERIFY(!takenNames.contains(name));
+    QVERIFY(name.endsWith(QLatin1String(".vcf")) && !name.startsWith(QLatin1Char('.')));
+    // The same href always gets the same name.
+    QCOMPARE(CardDavCache::fileNameFor(href, takenNames), name);
 }
 
 void CardDavPartsTest::multiStatus()
