@@ -208,7 +208,7 @@ VCardIndex::Changes VCardScanner::take(const VCardReading &reading)
         if (!file.problems.isEmpty()) {
             warnOnce(file.path, file.signature, UnsoundFileMessage + file.problems.join(QStringLiteral("; ")));
         }
-        m_index->install(file.path, file.signature, file.cards);
+        m_index->install(file.path, file.signature, file.cards, file.uids);
     }
     for (auto known = reading.known.cbegin(); known != reading.known.cend(); ++known) {
         if (!reading.present.contains(known.key())) {
