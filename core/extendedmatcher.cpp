@@ -310,7 +310,12 @@ bool ExtendedMatcher::sharePhone(int row, int other) const
             if (!phone.mayRead || !otherPhone.mayRead) {
                 return true;
             }
-            if (phone.parseKeyHash == otherPhone.parseKeyHash && parseKeyOf(phone.text) == parseKeyOf(otherPhone.text)) {
+            const ParseKey key = parseKeyOf(phone.text);
+            const ParseKey otherKey = parseKeyOf(otherPhone.text);
+            if (phone.parseKeyHash == otherPhone.parseKeyHash && key == otherKey) {
+                return true;
+            }
+            if (m_phones.surelySame(viewOf(key), viewOf(otherKey)) || m_phones.surelySame(viewOf(otherKey), viewOf(key))) {
                 return true;
             }
             if (PhoneNormalizer::sameNumber(normalized(phone), normalized(otherPhone))) {
