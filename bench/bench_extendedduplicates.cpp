@@ -4,6 +4,7 @@
 // 50,000 persons beside one pass reading every name, e-mail address and phone number of
 // the model, the part of its work no search can avoid.
 //   bench_extendedduplicates [--benchmark_filter=...]
+// Run it under LC_ALL=C and LC_ALL=en_US.UTF-8: the locale decides how phone numbers are read.
 
 #include <LumoPeople/duplicatesfinder.h>
 #include <LumoPeople/personmanager.h>
@@ -17,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QLocale>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -138,6 +140,10 @@ int main(int argc, char **argv)
     PersonPluginManager::setAutoloadDataSourcePlugins(false);
 
     benchmark::Initialize(&argc, argv);
+    // Numbers without country code are read in the locale's country: runs under "C"
+    // (no country, such numbers only compared by their tails) and under a locale with
+    // a country ("LC_ALL=en_US.UTF-8") do different work.
+    std::printf("System locale %s (phone numbers without country code are read in its country)\n", qPrintable(QLocale::system().name()));
     reportQuality();
     buildBook(s_speedPersons);
     benchmark::RegisterBenchmark("BM_ReadEvidence", BM_ReadEvidence)->Unit(benchmark::kMillisecond);

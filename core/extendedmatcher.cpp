@@ -46,22 +46,32 @@ ParseKey parseKeyOf(const QString &number)
     return key;
 }
 
-// The rows of @p key before @p endRow, ascending, appended to @p rows.
+// The rows of the key whose entries start at @p group, before @p endRow, ascending,
+// appended to @p rows.
 template<typename Index, typename Rows>
-void addRows(const Index &index, quint64 key, int endRow, Rows *rows)
+void addRows(const Index &index, int group, int endRow, Rows *rows)
 {
-    const typename Index::value_type first{key, 0};
-    for (auto it = std::lower_bound(index.cbegin(), index.cend(), first); it != index.cend() && it->key == key && it->row < endRow; ++it) {
+    if (group < 0) {
+        return;
+    }
+    const auto key = index[size_t(group)].key;
+    for (auto it = index.cbegin() + group; it != index.cend() && it->key == key && it->row < endRow; ++it) {
         rows->append(it->row);
     }
 }
 
-// A person listing one address twice is entered once.
-template<typename Index>
-void sortUnique(Index *index)
+// Sorts @p index and tells each item where the entries of its key start.
+template<typename Index, typename GroupOf>
+void sortIntoGroups(Index *index, GroupOf groupOf)
 {
     std::sort(index->begin(), index->end());
-    index->erase(std::unique(index->begin(), index->end()), index->end());
+    int group = 0;
+    for (int i = 0, size = int(index->size()); i < size; ++i) {
+        if (index->at(size_t(i)).key != index->at(size_t(group)).key) {
+            group = i;
+        }
+        groupOf(index->at(size_t(i)).item) = group;
+    }
 }
 
 using Words = QVarLengthArray<QStringView, 8>;
@@ -125,6 +135,8 @@ ExtendedMatcher::ExtendedMatcher(const QVector<PersonEvidence> &persons, const Q
     const int rowCount = persons.size();
     m_rows.reserve(rowCount);
     m_byName.reserve(size_t(rowCount));
+    m_emails.reserve(rowCount);
+    m_phoneList.reserve(rowCount);
     QHash<QString, int> rowOfContact;
     for (int row = 0; row < rowCount; ++row) {
         const PersonEvidence &person = persons.at(row);
@@ -135,22 +147,30 @@ ExtendedMatcher::ExtendedMatcher(const QVector<PersonEvidence> &persons, const Q
         keys.firstEmail = m_emails.size();
         keys.firstPhone = m_phoneList.size();
         keys.rowsOfName = 1;
+        keys.nameGroup = -1;
         if (!keys.nameKey.isEmpty()) {
-            m_byName.push_back({hashOf(keys.nameKey), row});
+            m_byName.push_back({hashOf(keys.nameKey), row, row});
         }
         for (const QString &email : person.emails) {
             const QString folded = email.trimmed().toCaseFolded();
             if (!folded.isEmpty() && std::find(m_emails.cbegin() + keys.firstEmail, m_emails.cend(), folded) == m_emails.cend()) {
+                m_byEmail.push_back({hashOf(folded), row, m_emails.size()});
                 m_emails.append(folded);
-                m_byEmail.push_back({hashOf(folded), row});
             }
         }
         for (const QString &number : person.phoneNumbers) {
             const quint32 tail = PhoneNormalizer::tailKeyOf(number);
-            if (tail != 0) {
-                m_phoneList.append({number, tail, hashOf(viewOf(parseKeyOf(number))), m_phones.mayRead(number)});
-                m_byPhoneTail.push_back({tail, row});
+            if (tail == 0) {
+                continue;
             }
+            // A second number of the row with the same tail meets no other rows.
+            const bool tailOfRow = std::none_of(m_phoneList.cbegin() + keys.firstPhone, m_phoneList.cend(), [tail](const Phone &phone) {
+                return phone.tail == tail;
+            });
+            if (tailOfRow) {
+                m_byPhoneTail.push_back({tail, row, m_phoneList.size()});
+            }
+            m_phoneList.append({number, tail, hashOf(viewOf(parseKeyOf(number))), -1, m_phones.mayRead(number)});
         }
         m_rows.append(keys);
         if (!distinctPairs.isEmpty()) {
@@ -159,9 +179,16 @@ ExtendedMatcher::ExtendedMatcher(const QVector<PersonEvidence> &persons, const Q
             }
         }
     }
-    sortUnique(&m_byName);
-    sortUnique(&m_byEmail);
-    sortUnique(&m_byPhoneTail);
+    m_emailGroups.fill(-1, m_emails.size());
+    sortIntoGroups(&m_byName, [this](int row) -> int & {
+        return m_rows[row].nameGroup;
+    });
+    sortIntoGroups(&m_byEmail, [this](int email) -> int & {
+        return m_emailGroups[email];
+    });
+    sortIntoGroups(&m_byPhoneTail, [this](int phone) -> int & {
+        return m_phoneList[phone].group;
+    });
     countRowsOfNames();
     for (const ContactPair &pair : distinctPairs) {
         const auto first = rowOfContact.constFind(pair.first);
@@ -216,14 +243,12 @@ QVector<ExtendedMatcher::Candidate> ExtendedMatcher::matches(int row, int endRow
 {
     const Keys &keys = m_rows.at(row);
     QVarLengthArray<int, 32> rows;
-    if (!keys.nameKey.isEmpty()) {
-        addRows(m_byName, hashOf(keys.nameKey), endRow, &rows);
-    }
+    addRows(m_byName, keys.nameGroup, endRow, &rows);
     for (int email = keys.firstEmail, end = emailsEnd(row); email < end; ++email) {
-        addRows(m_byEmail, hashOf(m_emails.at(email)), endRow, &rows);
+        addRows(m_byEmail, m_emailGroups.at(email), endRow, &rows);
     }
     for (int phone = keys.firstPhone, end = phonesEnd(row); phone < end; ++phone) {
-        addRows(m_byPhoneTail, m_phoneList.at(phone).tail, endRow, &rows);
+        addRows(m_byPhoneTail, m_phoneList.at(phone).group, endRow, &rows);
     }
     std::sort(rows.begin(), rows.end());
     rows.resize(int(std::unique(rows.begin(), rows.end()) - rows.begin()));
@@ -285,7 +310,12 @@ bool ExtendedMatcher::sharePhone(int row, int other) const
             if (!phone.mayRead || !otherPhone.mayRead) {
                 return true;
             }
-            if (phone.parseKeyHash == otherPhone.parseKeyHash && parseKeyOf(phone.text) == parseKeyOf(otherPhone.text)) {
+            const ParseKey key = parseKeyOf(phone.text);
+            const ParseKey otherKey = parseKeyOf(otherPhone.text);
+            if (phone.parseKeyHash == otherPhone.parseKeyHash && key == otherKey) {
+                return true;
+            }
+            if (m_phones.surelySame(viewOf(key), viewOf(otherKey)) || m_phones.surelySame(viewOf(otherKey), viewOf(key))) {
                 return true;
             }
             if (PhoneNormalizer::sameNumber(normalized(phone), normalized(otherPhone))) {

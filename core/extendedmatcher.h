@@ -71,11 +71,13 @@ public:
 
 private:
     // A phone number as written, its tail as a number, a hash of the text it is parsed
-    // by, and whether the parser may read it at all.
+    // by, where the entries of its tail start in m_byPhoneTail (-1 when an earlier
+    // number of its row has that tail), and whether the parser may read it at all.
     struct Phone {
         QString text;
         quint32 tail;
         quint64 parseKeyHash;
+        int group;
         bool mayRead;
     };
     // A row's evidence in normal form; its e-mail addresses and phone numbers are the
@@ -88,19 +90,19 @@ private:
         int firstPhone;
         // The rows whose name key is this row's, itself included.
         int rowsOfName;
+        // Where the entries of the name key start in m_byName; -1 without a name.
+        int nameGroup;
     };
-    // A row under one hash of a name key, an e-mail address or a phone tail; kept in
-    // vectors sorted by hash, then row, where the rows of one key lie together.
+    // A row under one hash of a name key, an e-mail address or a phone tail, and the
+    // row, address or number it stands for; kept in vectors sorted by hash, then row,
+    // where the rows of one key lie together.
     struct Entry {
         quint64 key;
         int row;
+        int item;
         bool operator<(const Entry &other) const
         {
             return key != other.key ? key < other.key : row < other.row;
-        }
-        bool operator==(const Entry &other) const
-        {
-            return key == other.key && row == other.row;
         }
     };
     using Index = std::vector<Entry>;
@@ -117,6 +119,8 @@ private:
     const PhoneNormalizer m_phones;
     QVector<Keys> m_rows;
     QVector<QString> m_emails;
+    // Where the entries of each address start in m_byEmail.
+    QVector<int> m_emailGroups;
     QVector<Phone> m_phoneList;
     Index m_byName;
     Index m_byEmail;

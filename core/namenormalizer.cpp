@@ -18,6 +18,7 @@ namespace
 // Decomposed marks go first, so that Latin-ASCII only meets letters it can map (ß, æ, ł, ...).
 const char s_plainLatinRules[] = "NFD; [:Nonspacing Mark:] Remove; NFC; Latin-ASCII";
 const QChar s_wordSeparator = QLatin1Char(' ');
+const QChar s_apostrophe = QLatin1Char('\'');
 
 bool isApostrophe(UChar32 c)
 {
@@ -51,8 +52,39 @@ QString withoutMarks(const QString &name)
 QString foldedAscii(const QString &name)
 {
     QString folded = name.toLower();
-    folded.remove(QLatin1Char('\''));
+    folded.remove(s_apostrophe);
     return folded;
+}
+
+bool isAsciiWordChar(ushort c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+ushort asciiLower(ushort c)
+{
+    return c >= 'A' && c <= 'Z' ? ushort(c + ('a' - 'A')) : c;
+}
+
+// Calls @p partAt with each run of @p name between ASCII blanks and punctuation, and
+// whether the run is plain ASCII. Apostrophes belong to the run: they join words.
+template<typename PartAt>
+void forEachPart(const QString &name, PartAt partAt)
+{
+    int begin = 0;
+    bool ascii = true;
+    for (int i = 0; i <= name.size(); ++i) {
+        const ushort c = i < name.size() ? name.at(i).unicode() : ushort(' ');
+        if (c >= 0x80) {
+            ascii = false;
+        } else if (!isAsciiWordChar(c) && c != s_apostrophe) {
+            if (i > begin) {
+                partAt(QStringView(name).mid(begin, i - begin), ascii);
+            }
+            begin = i + 1;
+            ascii = true;
+        }
+    }
 }
 
 // Calls @p wordAt with each word of a folded ASCII name, in order.
@@ -73,47 +105,97 @@ void forEachAsciiWord(const QString &folded, WordAt wordAt)
 }
 }
 
-NameNormalizer::NameNormalizer()
-{
-    UErrorCode status = U_ZERO_ERROR;
-    m_plainLatin.reset(icu::Transliterator::createInstance(s_plainLatinRules, UTRANS_FORWARD, status));
-    if (U_FAILURE(status)) {
-        qCWarning(LUMO_PEOPLE_CORE) << "Names are compared with their accents: ICU has no transform" << s_plainLatinRules << "-" << u_errorName(status);
-        m_plainLatin.reset();
-    }
-}
+NameNormalizer::NameNormalizer() = default;
 
 NameNormalizer::~NameNormalizer() = default;
 
-QString NameNormalizer::withoutMarksIfLatin(const QString &name) const
+const icu::Transliterator *NameNormalizer::plainLatin() const
 {
-    // Plain ASCII, most names once their marks are gone, needs neither the
-    // transliterator nor ICU's case folding.
-    return !m_plainLatin || isAscii(name) ? name : withoutMarks(name);
+    // Made on the first name that needs it: most books have none, and making it is dear.
+    if (!m_plainLatinTried) {
+        m_plainLatinTried = true;
+        UErrorCode status = U_ZERO_ERROR;
+        m_plainLatin.reset(icu::Transliterator::createInstance(s_plainLatinRules, UTRANS_FORWARD, status));
+        if (U_FAILURE(status)) {
+            qCWarning(LUMO_PEOPLE_CORE) << "Names keep the letters that have no plain Latin form: ICU has no transform" << s_plainLatinRules << "-" << u_errorName(status);
+            m_plainLatin.reset();
+        }
+    }
+    return m_plainLatin.get();
+}
+
+const QStringList &NameNormalizer::wordsOfPart(QStringView part) const
+{
+    const QString text = part.toString();
+    auto found = m_wordsOfPart.constFind(text);
+    if (found == m_wordsOfPart.cend()) {
+        const QString plain = withoutMarks(text);
+        found = m_wordsOfPart.insert(text, isAscii(plain) ? asciiWords(plain) : unicodeWords(plain));
+    }
+    return *found;
+}
+
+NameNormalizer::Words NameNormalizer::unsortedWords(const QString &name, QVarLengthArray<QChar, 64> *folded) const
+{
+    // ASCII separators end words whatever ICU makes of the rest, so each part between
+    // them is normalised alone: ASCII parts here, the others once per distinct part.
+    Words words;
+    folded->resize(name.size());
+    QChar *out = folded->data();
+    forEachPart(name, [&](QStringView part, bool ascii) {
+        if (!ascii) {
+            for (const QString &word : wordsOfPart(part)) {
+                words.append(word);
+            }
+            return;
+        }
+        QChar *const begin = out;
+        for (const QChar c : part) {
+            if (c != s_apostrophe) {
+                *out++ = QChar(asciiLower(c.unicode()));
+            }
+        }
+        if (out != begin) {
+            words.append(QStringView(begin, out - begin));
+        }
+    });
+    return words;
 }
 
 QStringList NameNormalizer::words(const QString &name) const
 {
-    const QString plain = withoutMarksIfLatin(name);
-    QStringList words = isAscii(plain) ? asciiWords(plain) : unicodeWords(plain);
-    std::sort(words.begin(), words.end());
+    QVarLengthArray<QChar, 64> folded;
+    Words views = unsortedWords(name, &folded);
+    std::sort(views.begin(), views.end());
+    QStringList words;
+    words.reserve(views.size());
+    for (const QStringView word : qAsConst(views)) {
+        words.append(word.toString());
+    }
     return words;
 }
 
 QString NameNormalizer::key(const QString &name) const
 {
-    const QString plain = withoutMarksIfLatin(name);
-    if (!isAscii(plain)) {
-        return keyOf(words(plain));
+    QVarLengthArray<QChar, 64> folded;
+    Words words = unsortedWords(name, &folded);
+    std::sort(words.begin(), words.end());
+    QString key;
+    key.reserve(name.size() + 8);
+    for (const QStringView word : qAsConst(words)) {
+        if (!key.isEmpty()) {
+            key.append(s_wordSeparator);
+        }
+        key.append(word);
     }
-    return asciiKey(plain);
+    return key;
 }
 
 QStringList NameNormalizer::unicodeWords(const QString &name) const
 {
     icu::UnicodeString text(reinterpret_cast<const UChar *>(name.utf16()), name.size());
-    if (m_plainLatin) {
-        m_plainLatin->transliterate(text);
+    if (const icu::Transliterator *const transform = plainLatin()) {
+        transform->transliterate(text);
     }
     text.foldCase();
 
@@ -145,26 +227,6 @@ QStringList NameNormalizer::asciiWords(const QString &name)
         words.append(word.toString());
     });
     return words;
-}
-
-QString NameNormalizer::asciiKey(const QString &name)
-{
-    // The words as views of the folded name, sorted and joined into the one string made.
-    const QString folded = foldedAscii(name);
-    QVarLengthArray<QStringView, 8> words;
-    forEachAsciiWord(folded, [&words](QStringView word) {
-        words.append(word);
-    });
-    std::sort(words.begin(), words.end());
-    QString key;
-    key.reserve(folded.size());
-    for (const QStringView word : qAsConst(words)) {
-        if (!key.isEmpty()) {
-            key.append(s_wordSeparator);
-        }
-        key.append(word);
-    }
-    return key;
 }
 
 QString NameNormalizer::keyOf(const QStringList &words)

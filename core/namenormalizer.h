@@ -3,8 +3,11 @@
 
 #include <LumoPeople/lumopeople_export.h>
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <QVarLengthArray>
 
 #include <unicode/uversion.h>
 
@@ -23,7 +26,8 @@ namespace Orvel
  * Accents and other marks go (transliteration to plain Latin where a letter has one),
  * letters are case-folded, apostrophes are dropped ("O'Brien" = "OBrien") and every
  * other run of punctuation and blanks separates words. The words are sorted, so that
- * "Doe, John" and "John Doe" give the same key. Not thread-safe: one per search.
+ * "Doe, John" and "John Doe" give the same key. Remembers what it made of each word
+ * that is not plain ASCII, so one normalizer serves a whole search. Not thread-safe.
  */
 class LUMOPEOPLE_EXPORT NameNormalizer
 {
@@ -38,17 +42,23 @@ public:
     /** The words joined by single blanks: equal for names that differ only in spelling and order. */
     static QString keyOf(const QStringList &words);
 
-    /** keyOf(words(@p name)), without a string for each word where the name is plain ASCII. */
+    /** keyOf(words(@p name)), making no string but the key for the ASCII words. */
     QString key(const QString &name) const;
 
 private:
-    QString withoutMarksIfLatin(const QString &name) const;
+    using Words = QVarLengthArray<QStringView, 8>;
+
+    // Views of the words of @p name, into @p folded and the remembered parts.
+    Words unsortedWords(const QString &name, QVarLengthArray<QChar, 64> *folded) const;
+    const QStringList &wordsOfPart(QStringView part) const;
+    const icu::Transliterator *plainLatin() const;
     QStringList unicodeWords(const QString &name) const;
     static QStringList asciiWords(const QString &name);
-    static QString asciiKey(const QString &name);
 
-    // Null when ICU lacks the transform; names are then only case-folded.
-    std::unique_ptr<icu::Transliterator> m_plainLatin;
+    // Null when ICU lacks the transform; such names are then only case-folded.
+    mutable std::unique_ptr<icu::Transliterator> m_plainLatin;
+    mutable bool m_plainLatinTried = false;
+    mutable QHash<QString, QStringList> m_wordsOfPart;
 };
 }
 

@@ -4,6 +4,8 @@
 
 #include <phonenumbers/phonenumberutil.h>
 
+#include <algorithm>
+
 using namespace Orvel;
 using i18n::phonenumbers::PhoneNumber;
 using i18n::phonenumbers::PhoneNumberUtil;
@@ -21,6 +23,16 @@ PhoneNormalizer::PhoneNormalizer(const QString &region)
     : m_region(region.toStdString())
     , m_regionKnown(PhoneNumberUtil::GetInstance()->GetCountryCodeForRegion(m_region) != 0)
 {
+    const PhoneNumberUtil *const util = PhoneNumberUtil::GetInstance();
+    const int countryCode = util->GetCountryCodeForRegion(m_region);
+    std::string mainRegion;
+    util->GetRegionCodeForCountryCode(countryCode, &mainRegion);
+    if (m_regionKnown && mainRegion == m_region) {
+        std::string trunkPrefix;
+        util->GetNddPrefixForRegion(m_region, true, &trunkPrefix);
+        m_countryCode = QString::number(countryCode);
+        m_trunkPrefix = QString::fromStdString(trunkPrefix);
+    }
 }
 
 PhoneNormalizer::Number PhoneNormalizer::normalize(const QString &number) const
@@ -44,6 +56,21 @@ PhoneNormalizer::Number PhoneNormalizer::normalize(const QString &number) const
 bool PhoneNormalizer::mayRead(QStringView number) const
 {
     return m_regionKnown || number.contains(s_plus) || number.contains(s_fullwidthPlus);
+}
+
+bool PhoneNormalizer::surelySame(QStringView international, QStringView national) const
+{
+    if (m_countryCode.isEmpty() || !international.startsWith(s_plus) || !international.mid(1).startsWith(m_countryCode)) {
+        return false;
+    }
+    const auto isDigit = [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    };
+    // Both are then read with the same metadata from the same digits.
+    const QStringView rest = international.mid(1 + m_countryCode.size());
+    return !national.isEmpty() && national == rest && std::all_of(national.cbegin(), national.cend(), isDigit)
+        && !national.startsWith(QLatin1Char('0')) && (m_trunkPrefix.isEmpty() || !national.startsWith(m_trunkPrefix))
+        && !national.startsWith(m_countryCode);
 }
 
 QString PhoneNormalizer::tailOf(const QString &number)

@@ -40,6 +40,15 @@ public:
      */
     bool mayRead(QStringView number) const;
 
+    /**
+     * Whether @p international ("+" and digits) and @p national (digits only) surely are
+     * one number to sameNumber(), found without parsing: the national digits are the
+     * international ones after the country code of the region, which is that code's
+     * main region, and begin with nothing the parser might take for a prefix (0, the
+     * trunk prefix, the country code). False means unsure, not different.
+     */
+    bool surelySame(QStringView international, QStringView national) const;
+
     /** The last s_tailDigits digits of @p number, cheaply: the key under which numbers meet. */
     static QString tailOf(const QString &number);
 
@@ -56,6 +65,10 @@ private:
     const std::string m_region;
     // Without a known region only numbers carrying their country code can be read.
     const bool m_regionKnown;
+    // The region's country code and trunk prefix, for surelySame(); empty where it
+    // cannot decide.
+    QString m_countryCode;
+    QString m_trunkPrefix;
 };
 }
 

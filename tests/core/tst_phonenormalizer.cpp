@@ -12,6 +12,8 @@ private Q_SLOTS:
     void numbersSurelyUnreadableAreNotParsed();
     void tailsAsNumbersAreEqualForEqualTails_data();
     void tailsAsNumbersAreEqualForEqualTails();
+    void numbersSurelySameAreSameWhenParsed_data();
+    void numbersSurelySameAreSameWhenParsed();
 };
 
 void PhoneNormalizerTest::numbersSurelyUnreadableAreNotParsed_data()
@@ -65,6 +67,38 @@ void PhoneNormalizerTest::tailsAsNumbersAreEqualForEqualTails()
     const QString tail = PhoneNormalizer::tailOf(first);
     QCOMPARE(PhoneNormalizer::tailKeyOf(first) == PhoneNormalizer::tailKeyOf(second), tail == PhoneNormalizer::tailOf(second));
     QCOMPARE(PhoneNormalizer::tailKeyOf(first) == 0, tail.isEmpty());
+}
+
+void PhoneNormalizerTest::numbersSurelySameAreSameWhenParsed_data()
+{
+    QTest::addColumn<QString>("international");
+    QTest::addColumn<QString>("national");
+    QTest::addColumn<QString>("region");
+    QTest::addColumn<bool>("surelySame");
+    const QString us = QStringLiteral("US");
+    QTest::newRow("national digits after the country code") << QStringLiteral("+15552001234") << QStringLiteral("5552001234") << us << true;
+    QTest::newRow("other digits") << QStringLiteral("+15552001234") << QStringLiteral("5552001235") << us << false;
+    QTest::newRow("trunk prefix") << QStringLiteral("+15552001234") << QStringLiteral("15552001234") << us << false;
+    QTest::newRow("other country code") << QStringLiteral("+445552001234") << QStringLiteral("5552001234") << us << false;
+    QTest::newRow("international prefix") << QStringLiteral("+1011445552001") << QStringLiteral("011445552001") << us << false;
+    QTest::newRow("not the main region of its code") << QStringLiteral("+14165550123") << QStringLiteral("4165550123") << QStringLiteral("CA") << false;
+    QTest::newRow("trunk prefix of a 0 region") << QStringLiteral("+49301234567") << QStringLiteral("0301234567") << QStringLiteral("DE") << false;
+    QTest::newRow("without trunk prefix") << QStringLiteral("+49301234567") << QStringLiteral("301234567") << QStringLiteral("DE") << true;
+    QTest::newRow("unknown region") << QStringLiteral("+15552001234") << QStringLiteral("5552001234") << QStringLiteral("ZZ") << false;
+}
+
+void PhoneNormalizerTest::numbersSurelySameAreSameWhenParsed()
+{
+    QFETCH(QString, international);
+    QFETCH(QString, national);
+    QFETCH(QString, region);
+    QFETCH(bool, surelySame);
+    const PhoneNormalizer normalizer(region);
+    QCOMPARE(normalizer.surelySame(international, national), surelySame);
+    QVERIFY(!normalizer.surelySame(national, international));
+    if (surelySame) {
+        QVERIFY(PhoneNormalizer::sameNumber(normalizer.normalize(international), normalizer.normalize(national)));
+    }
 }
 
 QTEST_GUILESS_MAIN(PhoneNormalizerTest)

@@ -4,6 +4,7 @@
 #include "vcardnaming.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -102,14 +103,16 @@ bool VCardIndex::find(const QString &uri, Location *location) const
     return true;
 }
 
-void VCardIndex::install(const QString &path, const VCardSnapshot::Signature &signature, const QVector<QByteArray> &cards)
+void VCardIndex::install(const QString &path, const VCardSnapshot::Signature &signature, const QVector<QByteArray> &cards,
+                         const QStringList &uids)
 {
     retire(path);
     File file;
     file.signature = signature;
     file.cards.reserve(cards.size());
-    for (const QByteArray &text : cards) {
-        file.cards.append({text, QString(), QString(), {}});
+    const bool uidsRead = uids.size() == cards.size();
+    for (int i = 0; i < cards.size(); ++i) {
+        file.cards.append({cards.at(i), QString(), QString(), {}, uidsRead ? uids.at(i) : QString(), uidsRead});
     }
     const QString collection = collectionOf(path);
     // The collection's key is the one string of its path that its files and contacts share.
@@ -196,7 +199,9 @@ void VCardIndex::nameCollection(const QString &collection, Changes *changes)
         const QString path = pathOf(files.key(), file.key());
         for (int i = 0; i < file->cards.size(); ++i) {
             Card &card = file->cards[i];
-            cards.append({path, i, file->cards.size() == 1, VCardNaming::uid(card.text), card.text});
+            const QString uid = card.uidRead ? std::exchange(card.uid, QString()) : VCardNaming::uid(card.text);
+            card.uidRead = false;
+            cards.append({path, i, file->cards.size() == 1, uid, card.text});
             places.append({file.key(), &card});
         }
     }

@@ -35,6 +35,8 @@ public:
         QString uri;        ///< empty until named
         QString contentUid; ///< the UID it is named by without having one; else empty
         Orvel::AbstractContact::Ptr contact;
+        QString uid;        ///< read ahead of naming, when uidRead, and dropped once named
+        bool uidRead = false;
     };
     /** Where the card of one URI is. */
     struct Location {
@@ -63,8 +65,13 @@ public:
     /** Whether a card has the URI @p uri, and in @p location where it is. */
     bool find(const QString &uri, Location *location = nullptr) const;
 
-    /** Takes the cards of texts @p cards, read from the version @p signature of @p path, as what the file holds. */
-    void install(const QString &path, const VCardSnapshot::Signature &signature, const QVector<QByteArray> &cards);
+    /**
+     * Takes the cards of texts @p cards, read from the version @p signature of @p path, as
+     * what the file holds. @p uids, when given, are their UIDs as VCardNaming::uid() reads
+     * them, read ahead so that naming need not.
+     */
+    void install(const QString &path, const VCardSnapshot::Signature &signature, const QVector<QByteArray> &cards,
+                 const QStringList &uids = QStringList());
     /** Forgets @p path, gone. */
     void retire(const QString &path);
     /** Forgets every file but those of @p present. */

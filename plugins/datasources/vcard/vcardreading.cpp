@@ -1,6 +1,7 @@
 #include "vcardreading.h"
 
 #include "vcardfilewriter.h"
+#include "vcardnaming.h"
 
 #include "format/vcardparser.h"
 
@@ -39,8 +40,12 @@ VCardReading VCardReading::read(const VCardFolders::Listing &listing, const QHas
             continue;
         }
         // The cards keep what they need of the file's bytes.
-        File file{path, snapshot.signature, {}, {}};
+        File file{path, snapshot.signature, {}, {}, {}};
         file.cards = VCardParser::cardTexts(snapshot.data, &file.problems);
+        file.uids.reserve(file.cards.size());
+        for (const QByteArray &card : qAsConst(file.cards)) {
+            file.uids.append(VCardNaming::uid(card));
+        }
         reading.files.append(std::move(file));
     }
     reading.complete = true;

@@ -27,6 +27,7 @@ public:
         QString path;
         VCardSnapshot::Signature signature; ///< the version read
         QVector<QByteArray> cards;
+        QStringList uids;     ///< of the cards, as VCardNaming::uid() reads them
         QStringList problems; ///< where the file is not sound; the sound cards are still there
     };
     /** A file that could not be read. */

@@ -10,6 +10,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -64,15 +65,17 @@ void VCardScanner::ensureLoaded()
     if (m_readingUnderWay) {
         finishReading();
     }
-    if (!m_loaded) {
-        const VCardFolders::Listing listing = m_folders.list();
-        take(VCardReading::read(listing, m_index->signatures(), m_cancelled));
-        completeFirstListing(listing);
+    if (!m_firstListingTaken) {
+        m_firstListing = m_folders.list();
+        take(VCardReading::read(m_firstListing, m_index->signatures(), m_cancelled));
+        m_firstListingTaken = true;
     }
+    completeFirstListing();
 }
 
-void VCardScanner::completeFirstListing(const VCardFolders::Listing &listing)
+void VCardScanner::completeFirstListing()
 {
+    const VCardFolders::Listing listing = std::exchange(m_firstListing, {});
     m_loaded = true;
     qCDebug(LUMO_PEOPLE_VCARD) << "Read" << m_index->contacts().size() << "contacts from" << m_index->fileCount()
                                << "files in" << m_folders.entries();
@@ -127,8 +130,16 @@ void VCardScanner::finishReading()
     const VCardReading reading = m_reading.result();
     const VCardIndex::Changes changes = take(reading);
     if (m_readingPurpose == Purpose::FirstListing) {
-        // Nobody knows the contacts yet: the first listing announces nothing.
-        completeFirstListing(reading.listing);
+        // Nobody knows the contacts yet: the first listing announces nothing. Those who
+        // wait for it take it in on a pass of their own, so that the event loop is not
+        // held for both.
+        m_firstListing = reading.listing;
+        m_firstListingTaken = true;
+        QTimer::singleShot(0, this, [this] {
+            if (!m_loaded) {
+                completeFirstListing();
+            }
+        });
     } else {
         qCDebug(LUMO_PEOPLE_VCARD) << "Rescanned" << m_index->fileCount() << "files:" << changes.added.size() << "added,"
                                    << changes.changed.size() << "changed," << changes.removed.size() << "removed";
@@ -197,7 +208,7 @@ VCardIndex::Changes VCardScanner::take(const VCardReading &reading)
         if (!file.problems.isEmpty()) {
             warnOnce(file.path, file.signature, UnsoundFileMessage + file.problems.join(QStringLiteral("; ")));
         }
-        m_index->install(file.path, file.signature, file.cards);
+        m_index->install(file.path, file.signature, file.cards, file.uids);
     }
     for (auto known = reading.known.cbegin(); known != reading.known.cend(); ++known) {
         if (!reading.present.contains(known.key())) {

@@ -65,7 +65,8 @@ private:
     void startReading(Purpose purpose);
     /** Takes in the reading of the worker thread, waiting for it if it is not done yet. */
     void finishReading();
-    void completeFirstListing(const VCardFolders::Listing &listing);
+    /** Tells that the first listing, taken into the index, is complete. */
+    void completeFirstListing();
     /** Takes @p reading into the index, and tells what that changed. */
     VCardIndex::Changes take(const VCardReading &reading);
     void announce(const VCardIndex::Changes &changes);
@@ -85,6 +86,8 @@ private:
     bool m_readingUnderWay = false;
     bool m_rescanPending = false;
     bool m_started = false;
+    VCardFolders::Listing m_firstListing; ///< taken in, until the listing is complete
+    bool m_firstListingTaken = false;
     bool m_loaded = false;
     bool m_watchWarningGiven = false;
 };
