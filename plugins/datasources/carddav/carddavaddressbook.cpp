@@ -11,6 +11,8 @@
 #include <QUuid>
 #include <QtConcurrent>
 
+#include <functional>
+
 namespace
 {
 const QByteArray Report("REPORT");
@@ -56,9 +58,20 @@ bool CardDavAddressBook::load()
     if (!m_cache.readState(&m_state)) {
         return false;
     }
-    for (auto it = m_state.cards.begin(); it != m_state.cards.end();) {
+    // Reading and parsing the files is nearly all of a start: the cores share it. A file
+    // that cannot be read or parsed leaves an empty card.
+    const CardDavCache cache = m_cache;
+    const QVector<CardDavCache::Card> entries = m_state.cards.values().toVector();
+    const std::function<VCard(const CardDavCache::Card &)> read = [cache](const CardDavCache::Card &entry) {
         VCard card;
-        if (!parseCard(m_cache.readCard(*it), &card)) {
+        parseCard(cache.readCard(entry), &card);
+        return card;
+    };
+    const QVector<VCard> cards = QtConcurrent::blockingMapped<QVector<VCard>>(entries, read);
+    int index = 0;
+    for (auto it = m_state.cards.begin(); it != m_state.cards.end(); ++index) {
+        const VCard &card = cards.at(index);
+        if (card.text().isEmpty()) {
             // Fetched again by the next sync, which finds no ETag for it.
             it = m_state.cards.erase(it);
             continue;
