@@ -127,13 +127,16 @@ void VCardScanner::finishReading()
     }
     m_reading.waitForFinished();
     m_readingUnderWay = false;
-    const VCardReading reading = m_reading.result();
-    const VCardIndex::Changes changes = take(reading);
+    VCardReading reading = m_reading.result();
+    // The future keeps its result until the next one: it holds what the index now holds.
+    m_reading.setFuture(QFuture<VCardReading>());
+    const VCardFolders::Listing listing = reading.listing;
+    const VCardIndex::Changes changes = take(std::move(reading));
     if (m_readingPurpose == Purpose::FirstListing) {
         // Nobody knows the contacts yet: the first listing announces nothing. Those who
         // wait for it take it in on a pass of their own, so that the event loop is not
         // held for both.
-        m_firstListing = reading.listing;
+        m_firstListing = listing;
         m_firstListingTaken = true;
         QTimer::singleShot(0, this, [this] {
             if (!m_loaded) {
@@ -144,10 +147,10 @@ void VCardScanner::finishReading()
         qCDebug(LUMO_PEOPLE_VCARD) << "Rescanned" << m_index->fileCount() << "files:" << changes.added.size() << "added,"
                                    << changes.changed.size() << "changed," << changes.removed.size() << "removed";
         announce(changes);
-        if (m_watcher && reading.listing.folders != m_watchedFolders) {
+        if (m_watcher && listing.folders != m_watchedFolders) {
             // A folder new to the watcher may have changed between the reading and its
             // watch: one more look.
-            updateWatches(reading.listing);
+            updateWatches(listing);
             scheduleRescan();
         }
         Q_EMIT rescanned();
@@ -195,7 +198,7 @@ void VCardScanner::refresh(const QString &path, const VCardSnapshot &snapshot)
     announce(m_index->settle());
 }
 
-VCardIndex::Changes VCardScanner::take(const VCardReading &reading)
+VCardIndex::Changes VCardScanner::take(VCardReading reading)
 {
     for (const QString &folder : reading.listing.unreadable) {
         warnOnce(folder, VCardSnapshot::signatureOf(folder), QStringLiteral("cannot be listed"));
@@ -204,11 +207,13 @@ VCardIndex::Changes VCardScanner::take(const VCardReading &reading)
     for (const VCardReading::Failure &failure : reading.failures) {
         warnOnce(failure.path, failure.signature, failure.error);
     }
-    for (const VCardReading::File &file : reading.files) {
+    for (VCardReading::File &file : reading.files) {
         if (!file.problems.isEmpty()) {
             warnOnce(file.path, file.signature, UnsoundFileMessage + file.problems.join(QStringLiteral("; ")));
         }
         m_index->install(file.path, file.signature, file.cards, file.uids);
+        // What the index does not share goes at once: a first listing reads every file.
+        file = {};
     }
     for (auto known = reading.known.cbegin(); known != reading.known.cend(); ++known) {
         if (!reading.present.contains(known.key())) {

@@ -68,7 +68,7 @@ private:
     /** Tells that the first listing, taken into the index, is complete. */
     void completeFirstListing();
     /** Takes @p reading into the index, and tells what that changed. */
-    VCardIndex::Changes take(const VCardReading &reading);
+    VCardIndex::Changes take(VCardReading reading);
     void announce(const VCardIndex::Changes &changes);
     void updateWatches(const VCardFolders::Listing &listing);
     void warnOnce(const QString &path, const VCardSnapshot::Signature &signature, const QString &message);
