@@ -26,6 +26,7 @@ VCardScanner::VCardScanner(const VCardFolders &folders, VCardIndex *index, Watch
     , m_folders(folders)
     , m_index(index)
 {
+    m_readingThread.setMaxThreadCount(1);
     m_rescanTimer.setSingleShot(true);
     m_rescanTimer.setInterval(RescanDelayMs);
     connect(&m_rescanTimer, &QTimer::timeout, this, &VCardScanner::rescanInBackground);
@@ -114,7 +115,7 @@ void VCardScanner::startReading(Purpose purpose)
 {
     m_readingUnderWay = true;
     m_readingPurpose = purpose;
-    m_reading.setFuture(QtConcurrent::run([folders = m_folders, known = m_index->signatures(), &cancelled = m_cancelled] {
+    m_reading.setFuture(QtConcurrent::run(&m_readingThread, [folders = m_folders, known = m_index->signatures(), &cancelled = m_cancelled] {
         return VCardReading::read(folders.list(), known, cancelled);
     }));
 }

@@ -12,6 +12,7 @@
 #include <QFutureWatcher>
 #include <QHash>
 #include <QObject>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
@@ -79,6 +80,8 @@ private:
     VCardFolderWatcher *m_watcher = nullptr; ///< null when not watching
     QTimer m_rescanTimer;
     QElapsedTimer m_pendingSince;
+    // The scanner's own worker: it ends with the scanner, not at some point of the exit.
+    QThreadPool m_readingThread;
     QFutureWatcher<VCardReading> m_reading; ///< the reading on the worker thread, if any
     Purpose m_readingPurpose = Purpose::FirstListing;
     std::atomic<bool> m_cancelled{false};
