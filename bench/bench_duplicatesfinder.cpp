@@ -9,6 +9,7 @@
 #include <LumoPeople/personpluginmanager.h>
 #include <LumoPeople/personsmodel.h>
 #include "duplicatessearch.h"
+#include "namedbook.h"
 #include "ratioreporter.h"
 #include "testcontactstore.h"
 #include "testdatasource.h"
@@ -33,22 +34,13 @@ const int s_largestAllPairs = 10000;
 std::unique_ptr<PersonsModel> s_model;
 int s_modelSize = -1;
 
-// Names person i "Person i", except every 20th, which repeats an earlier person's name.
 void buildBook(int size)
 {
     if (s_modelSize == size) {
         return;
     }
     s_model.reset();
-    auto *const source = new TestDataSource(QStringLiteral("bench"));
-    QRandomGenerator random(size);
-    for (int i = 0; i < size; ++i) {
-        const int named = i % s_duplicateEvery == s_duplicateEvery - 1 ? random.bounded(i) : i;
-        source->store()->insertContactQuietly(QStringLiteral("bench:%1").arg(i, 6, 10, QLatin1Char('0')),
-                                              {{AbstractContact::NameProperty, QStringLiteral("Person %1").arg(named)}});
-    }
-    source->store()->finishInitialFetch(true);
-    PersonPluginManager::setDataSourcePlugins({{source->dataSourceId(), source}});
+    registerNamedBook(size, s_duplicateEvery);
     s_model = std::make_unique<PersonsModel>();
     s_modelSize = size;
 }

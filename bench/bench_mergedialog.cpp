@@ -11,6 +11,7 @@
 #include <LumoPeopleWidgets/mergedelegate.h>
 #include <LumoPeopleWidgets/mergedialog.h>
 #include "duplicatessearch.h"
+#include "namedbook.h"
 #include "ratioreporter.h"
 #include "testcontactstore.h"
 #include "testdatasource.h"
@@ -39,18 +40,9 @@ const int s_matchesPerPaintedRow = 3;
 
 std::unique_ptr<PersonsModel> s_model;
 
-// Names person i "Person i", except every 20th, which repeats an earlier person's name.
 void buildBook()
 {
-    auto *const source = new TestDataSource(QStringLiteral("bench"));
-    QRandomGenerator random(s_persons);
-    for (int i = 0; i < s_persons; ++i) {
-        const int named = i % s_duplicateEvery == s_duplicateEvery - 1 ? random.bounded(i) : i;
-        source->store()->insertContactQuietly(QStringLiteral("bench:%1").arg(i, 6, 10, QLatin1Char('0')),
-                                              {{AbstractContact::NameProperty, QStringLiteral("Person %1").arg(named)}});
-    }
-    source->store()->finishInitialFetch(true);
-    PersonPluginManager::setDataSourcePlugins({{source->dataSourceId(), source}});
+    registerNamedBook(s_persons, s_duplicateEvery);
     s_model = std::make_unique<PersonsModel>();
     // The model's report of its load, which the dialog hears of, is not part of any run.
     QCoreApplication::processEvents();
