@@ -145,9 +145,7 @@ void VCardScanner::finishReading()
             }
         });
     } else {
-        qCDebug(LUMO_PEOPLE_VCARD) << "Rescanned" << m_index->fileCount() << "files:" << changes.added.size() << "added,"
-                                   << changes.changed.size() << "changed," << changes.removed.size() << "removed";
-        announce(changes);
+        announceRescan(changes);
         if (m_watcher && listing.folders != m_watchedFolders) {
             // A folder new to the watcher may have changed between the reading and its
             // watch: one more look.
@@ -173,9 +171,7 @@ void VCardScanner::rescan()
         updateWatches(listing);
     }
     const VCardIndex::Changes changes = take(VCardReading::read(listing, m_index->signatures(), m_cancelled));
-    qCDebug(LUMO_PEOPLE_VCARD) << "Rescanned" << m_index->fileCount() << "files:" << changes.added.size() << "added,"
-                               << changes.changed.size() << "changed," << changes.removed.size() << "removed";
-    announce(changes);
+    announceRescan(changes);
     Q_EMIT rescanned();
 }
 
@@ -222,6 +218,13 @@ VCardIndex::Changes VCardScanner::take(VCardReading reading)
         }
     }
     return m_index->settle();
+}
+
+void VCardScanner::announceRescan(const VCardIndex::Changes &changes)
+{
+    qCDebug(LUMO_PEOPLE_VCARD) << "Rescanned" << m_index->fileCount() << "files:" << changes.added.size() << "added,"
+                               << changes.changed.size() << "changed," << changes.removed.size() << "removed";
+    announce(changes);
 }
 
 void VCardScanner::announce(const VCardIndex::Changes &changes)

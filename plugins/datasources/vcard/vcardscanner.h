@@ -71,6 +71,8 @@ private:
     /** Takes @p reading into the index, and tells what that changed. */
     VCardIndex::Changes take(VCardReading reading);
     void announce(const VCardIndex::Changes &changes);
+    /** Logs what a rescan found, and announces it. */
+    void announceRescan(const VCardIndex::Changes &changes);
     void updateWatches(const VCardFolders::Listing &listing);
     void warnOnce(const QString &path, const VCardSnapshot::Signature &signature, const QString &message);
 
