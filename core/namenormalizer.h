@@ -42,14 +42,22 @@ public:
     /** The words joined by single blanks: equal for names that differ only in spelling and order. */
     static QString keyOf(const QStringList &words);
 
-    /** keyOf(words(@p name)), making no string but the key for the ASCII words. */
-    QString key(const QString &name) const;
+    /** Appends keyOf(words(@p name)) to @p keys, making no string for the ASCII words. */
+    void appendKey(const QString &name, QString *keys) const;
 
 private:
     using Words = QVarLengthArray<QStringView, 8>;
+    // Room for the folded letters of a name, which the words view.
+    using Folded = QVarLengthArray<char16_t, 192>;
+    struct LatinLetters;
+
+    // What each letter of the Latin blocks becomes, made once by the transform itself.
+    static const LatinLetters &latinLetters();
+    // Appends @p part in normal form at @p out when it has only ASCII and those letters.
+    static bool foldLetters(QStringView part, char16_t **out);
 
     // Views of the words of @p name, into @p folded and the remembered parts.
-    Words unsortedWords(const QString &name, QVarLengthArray<QChar, 64> *folded) const;
+    Words unsortedWords(const QString &name, Folded *folded) const;
     const QStringList &wordsOfPart(QStringView part) const;
     const icu::Transliterator *plainLatin() const;
     QStringList unicodeWords(const QString &name) const;
@@ -58,7 +66,9 @@ private:
     // Null when ICU lacks the transform; such names are then only case-folded.
     mutable std::unique_ptr<icu::Transliterator> m_plainLatin;
     mutable bool m_plainLatinTried = false;
-    mutable QHash<QString, QStringList> m_wordsOfPart;
+    // The words of each part, by views of the parts kept in m_parts.
+    mutable QHash<QStringView, QStringList> m_wordsOfPart;
+    mutable QStringList m_parts;
 };
 }
 
