@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -19,7 +18,7 @@ using ParseKey = QVarLengthArray<QChar, 32>;
 // Keys meet by hash; texts whose hashes collide are told apart wherever it matters.
 quint32 hashOf(QStringView text)
 {
-    return quint32(std::hash<std::u16string_view>()(std::u16string_view(reinterpret_cast<const char16_t *>(text.data()), size_t(text.size()))));
+    return qHash(text);
 }
 
 QStringView viewOf(const ParseKey &key)
@@ -31,7 +30,7 @@ QStringView viewOf(const ParseKey &key)
 // a number is parsed by its digits, with its leading plus; any other by its whole text.
 ParseKey parseKeyOf(const QString &number)
 {
-    static const QString punctuation = QStringLiteral(" -./()");
+    constexpr std::u16string_view punctuation = u" -./()";
     const QStringView text = QStringView(number).trimmed();
     ParseKey key;
     for (int i = 0; i < text.size(); ++i) {
@@ -40,7 +39,7 @@ ParseKey parseKeyOf(const QString &number)
             key.append(c);
         } else if (c == QLatin1Char('+') && i == 0) {
             key.append(c);
-        } else if (!punctuation.contains(c)) {
+        } else if (punctuation.find(c.unicode()) == punctuation.npos) {
             key.clear();
             key.append(number.constData(), number.size());
             return key;
@@ -266,7 +265,9 @@ void ExtendedMatcher::addPerson(const PersonEvidence &person)
         if (tailOfRow) {
             m_byPhoneTail.push_back({tail, row, m_phoneList.size()});
         }
-        m_phoneList.append({number, tail, hashOf(viewOf(parseKeyOf(number))), -1, m_phones.mayRead(number)});
+        const ParseKey parseKey = parseKeyOf(number);
+        m_phoneList.append({{m_texts.size(), parseKey.size()}, hashOf(viewOf(parseKey)), tail, -1, m_phones.mayRead(number)});
+        m_texts.append(parseKey.constData(), parseKey.size());
     }
     m_rows.append(keys);
     for (const QString &contact : person.contactUris) {
@@ -382,25 +383,29 @@ const PhoneNormalizer::Number &ExtendedMatcher::normalized(const Phone &phone) c
 {
     // Parsing is by far the dearest step: only readable numbers whose tails meet
     // another readable one's are parsed, each once.
-    const ParseKey key = parseKeyOf(phone.text);
-    const QString text(key.constData(), key.size());
-    auto found = m_numbers.find(text);
+    const QStringView key = textOf(phone.parseKey);
+    auto found = m_numbers.find(key);
     if (found == m_numbers.end()) {
-        found = m_numbers.insert(text, m_phones.normalize(text));
+        found = m_numbers.insert(key, m_phones.normalize(key.toString()));
     }
     return *found;
 }
 
 bool ExtendedMatcher::shareEmail(int row, int other) const
 {
-    const auto begin = m_emails.cbegin();
-    const auto otherBegin = begin + m_rows.at(other).firstEmail;
-    const auto otherEnd = begin + emailsEnd(other);
-    return std::any_of(begin + m_rows.at(row).firstEmail, begin + emailsEnd(row), [this, otherBegin, otherEnd](Text email) {
-        return std::any_of(otherBegin, otherEnd, [this, email](Text otherEmail) {
-            return textOf(otherEmail) == textOf(email);
-        });
-    });
+    // Addresses of one hash share a group; only those are compared.
+    const auto sameAddress = [this](int email, int otherEmail) {
+        const int group = m_emailGroups.at(email);
+        return group >= 0 && group == m_emailGroups.at(otherEmail) && textOf(m_emails.at(email)) == textOf(m_emails.at(otherEmail));
+    };
+    for (int email = m_rows.at(row).firstEmail, end = emailsEnd(row); email < end; ++email) {
+        for (int otherEmail = m_rows.at(other).firstEmail, otherEnd = emailsEnd(other); otherEmail < otherEnd; ++otherEmail) {
+            if (sameAddress(email, otherEmail)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 bool ExtendedMatcher::sharePhone(int row, int other) const
@@ -417,12 +422,12 @@ bool ExtendedMatcher::sharePhone(int row, int other) const
             if (!phone.mayRead || !otherPhone.mayRead) {
                 return true;
             }
-            const ParseKey key = parseKeyOf(phone.text);
-            const ParseKey otherKey = parseKeyOf(otherPhone.text);
+            const QStringView key = textOf(phone.parseKey);
+            const QStringView otherKey = textOf(otherPhone.parseKey);
             if (phone.parseKeyHash == otherPhone.parseKeyHash && key == otherKey) {
                 return true;
             }
-            if (m_phones.surelySame(viewOf(key), viewOf(otherKey)) || m_phones.surelySame(viewOf(otherKey), viewOf(key))) {
+            if (m_phones.surelySame(key, otherKey) || m_phones.surelySame(otherKey, key)) {
                 return true;
             }
             if (PhoneNormalizer::sameNumber(normalized(phone), normalized(otherPhone))) {
@@ -444,7 +449,8 @@ bool ExtendedMatcher::rate(int row, int other, Candidate *candidate) const
     const bool sameName = a.nameHash == b.nameHash && !a.name.isEmpty() && a.name == b.name;
     const QStringView nameKey = textOf(a.nameKey);
     const QStringView otherNameKey = textOf(b.nameKey);
-    const bool sameNameKey = !nameKey.isEmpty() && nameKey == otherNameKey;
+    // Name keys of one hash share a group; only those are compared.
+    const bool sameNameKey = a.nameGroup >= 0 && a.nameGroup == b.nameGroup && nameKey == otherNameKey;
     const bool similarName = !sameName && (sameNameKey || (a.words == b.words && wordsAgree(wordsOf(nameKey), wordsOf(otherNameKey))));
     const bool sharedEmail = shareEmail(row, other);
     const bool sharedPhone = sharePhone(row, other);

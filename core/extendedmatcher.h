@@ -85,21 +85,22 @@ public:
     static ContactPair contactPair(const QString &a, const QString &b);
 
 private:
-    // A phone number as written, its tail as a number, a hash of the text it is parsed
-    // by, where the entries of its tail start in m_byPhoneTail (-1 when no other row
-    // has that tail, or an earlier number of its row has it), and whether the parser
-    // may read it at all.
-    struct Phone {
-        QString text;
-        quint32 tail;
-        quint32 parseKeyHash;
-        int group;
-        bool mayRead;
-    };
-    // A name key or an e-mail address in normal form: a stretch of m_texts.
+    // A name key, an e-mail address or a phone number's parse key in normal form: a
+    // stretch of m_texts.
     struct Text {
         int begin;
         int size;
+    };
+    // A phone number: the text it is parsed by and its hash, its tail as a number,
+    // where the entries of its tail start in m_byPhoneTail (-1 when no other row has
+    // that tail, or an earlier number of its row has it), and whether the parser may
+    // read it at all.
+    struct Phone {
+        Text parseKey;
+        quint32 parseKeyHash;
+        quint32 tail;
+        int group;
+        bool mayRead;
     };
     // A row's evidence in normal form; its e-mail addresses and phone numbers are the
     // ranges of m_emails and m_phoneList up to the next row's.
@@ -139,8 +140,8 @@ private:
     const PhoneNormalizer m_phones;
     const NameNormalizer m_names;
     QVector<Keys> m_rows;
-    // The name keys and e-mail addresses of all rows, one after the other: a search
-    // makes one string for them, not one each.
+    // The name keys, e-mail addresses and parse keys of all rows, one after the other:
+    // a search makes one string for them, not one each.
     QString m_texts;
     QVector<Text> m_emails;
     // Where the entries of each address start in m_byEmail; -1 when no other row has it.
@@ -150,7 +151,7 @@ private:
     Index m_byEmail;
     Index m_byPhoneTail;
     // Each number parsed once per search, by its parse key; filled as pairs meet.
-    mutable QHash<QString, PhoneNormalizer::Number> m_numbers;
+    mutable QHash<QStringView, PhoneNormalizer::Number> m_numbers;
     // The row of each contact, while rows are added; only kept for the declared pairs.
     QHash<QString, int> m_rowOfContact;
     // Rows declared different persons, for the few rows that have any.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 using namespace Orvel;
 
@@ -139,11 +140,12 @@ const NameNormalizer::LatinLetters &NameNormalizer::latinLetters()
 bool NameNormalizer::foldLetters(QStringView part, char16_t **out)
 {
     const LatinLetters &table = latinLetters();
+    char16_t *next = *out;
     for (const QChar c : part) {
         const ushort code = c.unicode();
         if (code < LatinLetters::s_first) {
             if (c != s_apostrophe) {
-                *(*out)++ = asciiLower(code);
+                *next++ = asciiLower(code);
             }
             continue;
         }
@@ -151,9 +153,18 @@ bool NameNormalizer::foldLetters(QStringView part, char16_t **out)
         if (code >= LatinLetters::s_end || table.sizes[size_t(index)] < 0) {
             return false;
         }
-        *out = std::copy_n(table.letters[size_t(index)].cbegin(), table.sizes[size_t(index)], *out);
+        next = std::copy_n(table.letters[size_t(index)].cbegin(), table.sizes[size_t(index)], next);
     }
+    *out = next;
     return true;
+}
+
+void NameNormalizer::sortWords(Words *words)
+{
+    // By code unit, as QStringView compares, without a call per comparison.
+    std::sort(words->begin(), words->end(), [](QStringView a, QStringView b) {
+        return std::u16string_view(a.utf16(), size_t(a.size())) < std::u16string_view(b.utf16(), size_t(b.size()));
+    });
 }
 
 NameNormalizer::NameNormalizer() = default;
@@ -216,7 +227,7 @@ QStringList NameNormalizer::words(const QString &name) const
 {
     Folded folded;
     Words views = unsortedWords(name, &folded);
-    std::sort(views.begin(), views.end());
+    sortWords(&views);
     QStringList words;
     words.reserve(views.size());
     for (const QStringView word : qAsConst(views)) {
@@ -229,7 +240,7 @@ void NameNormalizer::appendKey(const QString &name, QString *keys) const
 {
     Folded folded;
     Words words = unsortedWords(name, &folded);
-    std::sort(words.begin(), words.end());
+    sortWords(&words);
     for (int i = 0; i < words.size(); ++i) {
         if (i > 0) {
             keys->append(s_wordSeparator);

@@ -55,6 +55,7 @@ private:
     static const LatinLetters &latinLetters();
     // Appends @p part in normal form at @p out when it has only ASCII and those letters.
     static bool foldLetters(QStringView part, char16_t **out);
+    static void sortWords(Words *words);
 
     // Views of the words of @p name, into @p folded and the remembered parts.
     Words unsortedWords(const QString &name, Folded *folded) const;
