@@ -31,13 +31,6 @@ QString phoneDigitsOf(const QString &text)
     });
     return phoneLike ? digitsOf(text) : QString();
 }
-
-bool anyContains(const QStringList &values, const QString &text)
-{
-    return std::any_of(values.cbegin(), values.cend(), [&text](const QString &value) {
-        return value.contains(text, Qt::CaseInsensitive);
-    });
-}
 }
 
 bool PersonSearch::setText(const QString &text)
@@ -66,30 +59,37 @@ bool PersonSearch::finds(const QModelIndex &row) const
     if (m_text.isEmpty() || row.parent().isValid()) {
         return true;
     }
-    return finds(row.data(Orvel::PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>(), row.data(Qt::DisplayRole).toString());
+    // A persons model shows a person under the name its contact gives: the display name,
+    // which the model keeps at hand, stands for both, and the contact is not asked again.
+    if (containsText(row.data(Qt::DisplayRole).toString())) {
+        return true;
+    }
+    const auto contact = row.data(Orvel::PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+    return contact && findsAddress(*contact);
 }
 
 bool PersonSearch::finds(const AbstractContact::Ptr &contact, const QString &displayName) const
 {
-    if (m_text.isEmpty()) {
+    if (m_text.isEmpty() || containsText(displayName)) {
         return true;
     }
-    // The display name first: the model keeps it at hand, the contact's values are gathered
-    // from every contact of the person on each call.
-    if (displayName.contains(m_text, Qt::CaseInsensitive)) {
+    return contact && (containsText(contact->customProperty(AbstractContact::NameProperty).toString()) || findsAddress(*contact));
+}
+
+bool PersonSearch::containsText(const QString &value) const
+{
+    return value.contains(m_text, Qt::CaseInsensitive);
+}
+
+bool PersonSearch::findsAddress(const AbstractContact &contact) const
+{
+    const QStringList emails = contact.customProperty(AbstractContact::AllEmailsProperty).toStringList();
+    if (std::any_of(emails.cbegin(), emails.cend(), [this](const QString &email) {
+            return containsText(email);
+        })) {
         return true;
     }
-    if (!contact) {
-        return false;
-    }
-    const QString name = contact->customProperty(AbstractContact::NameProperty).toString();
-    if (name != displayName && name.contains(m_text, Qt::CaseInsensitive)) {
-        return true;
-    }
-    if (anyContains(contact->customProperty(AbstractContact::AllEmailsProperty).toStringList(), m_text)) {
-        return true;
-    }
-    const QStringList numbers = contact->customProperty(AbstractContact::AllPhoneNumbersProperty).toStringList();
+    const QStringList numbers = contact.customProperty(AbstractContact::AllPhoneNumbersProperty).toStringList();
     return std::any_of(numbers.cbegin(), numbers.cend(), [this](const QString &number) {
         return findsPhoneNumber(number);
     });
@@ -102,5 +102,5 @@ bool PersonSearch::findsPhoneNumber(const QString &number) const
     if (!m_phoneDigits.isEmpty()) {
         return digitsOf(number).contains(m_phoneDigits);
     }
-    return number.contains(m_text, Qt::CaseInsensitive);
+    return containsText(number);
 }

@@ -39,14 +39,17 @@ public:
 
     /**
      * Whether the text finds the person of @p row, a person row of a PersonsModel or of
-     * a proxy over one. Contact rows are always found: a proxy shows them only under
-     * their person, so the person decides.
+     * a proxy over one; its display name there is the name its contact gives. Contact
+     * rows are always found: a proxy shows them only under their person, so the person
+     * decides.
      */
     bool finds(const QModelIndex &row) const;
     /** Whether the text finds the person of @p contact shown as @p displayName; @p contact may be null. */
     bool finds(const Orvel::AbstractContact::Ptr &contact, const QString &displayName) const;
 
 private:
+    bool containsText(const QString &value) const;
+    bool findsAddress(const Orvel::AbstractContact &contact) const;
     bool findsPhoneNumber(const QString &number) const;
 
     QString m_text;
