@@ -1,7 +1,5 @@
 #include "extendedmatcher.h"
 
-#include "namenormalizer.h"
-
 #include <QVarLengthArray>
 
 #include <algorithm>

@@ -223,19 +223,6 @@ NameNormalizer::Words NameNormalizer::unsortedWords(const QString &name, Folded 
     return words;
 }
 
-QStringList NameNormalizer::words(const QString &name) const
-{
-    Folded folded;
-    Words views = unsortedWords(name, &folded);
-    sortWords(&views);
-    QStringList words;
-    words.reserve(views.size());
-    for (const QStringView word : qAsConst(views)) {
-        words.append(word.toString());
-    }
-    return words;
-}
-
 void NameNormalizer::appendKey(const QString &name, QString *keys) const
 {
     Folded folded;
@@ -285,9 +272,4 @@ QStringList NameNormalizer::asciiWords(const QString &name)
         words.append(word.toString());
     });
     return words;
-}
-
-QString NameNormalizer::keyOf(const QStringList &words)
-{
-    return words.join(s_wordSeparator);
 }

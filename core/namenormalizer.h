@@ -26,8 +26,9 @@ namespace Orvel
  * Accents and other marks go (transliteration to plain Latin where a letter has one),
  * letters are case-folded, apostrophes are dropped ("O'Brien" = "OBrien") and every
  * other run of punctuation and blanks separates words. The words are sorted, so that
- * "Doe, John" and "John Doe" give the same key. Remembers what it made of each word
- * that is not plain ASCII, so one normalizer serves a whole search. Not thread-safe.
+ * "Doe, John" and "John Doe" give the same key. Words of ASCII and accented Latin
+ * letters are folded letter by letter; it remembers what it made of each other word,
+ * so one normalizer serves a whole search. Not thread-safe.
  */
 class LUMOPEOPLE_EXPORT NameNormalizer
 {
@@ -36,13 +37,11 @@ public:
     ~NameNormalizer();
     Q_DISABLE_COPY(NameNormalizer)
 
-    /** The words of @p name in normal form, sorted; empty for a name without letters or digits. */
-    QStringList words(const QString &name) const;
-
-    /** The words joined by single blanks: equal for names that differ only in spelling and order. */
-    static QString keyOf(const QStringList &words);
-
-    /** Appends keyOf(words(@p name)) to @p keys, making no string for the ASCII words. */
+    /**
+     * Appends the key of @p name to @p keys: its words in normal form, sorted and joined
+     * by single blanks, equal for names that differ only in spelling and order; nothing
+     * for a name without letters or digits.
+     */
     void appendKey(const QString &name, QString *keys) const;
 
 private:
@@ -53,7 +52,8 @@ private:
 
     // What each letter of the Latin blocks becomes, made once by the transform itself.
     static const LatinLetters &latinLetters();
-    // Appends @p part in normal form at @p out when it has only ASCII and those letters.
+    // Writes @p part in normal form at @p out, advancing it; false, having written
+    // part of it, when @p part has any other character.
     static bool foldLetters(QStringView part, char16_t **out);
     static void sortWords(Words *words);
 

@@ -71,18 +71,17 @@ void ExtendedMatcherTest::namesInNormalForm()
 {
     QFETCH(QString, name);
     QFETCH(QString, key);
-    const NameNormalizer normalizer;
-    QCOMPARE(NameNormalizer::keyOf(normalizer.words(name)), key);
     // Keys are appended to what is there; a part met before gives the same words.
+    const NameNormalizer normalizer;
     QString keys = QStringLiteral("before|");
     normalizer.appendKey(name, &keys);
     normalizer.appendKey(name, &keys);
     QCOMPARE(keys, QStringLiteral("before|") + key + key);
 }
 
-// The words ICU itself makes of @p name: the transform, case folding, and words of
-// letters and digits, apostrophes dropped.
-QStringList wordsByIcu(const QString &name)
+// The key ICU itself makes of @p name: the transform, case folding, and words of
+// letters and digits, apostrophes dropped, sorted and joined by blanks.
+QString keyByIcu(const QString &name)
 {
     UErrorCode status = U_ZERO_ERROR;
     static const std::unique_ptr<icu::Transliterator> transform(
@@ -104,7 +103,7 @@ QStringList wordsByIcu(const QString &name)
     words.append(word);
     words.removeAll(QString());
     std::sort(words.begin(), words.end());
-    return words;
+    return words.join(QLatin1Char(' '));
 }
 
 void ExtendedMatcherTest::latinLettersAsTheTransformMakesThem()
@@ -122,7 +121,9 @@ void ExtendedMatcherTest::latinLettersAsTheTransformMakesThem()
         ++letters;
         for (const QString &context : contexts) {
             const QString name = context.arg(QChar(c));
-            QCOMPARE(normalizer.words(name), wordsByIcu(name));
+            QString key;
+            normalizer.appendKey(name, &key);
+            QCOMPARE(key, keyByIcu(name));
         }
     }
     QVERIFY(letters > 400);
