@@ -38,6 +38,7 @@ private Q_SLOTS:
 
     void findsPersonsOfTheModel_data();
     void findsPersonsOfTheModel();
+    void judgesAContactRowByItsOwnContact();
     void findsByDisplayNameOrContactName_data();
     void findsByDisplayNameOrContactName();
     void tellsWhetherTheTextLookedForChanged_data();
@@ -127,13 +128,25 @@ void PersonSearchTest::findsPersonsOfTheModel()
         if (search.finds(person)) {
             names.append(person.data(Qt::DisplayRole).toString());
         }
-        // The person decides for its contacts.
-        for (int contact = 0; contact < m_model->rowCount(person); ++contact) {
-            QVERIFY(search.finds(m_model->index(contact, 0, person)));
-        }
     }
     std::sort(names.begin(), names.end());
     QCOMPARE(names, found);
+}
+
+void PersonSearchTest::judgesAContactRowByItsOwnContact()
+{
+    PersonSearch search;
+    search.setText(QStringLiteral("m.solenko@"));
+    const QModelIndex mira = m_model->indexForPersonUri(QStringLiteral("orvel://1"));
+    QVERIFY(search.finds(mira));
+    QStringList found;
+    for (int row = 0; row < m_model->rowCount(mira); ++row) {
+        const QModelIndex contact = m_model->index(row, 0, mira);
+        if (search.finds(contact)) {
+            found.append(contact.data(PersonsModel::ContactUriRole).toString());
+        }
+    }
+    QCOMPARE(found, QStringList{QStringLiteral("src:mira-work")});
 }
 
 void PersonSearchTest::findsByDisplayNameOrContactName_data()

@@ -51,6 +51,7 @@ void PersonSearchModel::setSearchText(const QString &text)
 
 bool PersonSearchModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
+    // Persons are searched; their contacts come with them.
     return Orvel::PersonsSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent)
-        && m_search.finds(sourceModel()->index(sourceRow, 0, sourceParent));
+        && (sourceParent.isValid() || m_search.finds(sourceModel()->index(sourceRow, 0, sourceParent)));
 }

@@ -56,7 +56,7 @@ bool PersonSearch::isEmpty() const
 
 bool PersonSearch::finds(const QModelIndex &row) const
 {
-    if (m_text.isEmpty() || row.parent().isValid()) {
+    if (m_text.isEmpty()) {
         return true;
     }
     // A persons model shows a person under the name its contact gives: the display name,

@@ -39,9 +39,9 @@ public:
 
     /**
      * Whether the text finds the person of @p row, a person row of a PersonsModel or of
-     * a proxy over one; its display name there is the name its contact gives. Contact
-     * rows are always found: a proxy shows them only under their person, so the person
-     * decides.
+     * a proxy over one; its display name there is the name its contact gives. A contact
+     * row is judged by its own contact alike; a proxy that shows all the contacts of a
+     * person found does not ask for them.
      */
     bool finds(const QModelIndex &row) const;
     /** Whether the text finds the person of @p contact shown as @p displayName; @p contact may be null. */

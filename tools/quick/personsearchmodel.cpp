@@ -59,5 +59,6 @@ QHash<int, QByteArray> PersonSearchModel::roleNames() const
 
 bool PersonSearchModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
-    return m_search.finds(sourceModel()->index(sourceRow, 0, sourceParent));
+    // Persons are searched; the contacts of a person shown are shown with it.
+    return sourceParent.isValid() || m_search.finds(sourceModel()->index(sourceRow, 0, sourceParent));
 }
