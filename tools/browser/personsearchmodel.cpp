@@ -53,5 +53,5 @@ bool PersonSearchModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourc
 {
     // Persons are searched; their contacts come with them.
     return Orvel::PersonsSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent)
-        && (sourceParent.isValid() || m_search.finds(sourceModel()->index(sourceRow, 0, sourceParent)));
+        && (sourceParent.isValid() || m_search.isEmpty() || m_search.finds(sourceModel()->index(sourceRow, 0, sourceParent)));
 }

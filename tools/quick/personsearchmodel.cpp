@@ -60,5 +60,5 @@ QHash<int, QByteArray> PersonSearchModel::roleNames() const
 bool PersonSearchModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
     // Persons are searched; the contacts of a person shown are shown with it.
-    return sourceParent.isValid() || m_search.finds(sourceModel()->index(sourceRow, 0, sourceParent));
+    return sourceParent.isValid() || m_search.isEmpty() || m_search.finds(sourceModel()->index(sourceRow, 0, sourceParent));
 }
