@@ -1,6 +1,5 @@
 #include "personsearch.h"
 
-#include "testcontact.h"
 #include "testcontactstore.h"
 #include "testdatasource.h"
 
@@ -39,8 +38,6 @@ private Q_SLOTS:
     void findsPersonsOfTheModel_data();
     void findsPersonsOfTheModel();
     void judgesAContactRowByItsOwnContact();
-    void findsByDisplayNameOrContactName_data();
-    void findsByDisplayNameOrContactName();
     void tellsWhetherTheTextLookedForChanged_data();
     void tellsWhetherTheTextLookedForChanged();
 
@@ -147,33 +144,6 @@ void PersonSearchTest::judgesAContactRowByItsOwnContact()
         }
     }
     QCOMPARE(found, QStringList{QStringLiteral("src:mira-work")});
-}
-
-void PersonSearchTest::findsByDisplayNameOrContactName_data()
-{
-    QTest::addColumn<QString>("contactName");
-    QTest::addColumn<bool>("hasContact");
-    QTest::addColumn<QString>("displayName");
-    QTest::addColumn<bool>("found");
-
-    QTest::newRow("the display name") << QStringLiteral("Ada") << true << QStringLiteral("Ada Quillfeather") << true;
-    QTest::newRow("the contact's name") << QStringLiteral("Ada Quillfeather") << true << QStringLiteral("Ada") << true;
-    QTest::newRow("neither") << QStringLiteral("Ada") << true << QStringLiteral("A. Q.") << false;
-    QTest::newRow("no contact, the display name") << QString() << false << QStringLiteral("Quill") << true;
-    QTest::newRow("no contact, another display name") << QString() << false << QStringLiteral("Ada") << false;
-}
-
-void PersonSearchTest::findsByDisplayNameOrContactName()
-{
-    QFETCH(QString, contactName);
-    QFETCH(bool, hasContact);
-    QFETCH(QString, displayName);
-    QFETCH(bool, found);
-
-    const AbstractContact::Ptr contact(hasContact ? new TestContact({{AbstractContact::NameProperty, contactName}}) : nullptr);
-    PersonSearch search;
-    search.setText(QStringLiteral("quill"));
-    QCOMPARE(search.finds(contact, displayName), found);
 }
 
 void PersonSearchTest::tellsWhetherTheTextLookedForChanged_data()

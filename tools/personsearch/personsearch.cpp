@@ -68,14 +68,6 @@ bool PersonSearch::finds(const QModelIndex &row) const
     return contact && findsAddress(*contact);
 }
 
-bool PersonSearch::finds(const AbstractContact::Ptr &contact, const QString &displayName) const
-{
-    if (m_text.isEmpty() || containsText(displayName)) {
-        return true;
-    }
-    return contact && (containsText(contact->customProperty(AbstractContact::NameProperty).toString()) || findsAddress(*contact));
-}
-
 bool PersonSearch::containsText(const QString &value) const
 {
     return value.contains(m_text, Qt::CaseInsensitive);

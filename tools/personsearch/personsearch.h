@@ -12,7 +12,7 @@ class QModelIndex;
  *
  * The text is looked for without the blanks around it and letter case aside. It finds
  * a person when it is part of
- * - the person's display name or the name its contact gives,
+ * - the person's display name (the name its contact gives),
  * - one of its e-mail addresses, or
  * - one of its phone numbers as written.
  *
@@ -44,8 +44,6 @@ public:
      * person found does not ask for them.
      */
     bool finds(const QModelIndex &row) const;
-    /** Whether the text finds the person of @p contact shown as @p displayName; @p contact may be null. */
-    bool finds(const Orvel::AbstractContact::Ptr &contact, const QString &displayName) const;
 
 private:
     bool containsText(const QString &value) const;
