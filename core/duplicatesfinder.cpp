@@ -120,14 +120,18 @@ void DuplicatesFinder::doSearch()
     }
     if (d->mode == ExtendedMode && rowCount > 0) {
         const std::unique_ptr<ExtendedMatcher> matcher = d->extendedMatcher();
-        for (int row = 0; row < rowCount; ++row) {
-            const QVector<ExtendedMatcher::Candidate> candidates = matcher->earlierMatches(row);
-            if (candidates.isEmpty()) {
-                continue;
+        // Made once for each row in any match: making one looks it up in the model's table.
+        QVector<QPersistentModelIndex> indexes(rowCount);
+        const auto indexAt = [this, &indexes](int row) -> const QPersistentModelIndex & {
+            QPersistentModelIndex &index = indexes[row];
+            if (!index.isValid()) {
+                index = QPersistentModelIndex(d->model->index(row, 0));
             }
-            const QPersistentModelIndex index(d->model->index(row, 0));
-            for (const ExtendedMatcher::Candidate &candidate : candidates) {
-                d->appendExtended(index, candidate.row, candidate);
+            return index;
+        };
+        for (int row = 0; row < rowCount; ++row) {
+            for (const ExtendedMatcher::Candidate &candidate : matcher->earlierMatches(row)) {
+                d->results.append(Match(candidate.reasons, indexAt(row), indexAt(candidate.row), candidate.confidence));
             }
         }
         emitResult();
