@@ -128,6 +128,11 @@ void CardDavAddressBook::synchronize()
     }
 }
 
+bool CardDavAddressBook::isSynchronizing() const
+{
+    return m_running;
+}
+
 void CardDavAddressBook::discard()
 {
     const QStringList hrefs = m_contacts.keys();

@@ -51,8 +51,12 @@ public:
     void setClient(CardDavClient *client);
     QMap<QString, Orvel::AbstractContact::Ptr> contacts() const;
 
-    /** Brings the book up to date; synchronized() follows. A sync asked for during one runs after it. */
+    /**
+     * Brings the book up to date; synchronized() follows. The syncs asked for during one
+     * are one sync, which starts when that one ends.
+     */
     void synchronize();
+    bool isSynchronizing() const;
     /** Removes the book's cache and announces its contacts removed, as for a book gone from the server. */
     void discard();
 

@@ -1,6 +1,9 @@
 // The CardDAV source against a real server: discovery, syncs, the offline cache, edits and TLS.
 #include "carddavaccountsource.h"
+#include "carddavcache.h"
 #include "carddavcontactsmonitor.h"
+#include "carddavdatasource.h"
+#include "carddavdiscovery.h"
 #include "radicaleserver.h"
 
 #include <LumoPeopleBackend/abstracteditablecontact.h>
@@ -26,6 +29,36 @@ QByteArray card(const QByteArray &uid, const QByteArray &name)
 QString uri(const QString &path)
 {
     return QStringLiteral("carddav://") + AccountName + path;
+}
+
+// What each sync reported, "added/changed/removed error".
+using Reports = QStringList;
+
+QString report(int added, int changed, int removed, const QString &error)
+{
+    return QStringLiteral("%1/%2/%3 %4").arg(added).arg(changed).arg(removed).arg(error);
+}
+
+Reports reports(const QSignalSpy &synchronized)
+{
+    Reports result;
+    for (const QList<QVariant> &signal : synchronized) {
+        const auto changes = signal.at(0).value<CardDavAddressBook::Changes>();
+        result.append(report(changes.added, changes.changed, changes.removed, signal.at(1).toString()));
+    }
+    return result;
+}
+
+// The same from the data source's accountSynchronized(), of the one account.
+Reports accountReports(const QSignalSpy &synchronized)
+{
+    Reports result;
+    for (const QList<QVariant> &signal : synchronized) {
+        result.append(signal.at(0).toString() == AccountName
+                          ? report(signal.at(1).toInt(), signal.at(2).toInt(), signal.at(3).toInt(), signal.at(4).toString())
+                          : signal.at(0).toString());
+    }
+    return result;
 }
 
 QStringList names(const QMap<QString, Orvel::AbstractContact::Ptr> &contacts)
@@ -60,6 +93,11 @@ private Q_SLOTS:
 
     void firstSyncFindsEveryAddressBookFromTheBareHost();
     void serverChangesArriveWithTheNextSync();
+    void syncsAskedForDuringOneRunOnceAfterIt_data();
+    void syncsAskedForDuringOneRunOnceAfterIt();
+    void dataSourceFinishesWithTheSyncAskedFor();
+    void accountSyncLeavesOutTheSyncOfAnEdit_data();
+    void accountSyncLeavesOutTheSyncOfAnEdit();
     void startsOfflineFromTheCache();
     void wrongPasswordKeepsTheCache();
     void droppedSyncTokenFallsBackToAFullListing();
@@ -178,6 +216,125 @@ void CardDavSourceTest::serverChangesArriveWithTheNextSync()
     // Nothing changed since: nothing announced.
     QCOMPARE(synchronize(accountSource.get()), QString());
     QCOMPARE(added.size() + changed.size() + removed.size(), 3);
+}
+
+void CardDavSourceTest::syncsAskedForDuringOneRunOnceAfterIt_data()
+{
+    QTest::addColumn<bool>("whileContactsArrive");
+    QTest::newRow("asked again at once") << false;
+    QTest::newRow("asked twice while contacts arrive") << true;
+}
+
+void CardDavSourceTest::syncsAskedForDuringOneRunOnceAfterIt()
+{
+    QFETCH(bool, whileContactsArrive);
+
+    auto accountSource = source(account(m_server->url()));
+    QSignalSpy synchronized(accountSource.get(), &CardDavAccountSource::synchronized);
+    // The server changes once the first sync has ended, before the one asked for during it.
+    connect(accountSource.get(), &CardDavAccountSource::synchronized, this, [this, &synchronized] {
+        if (synchronized.size() == 1) {
+            QVERIFY(m_server->putCard(QStringLiteral("/ann/home/h2.vcf"), card("h2", "Dora Home")));
+        }
+    });
+    int asked = 0;
+    connect(accountSource.get(), &CardDavAccountSource::contactAdded, this, [&] {
+        if (whileContactsArrive && asked < 2) {
+            ++asked;
+            accountSource->synchronize();
+        }
+    });
+    accountSource->synchronize();
+    if (!whileContactsArrive) {
+        accountSource->synchronize();
+    }
+    while (synchronized.size() < 2) {
+        QVERIFY(synchronized.wait(SyncTimeout));
+    }
+    // A sync asked for afterwards is one of its own: no third one was left over.
+    QCOMPARE(m_server->curl("DELETE", QStringLiteral("/ann/work/a2.vcf")), 200);
+    accountSource->synchronize();
+    while (synchronized.size() < 3) {
+        QVERIFY(synchronized.wait(SyncTimeout));
+    }
+    QCOMPARE(reports(synchronized), (Reports{report(3, 0, 0, QString()), report(1, 0, 0, QString()), report(0, 0, 1, QString())}));
+    QCOMPARE(names(accountSource->contacts()), (QStringList{QStringLiteral("Ann Work"), QStringLiteral("Carl Home"), QStringLiteral("Dora Home")}));
+}
+
+void CardDavSourceTest::dataSourceFinishesWithTheSyncAskedFor()
+{
+    // One account of the server, in an accounts folder of its own; the cache is the test mode's.
+    QTemporaryDir accounts;
+    QFile file(accounts.filePath(AccountName + QStringLiteral(".conf")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nurl=" + m_server->url().toEncoded() + "\nuser=" + RadicaleServer::User.toUtf8() + "\npassword="
+               + RadicaleServer::Password.toUtf8() + "\n");
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY(QDir(CardDavCache::root()).removeRecursively());
+    const QByteArray configured = qgetenv(CardDavAccount::FolderVariable.data());
+    qputenv(CardDavAccount::FolderVariable.data(), accounts.path().toUtf8());
+    CardDavDataSource source(nullptr, {});
+    QCOMPARE(source.accounts().size(), 1);
+    qputenv(CardDavAccount::FolderVariable.data(), configured);
+
+    QSignalSpy synchronized(&source, &CardDavDataSource::accountSynchronized);
+    QSignalSpy finished(&source, &CardDavDataSource::synchronizationFinished);
+    connect(&source, &CardDavDataSource::accountSynchronized, this, [this, &synchronized] {
+        if (synchronized.size() == 1) {
+            QVERIFY(m_server->putCard(QStringLiteral("/ann/home/h2.vcf"), card("h2", "Dora Home")));
+        }
+    });
+    source.synchronize();
+    source.synchronize();
+    QVERIFY(finished.wait(SyncTimeout));
+    QCOMPARE(accountReports(synchronized), (Reports{report(3, 0, 0, QString()), report(1, 0, 0, QString())}));
+
+    QCOMPARE(m_server->curl("DELETE", QStringLiteral("/ann/work/a2.vcf")), 200);
+    source.synchronize();
+    QVERIFY(finished.wait(SyncTimeout));
+    QCOMPARE(finished.size(), 2);
+    QCOMPARE(accountReports(synchronized), (Reports{report(3, 0, 0, QString()), report(1, 0, 0, QString()), report(0, 0, 1, QString())}));
+    QVERIFY(QDir(CardDavCache::root()).removeRecursively());
+}
+
+void CardDavSourceTest::accountSyncLeavesOutTheSyncOfAnEdit_data()
+{
+    QTest::addColumn<bool>("editSyncOutlastsDiscovery");
+    QTest::newRow("edit's sync ends while the books are found") << false;
+    QTest::newRow("edit's sync still runs when the books are synchronised") << true;
+}
+
+void CardDavSourceTest::accountSyncLeavesOutTheSyncOfAnEdit()
+{
+    QFETCH(bool, editSyncOutlastsDiscovery);
+
+    auto accountSource = source(account(m_server->url()));
+    QCOMPARE(synchronize(accountSource.get()), QString());
+    QSignalSpy synchronized(accountSource.get(), &CardDavAccountSource::synchronized);
+    // The edit's own sync is under way when the account is asked to sync, after a change
+    // on the server that only the account's sync can see.
+    bool asked = false;
+    connect(accountSource.get(), &CardDavAccountSource::contactChanged, this, [&] {
+        if (asked) {
+            return;
+        }
+        asked = true;
+        QVERIFY(m_server->putCard(QStringLiteral("/ann/home/h2.vcf"), card("h2", "Dora Home")));
+        accountSource->synchronize();
+        if (editSyncOutlastsDiscovery) {
+            QSignalSpy discovered(accountSource->findChild<CardDavDiscovery *>(), &CardDavDiscovery::finished);
+            QVERIFY(discovered.wait(SyncTimeout));
+        }
+    });
+    const Orvel::AbstractContact::Ptr carl = accountSource->contacts().value(uri(QStringLiteral("/ann/home/h1.vcf")));
+    auto *editable = dynamic_cast<Orvel::AbstractEditableContact *>(carl.data());
+    QVERIFY(editable);
+    QVERIFY(editable->setCustomProperty(Orvel::AbstractContact::NameProperty, QStringLiteral("Carl Edited")));
+    QVERIFY(synchronized.wait(SyncTimeout));
+    QCOMPARE(reports(synchronized), Reports{report(1, 0, 0, QString())});
+    QCOMPARE(names(accountSource->contacts()), (QStringList{QStringLiteral("Ann Work"), QStringLiteral("Bob Work"),
+                                                            QStringLiteral("Carl Edited"), QStringLiteral("Dora Home")}));
 }
 
 void CardDavSourceTest::startsOfflineFromTheCache()
