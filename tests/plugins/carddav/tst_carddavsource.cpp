@@ -9,10 +9,16 @@
 #include <LumoPeopleBackend/abstracteditablecontact.h>
 
 #include <QDir>
+#include <QDirIterator>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -96,6 +102,7 @@ private Q_SLOTS:
     void syncsAskedForDuringOneRunOnceAfterIt_data();
     void syncsAskedForDuringOneRunOnceAfterIt();
     void dataSourceFinishesWithTheSyncAskedFor();
+    void noCardIsWrittenOnceTheSourceIsGone();
     void accountSyncLeavesOutTheSyncOfAnEdit_data();
     void accountSyncLeavesOutTheSyncOfAnEdit();
     void startsOfflineFromTheCache();
@@ -109,6 +116,10 @@ private:
     std::unique_ptr<CardDavAccountSource> source(const CardDavAccount &account);
     /** Synchronises @p source; the error it ended with. */
     QString synchronize(CardDavAccountSource *source);
+    /** The data source of one account of the server, its cache the empty one of the test mode; null when not made. */
+    std::unique_ptr<CardDavDataSource> dataSource() const;
+    /** The files in the data source's cache. */
+    static QStringList cacheFiles();
 
     std::unique_ptr<RadicaleServer> m_server;
     std::unique_ptr<QTemporaryDir> m_cache;
@@ -142,6 +153,7 @@ void CardDavSourceTest::cleanup()
 {
     m_server.reset();
     m_cache.reset();
+    QVERIFY(QDir(CardDavCache::root()).removeRecursively());
 }
 
 CardDavAccount CardDavSourceTest::account(const QUrl &url, const QString &password) const
@@ -168,6 +180,37 @@ QString CardDavSourceTest::synchronize(CardDavAccountSource *source)
         return QStringLiteral("no end of the sync");
     }
     return synchronized.constFirst().at(1).toString();
+}
+
+std::unique_ptr<CardDavDataSource> CardDavSourceTest::dataSource() const
+{
+    // An accounts folder of its own, read once by the source.
+    const QTemporaryDir accounts;
+    QFile file(accounts.filePath(AccountName + QStringLiteral(".conf")));
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
+        || !QDir(CardDavCache::root()).removeRecursively()) {
+        return nullptr;
+    }
+    file.write("[General]\nurl=" + m_server->url().toEncoded() + "\nuser=" + RadicaleServer::User.toUtf8()
+               + "\npassword=" + RadicaleServer::Password.toUtf8() + "\n");
+    file.close();
+    const QByteArray configured = qgetenv(CardDavAccount::FolderVariable.data());
+    qputenv(CardDavAccount::FolderVariable.data(), accounts.path().toUtf8());
+    auto source = std::make_unique<CardDavDataSource>(nullptr, QVariantList());
+    const bool loaded = source->accounts().size() == 1;
+    qputenv(CardDavAccount::FolderVariable.data(), configured);
+    return loaded ? std::move(source) : nullptr;
+}
+
+QStringList CardDavSourceTest::cacheFiles()
+{
+    QStringList files;
+    QDirIterator it(CardDavCache::root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files.append(it.next());
+    }
+    files.sort();
+    return files;
 }
 
 void CardDavSourceTest::firstSyncFindsEveryAddressBookFromTheBareHost()
@@ -263,21 +306,9 @@ void CardDavSourceTest::syncsAskedForDuringOneRunOnceAfterIt()
 
 void CardDavSourceTest::dataSourceFinishesWithTheSyncAskedFor()
 {
-    // One account of the server, in an accounts folder of its own; the cache is the test mode's.
-    QTemporaryDir accounts;
-    QFile file(accounts.filePath(AccountName + QStringLiteral(".conf")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[General]\nurl=" + m_server->url().toEncoded() + "\nuser=" + RadicaleServer::User.toUtf8() + "\npassword="
-               + RadicaleServer::Password.toUtf8() + "\n");
-    file.close();
-    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
-    QVERIFY(QDir(CardDavCache::root()).removeRecursively());
-    const QByteArray configured = qgetenv(CardDavAccount::FolderVariable.data());
-    qputenv(CardDavAccount::FolderVariable.data(), accounts.path().toUtf8());
-    CardDavDataSource source(nullptr, {});
-    QCOMPARE(source.accounts().size(), 1);
-    qputenv(CardDavAccount::FolderVariable.data(), configured);
-
+    const std::unique_ptr<CardDavDataSource> dataSource = this->dataSource();
+    QVERIFY(dataSource);
+    CardDavDataSource &source = *dataSource;
     QSignalSpy synchronized(&source, &CardDavDataSource::accountSynchronized);
     QSignalSpy finished(&source, &CardDavDataSource::synchronizationFinished);
     connect(&source, &CardDavDataSource::accountSynchronized, this, [this, &synchronized] {
@@ -295,7 +326,55 @@ void CardDavSourceTest::dataSourceFinishesWithTheSyncAskedFor()
     QVERIFY(finished.wait(SyncTimeout));
     QCOMPARE(finished.size(), 2);
     QCOMPARE(accountReports(synchronized), (Reports{report(3, 0, 0, QString()), report(1, 0, 0, QString()), report(0, 0, 1, QString())}));
-    QVERIFY(QDir(CardDavCache::root()).removeRecursively());
+}
+
+void CardDavSourceTest::noCardIsWrittenOnceTheSourceIsGone()
+{
+    // Batches enough to queue behind one another, written straight into the server's storage.
+    const QString work = m_server->storageFolder() + QStringLiteral("/collection-root/ann/work/");
+    for (int number = 0; number < 4 * CardDavAddressBook::BatchSize; ++number) {
+        QFile file(work + QStringLiteral("g%1.vcf").arg(number));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(card("g" + QByteArray::number(number), "Generated " + QByteArray::number(number)));
+    }
+    // Qt's global pool is kept busy: work queued there could not start before the source is gone.
+    QThreadPool *const global = QThreadPool::globalInstance();
+    const int busy = global->maxThreadCount();
+    QSemaphore started;
+    QSemaphore released;
+    for (int thread = 0; thread < busy; ++thread) {
+        global->start([&started, &released] {
+            started.release();
+            released.acquire();
+        });
+    }
+    const auto releaseGlobalPool = [global, busy, &released] {
+        released.release(busy);
+        global->waitForDone();
+    };
+    auto releaseOnFailure = qScopeGuard(releaseGlobalPool);
+    started.acquire(busy);
+
+    std::unique_ptr<CardDavDataSource> dataSource = this->dataSource();
+    QVERIFY(dataSource);
+    dataSource->synchronize();
+    auto *network = dataSource->findChild<QNetworkAccessManager *>();
+    QVERIFY(network);
+    // The work book's sync-collection answer, then its first multiget answer, whose cards
+    // are read and written on a worker.
+    int workAnswers = 0;
+    connect(network, &QNetworkAccessManager::finished, this, [&workAnswers](QNetworkReply *reply) {
+        workAnswers += reply->url().path() == QLatin1String("/ann/work/");
+    });
+    QSignalSpy answered(network, &QNetworkAccessManager::finished);
+    while (workAnswers < 2) {
+        QVERIFY(answered.wait(SyncTimeout));
+    }
+    dataSource.reset();
+    const QStringList left = cacheFiles();
+    releaseOnFailure.dismiss();
+    releaseGlobalPool();
+    QCOMPARE(cacheFiles(), left);
 }
 
 void CardDavSourceTest::accountSyncLeavesOutTheSyncOfAnEdit_data()
