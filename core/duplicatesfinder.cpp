@@ -50,25 +50,26 @@ std::unique_ptr<ExtendedMatcher> DuplicatesFinderPrivate::extendedMatcher() cons
         distinct.insert(pair);
     }
     const int rowCount = model->rowCount();
-    QVector<PersonEvidence> persons(rowCount);
+    auto matcher = std::make_unique<ExtendedMatcher>();
+    matcher->reserve(rowCount);
     for (int row = 0; row < rowCount; ++row) {
         const QModelIndex index = model->index(row, 0);
-        const AbstractContact::Ptr contact = contactAt(index);
-        if (!contact) {
-            continue;
+        PersonEvidence person;
+        if (const AbstractContact::Ptr contact = contactAt(index)) {
+            person.name = contact->customProperty(AbstractContact::NameProperty).toString();
+            person.emails = contact->customProperty(AbstractContact::AllEmailsProperty).toStringList();
+            person.phoneNumbers = contact->customProperty(AbstractContact::AllPhoneNumbersProperty).toStringList();
         }
-        PersonEvidence &person = persons[row];
-        person.name = contact->customProperty(AbstractContact::NameProperty).toString();
-        person.emails = contact->customProperty(AbstractContact::AllEmailsProperty).toStringList();
-        person.phoneNumbers = contact->customProperty(AbstractContact::AllPhoneNumbersProperty).toStringList();
         // The contacts are only read when some are declared distinct: most books have none.
         if (!distinct.isEmpty()) {
             for (int child = 0, children = model->rowCount(index); child < children; ++child) {
                 person.contactUris.append(model->index(child, 0, index).data(PersonsModel::ContactUriRole).toString());
             }
         }
+        matcher->addPerson(person);
     }
-    return std::make_unique<ExtendedMatcher>(persons, distinct);
+    matcher->indexRows(distinct);
+    return matcher;
 }
 
 void DuplicatesFinderPrivate::appendExtended(const QPersistentModelIndex &row, int other, const ExtendedMatcher::Candidate &candidate)

@@ -4,6 +4,7 @@
 #include <LumoPeople/lumopeople_export.h>
 
 #include "match.h"
+#include "namenormalizer.h"
 #include "phonenormalizer.h"
 
 #include <QHash>
@@ -56,9 +57,23 @@ public:
         Match::Confidence confidence;
     };
 
-    ExtendedMatcher(const QVector<PersonEvidence> &persons, const QSet<ContactPair> &distinctPairs, const QString &region = PhoneNormalizer::systemRegion());
+    /** Reads phone numbers without country code as numbers of @p region. */
+    explicit ExtendedMatcher(const QString &region = PhoneNormalizer::systemRegion());
     ~ExtendedMatcher();
     Q_DISABLE_COPY(ExtendedMatcher)
+
+    /** Makes room for @p rows rows. */
+    void reserve(int rows);
+
+    /** Adds @p person as the next row: taken in while the caller has it at hand. */
+    void addPerson(const PersonEvidence &person);
+
+    /**
+     * Brings the rows together by what they share, for the searches below; a row
+     * never matches one that has a contact declared a different person in
+     * @p distinctPairs. Called once, after the last addPerson().
+     */
+    void indexRows(const QSet<ContactPair> &distinctPairs = {});
 
     /** The rows before @p row, ascending, that match it. */
     QVector<Candidate> earlierMatches(int row) const;
@@ -70,13 +85,20 @@ public:
     static ContactPair contactPair(const QString &a, const QString &b);
 
 private:
-    // A phone number as written, its tail as a number, a hash of the text it is parsed
-    // by, where the entries of its tail start in m_byPhoneTail (-1 when an earlier
-    // number of its row has that tail), and whether the parser may read it at all.
+    // A name key, an e-mail address or a phone number's parse key in normal form: a
+    // stretch of m_texts.
+    struct Text {
+        int begin;
+        int size;
+    };
+    // A phone number: the text it is parsed by and its hash, its tail as a number,
+    // where the entries of its tail start in m_byPhoneTail (-1 when no other row has
+    // that tail, or an earlier number of its row has it), and whether the parser may
+    // read it at all.
     struct Phone {
-        QString text;
+        Text parseKey;
+        quint32 parseKeyHash;
         quint32 tail;
-        quint64 parseKeyHash;
         int group;
         bool mayRead;
     };
@@ -84,49 +106,54 @@ private:
     // ranges of m_emails and m_phoneList up to the next row's.
     struct Keys {
         QString name;
-        QString nameKey;
+        // Tells most different names apart without reading them.
+        quint32 nameHash;
+        Text nameKey;
         int words;
         int firstEmail;
         int firstPhone;
-        // The rows whose name key is this row's, itself included.
-        int rowsOfName;
-        // Where the entries of the name key start in m_byName; -1 without a name.
+        // Whether more than s_commonNameRows rows have this row's name key.
+        bool commonName;
+        // Where the entries of the name key start in m_byName; -1 when no other row has it.
         int nameGroup;
     };
     // A row under one hash of a name key, an e-mail address or a phone tail, and the
     // row, address or number it stands for; kept in vectors sorted by hash, then row,
     // where the rows of one key lie together.
     struct Entry {
-        quint64 key;
+        quint32 key;
         int row;
         int item;
-        bool operator<(const Entry &other) const
-        {
-            return key != other.key ? key < other.key : row < other.row;
-        }
     };
     using Index = std::vector<Entry>;
 
     QVector<Candidate> matches(int row, int endRow) const;
+    QStringView textOf(Text text) const;
     bool rate(int row, int other, Candidate *candidate) const;
     const PhoneNormalizer::Number &normalized(const Phone &phone) const;
     int emailsEnd(int row) const;
     int phonesEnd(int row) const;
     bool shareEmail(int row, int other) const;
     bool sharePhone(int row, int other) const;
-    void countRowsOfNames();
+    void markCommonNames();
 
     const PhoneNormalizer m_phones;
+    const NameNormalizer m_names;
     QVector<Keys> m_rows;
-    QVector<QString> m_emails;
-    // Where the entries of each address start in m_byEmail.
+    // The name keys, e-mail addresses and parse keys of all rows, one after the other:
+    // a search makes one string for them, not one each.
+    QString m_texts;
+    QVector<Text> m_emails;
+    // Where the entries of each address start in m_byEmail; -1 when no other row has it.
     QVector<int> m_emailGroups;
     QVector<Phone> m_phoneList;
     Index m_byName;
     Index m_byEmail;
     Index m_byPhoneTail;
     // Each number parsed once per search, by its parse key; filled as pairs meet.
-    mutable QHash<QString, PhoneNormalizer::Number> m_numbers;
+    mutable QHash<QStringView, PhoneNormalizer::Number> m_numbers;
+    // The row of each contact, while rows are added; only kept for the declared pairs.
+    QHash<QString, int> m_rowOfContact;
     // Rows declared different persons, for the few rows that have any.
     QHash<int, QSet<int>> m_distinctRows;
 };

@@ -10,6 +10,8 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 using namespace Orvel;
 
@@ -66,23 +68,19 @@ ushort asciiLower(ushort c)
     return c >= 'A' && c <= 'Z' ? ushort(c + ('a' - 'A')) : c;
 }
 
-// Calls @p partAt with each run of @p name between ASCII blanks and punctuation, and
-// whether the run is plain ASCII. Apostrophes belong to the run: they join words.
+// Calls @p partAt with each run of @p name between ASCII blanks and punctuation.
+// Apostrophes belong to the run: they join words.
 template<typename PartAt>
 void forEachPart(const QString &name, PartAt partAt)
 {
     int begin = 0;
-    bool ascii = true;
     for (int i = 0; i <= name.size(); ++i) {
         const ushort c = i < name.size() ? name.at(i).unicode() : ushort(' ');
-        if (c >= 0x80) {
-            ascii = false;
-        } else if (!isAsciiWordChar(c) && c != s_apostrophe) {
+        if (c < 0x80 && !isAsciiWordChar(c) && c != s_apostrophe) {
             if (i > begin) {
-                partAt(QStringView(name).mid(begin, i - begin), ascii);
+                partAt(QStringView(name).mid(begin, i - begin));
             }
             begin = i + 1;
-            ascii = true;
         }
     }
 }
@@ -103,6 +101,70 @@ void forEachAsciiWord(const QString &folded, WordAt wordAt)
         }
     }
 }
+}
+
+// The letters of Latin-1 Supplement and Latin Extended-A and -B, each with the one to
+// three plain letters it becomes; -1 for those that are no letters or become anything
+// else. The transform maps such letters one by one (its rules between letters only
+// set case, which folding undoes), so a part made of them and ASCII folds letter by
+// letter, as accented Latin names nearly all are.
+struct NameNormalizer::LatinLetters {
+    static constexpr ushort s_first = 0x80;
+    static constexpr ushort s_end = 0x250;
+    static constexpr int s_maxSize = 3;
+    std::array<std::array<char16_t, s_maxSize>, s_end - s_first> letters;
+    std::array<qint8, s_end - s_first> sizes;
+};
+
+const NameNormalizer::LatinLetters &NameNormalizer::latinLetters()
+{
+    static const LatinLetters table = [] {
+        LatinLetters table;
+        const NameNormalizer normalizer;
+        for (ushort c = LatinLetters::s_first; c < LatinLetters::s_end; ++c) {
+            const QString letter(QChar{c});
+            const QStringList words = QChar(c).isLetter() ? normalizer.wordsOfPart(letter) : QStringList();
+            const QString word = words.value(0);
+            const bool plain = words.size() == 1 && word.size() <= LatinLetters::s_maxSize && std::all_of(word.cbegin(), word.cend(), [](QChar c) {
+                return c.unicode() < 0x80 && isAsciiWordChar(c.unicode()) && asciiLower(c.unicode()) == c.unicode();
+            });
+            const int index = c - LatinLetters::s_first;
+            table.sizes[size_t(index)] = plain ? qint8(word.size()) : qint8(-1);
+            std::copy(word.utf16(), word.utf16() + (plain ? word.size() : 0), table.letters[size_t(index)].begin());
+        }
+        return table;
+    }();
+    return table;
+}
+
+bool NameNormalizer::foldLetters(QStringView part, char16_t **out)
+{
+    const LatinLetters &table = latinLetters();
+    char16_t *next = *out;
+    for (const QChar c : part) {
+        const ushort code = c.unicode();
+        if (code < LatinLetters::s_first) {
+            if (c != s_apostrophe) {
+                *next++ = asciiLower(code);
+            }
+            continue;
+        }
+        const int index = code - LatinLetters::s_first;
+        if (code >= LatinLetters::s_end || table.sizes[size_t(index)] < 0) {
+            return false;
+        }
+        next = std::copy_n(table.letters[size_t(index)].cbegin(), table.sizes[size_t(index)], next);
+    }
+    *out = next;
+    return true;
+}
+
+void NameNormalizer::sortWords(Words *words)
+{
+    // By code unit, as QStringView compares, without a call per comparison.
+    std::sort(words->begin(), words->end(), [](QStringView a, QStringView b) {
+        return std::u16string_view(a.utf16(), size_t(a.size())) < std::u16string_view(b.utf16(), size_t(b.size()));
+    });
 }
 
 NameNormalizer::NameNormalizer() = default;
@@ -126,34 +188,33 @@ const icu::Transliterator *NameNormalizer::plainLatin() const
 
 const QStringList &NameNormalizer::wordsOfPart(QStringView part) const
 {
-    const QString text = part.toString();
-    auto found = m_wordsOfPart.constFind(text);
+    // Looked up by the view: a part met before costs no string.
+    auto found = m_wordsOfPart.constFind(part);
     if (found == m_wordsOfPart.cend()) {
+        m_parts.append(part.toString());
+        const QString &text = m_parts.constLast();
         const QString plain = withoutMarks(text);
-        found = m_wordsOfPart.insert(text, isAscii(plain) ? asciiWords(plain) : unicodeWords(plain));
+        found = m_wordsOfPart.insert(QStringView(text), isAscii(plain) ? asciiWords(plain) : unicodeWords(plain));
     }
     return *found;
 }
 
-NameNormalizer::Words NameNormalizer::unsortedWords(const QString &name, QVarLengthArray<QChar, 64> *folded) const
+NameNormalizer::Words NameNormalizer::unsortedWords(const QString &name, Folded *folded) const
 {
     // ASCII separators end words whatever ICU makes of the rest, so each part between
-    // them is normalised alone: ASCII parts here, the others once per distinct part.
+    // them is normalised alone: ASCII and Latin letters here, the others once per
+    // distinct part.
     Words words;
-    folded->resize(name.size());
-    QChar *out = folded->data();
-    forEachPart(name, [&](QStringView part, bool ascii) {
-        if (!ascii) {
+    folded->resize(name.size() * LatinLetters::s_maxSize);
+    char16_t *out = folded->data();
+    forEachPart(name, [&](QStringView part) {
+        char16_t *const begin = out;
+        if (!foldLetters(part, &out)) {
+            out = begin;
             for (const QString &word : wordsOfPart(part)) {
                 words.append(word);
             }
             return;
-        }
-        QChar *const begin = out;
-        for (const QChar c : part) {
-            if (c != s_apostrophe) {
-                *out++ = QChar(asciiLower(c.unicode()));
-            }
         }
         if (out != begin) {
             words.append(QStringView(begin, out - begin));
@@ -162,33 +223,17 @@ NameNormalizer::Words NameNormalizer::unsortedWords(const QString &name, QVarLen
     return words;
 }
 
-QStringList NameNormalizer::words(const QString &name) const
+void NameNormalizer::appendKey(const QString &name, QString *keys) const
 {
-    QVarLengthArray<QChar, 64> folded;
-    Words views = unsortedWords(name, &folded);
-    std::sort(views.begin(), views.end());
-    QStringList words;
-    words.reserve(views.size());
-    for (const QStringView word : qAsConst(views)) {
-        words.append(word.toString());
-    }
-    return words;
-}
-
-QString NameNormalizer::key(const QString &name) const
-{
-    QVarLengthArray<QChar, 64> folded;
+    Folded folded;
     Words words = unsortedWords(name, &folded);
-    std::sort(words.begin(), words.end());
-    QString key;
-    key.reserve(name.size() + 8);
-    for (const QStringView word : qAsConst(words)) {
-        if (!key.isEmpty()) {
-            key.append(s_wordSeparator);
+    sortWords(&words);
+    for (int i = 0; i < words.size(); ++i) {
+        if (i > 0) {
+            keys->append(s_wordSeparator);
         }
-        key.append(word);
+        keys->append(words.at(i));
     }
-    return key;
 }
 
 QStringList NameNormalizer::unicodeWords(const QString &name) const
@@ -227,9 +272,4 @@ QStringList NameNormalizer::asciiWords(const QString &name)
         words.append(word.toString());
     });
     return words;
-}
-
-QString NameNormalizer::keyOf(const QStringList &words)
-{
-    return words.join(s_wordSeparator);
 }

@@ -111,6 +111,15 @@ public:
     void readOthersChanges(QVector<PersonChange> *changes);
     /** Marks this connection's changes as read, inside its write transaction. */
     qlonglong readOwnLastChange() const;
+    /** Runs @p write in a write transaction, committed when it succeeds. */
+    template<typename Write>
+    ChangeResult writeInTransaction(Write write);
+    /**
+     * writeInTransaction() for a change of persons: what other connections changed
+     * before comes in @p others, and this one's own change is marked as read.
+     */
+    template<typename Write>
+    ChangeResult writePersons(QVector<PersonChange> *others, Write write);
 
     /** The new person's number, or the first named person's after checking that each exists. */
     ChangeResult choosePerson(const QVector<qlonglong> &numbers, const QStringList &personUris, qlonglong *target, QStringList *moved);
@@ -269,6 +278,45 @@ qlonglong PersonManagerPrivate::readOwnLastChange() const
     return feed.isFollowing() ? db.lastChange() : -1;
 }
 
+template<typename Write>
+ChangeResult PersonManagerPrivate::writeInTransaction(Write write)
+{
+    const ChangeResult writable = checkWritable();
+    if (writable.failure != Failure::None) {
+        return writable;
+    }
+    Transaction transaction(db, Transaction::Write);
+    if (!transaction.isOpen()) {
+        return failureOf(transaction);
+    }
+    const ChangeResult result = write();
+    if (result.failure != Failure::None) {
+        return result;
+    }
+    if (!transaction.commit()) {
+        return failureOf(transaction);
+    }
+    return {};
+}
+
+template<typename Write>
+ChangeResult PersonManagerPrivate::writePersons(QVector<PersonChange> *others, Write write)
+{
+    qlonglong lastChange = -1;
+    const ChangeResult result = writeInTransaction([&] {
+        readOthersChanges(others);
+        const ChangeResult written = write();
+        if (written.failure == Failure::None) {
+            lastChange = readOwnLastChange();
+        }
+        return written;
+    });
+    if (result.failure == Failure::None) {
+        feed.setLastChange(lastChange);
+    }
+    return result;
+}
+
 bool PersonManagerPrivate::readContacts(qlonglong number, QStringList *contacts, ChangeResult *failure) const
 {
     const PreparedQuery query = db.runPrepared(s_selectContacts, {number});
@@ -328,108 +376,65 @@ ChangeResult PersonManagerPrivate::choosePerson(const QVector<qlonglong> &number
 ChangeResult PersonManagerPrivate::writeMerge(const QVector<qlonglong> &numbers, const QStringList &personUris, const QStringList &contactUris,
                                                qlonglong *target, QStringList *moved, QVector<PersonChange> *others)
 {
-    ChangeResult result = checkWritable();
-    if (result.failure != Failure::None) {
-        return result;
-    }
     // The number is chosen inside the write transaction, so two processes merging at
     // the same time never hand out the same new person.
-    Transaction transaction(db, Transaction::Write);
-    if (!transaction.isOpen()) {
-        return failureOf(transaction);
-    }
-    readOthersChanges(others);
-    result = choosePerson(numbers, personUris, target, moved);
-    if (result.failure != Failure::None) {
-        return result;
-    }
-
-    // Looked up before anything is written, so the report names the person holding it.
-    for (const QString &contactUri : contactUris) {
-        const PreparedQuery holder = db.runPrepared(s_selectPerson, {contactUri});
-        if (holder->next()) {
-            return {Failure::ContactInPerson, {}, personUriForNumber(holder->value(0).toString()), contactUri};
+    return writePersons(others, [&]() -> ChangeResult {
+        const ChangeResult chosen = choosePerson(numbers, personUris, target, moved);
+        if (chosen.failure != Failure::None) {
+            return chosen;
         }
-        if (!holder->isActive()) {
-            return failureOf(*holder);
+        // Looked up before anything is written, so the report names the person holding it.
+        for (const QString &contactUri : contactUris) {
+            const PreparedQuery holder = db.runPrepared(s_selectPerson, {contactUri});
+            if (holder->next()) {
+                return {Failure::ContactInPerson, {}, personUriForNumber(holder->value(0).toString()), contactUri};
+            }
+            if (!holder->isActive()) {
+                return failureOf(*holder);
+            }
         }
-    }
-    for (const QString &contactUri : qAsConst(*moved)) {
-        const PreparedQuery update = db.runPrepared(s_updatePerson, {*target, contactUri});
-        if (!update->isActive()) {
-            return failureOf(*update);
+        for (const QString &contactUri : qAsConst(*moved)) {
+            const PreparedQuery update = db.runPrepared(s_updatePerson, {*target, contactUri});
+            if (!update->isActive()) {
+                return failureOf(*update);
+            }
         }
-    }
-    for (const QString &contactUri : contactUris) {
-        const PreparedQuery insert = db.runPrepared(s_insertContact, {contactUri, *target});
-        if (!insert->isActive()) {
-            return failureOf(*insert);
+        for (const QString &contactUri : contactUris) {
+            const PreparedQuery insert = db.runPrepared(s_insertContact, {contactUri, *target});
+            if (!insert->isActive()) {
+                return failureOf(*insert);
+            }
         }
-    }
-
-    const qlonglong lastChange = readOwnLastChange();
-    if (!transaction.commit()) {
-        return failureOf(transaction);
-    }
-    feed.setLastChange(lastChange);
-    return {};
+        return {};
+    });
 }
 
 ChangeResult PersonManagerPrivate::writeUnmerge(const QString &id, QStringList *removed, QVector<PersonChange> *others)
 {
-    ChangeResult result = checkWritable();
-    if (result.failure != Failure::None) {
-        return result;
-    }
     // Reading and deleting in one transaction: a contact that another process adds to
     // the person meanwhile is either deleted and announced, or stays.
-    Transaction transaction(db, Transaction::Write);
-    if (!transaction.isOpen()) {
-        return failureOf(transaction);
-    }
-    readOthersChanges(others);
-    if (isPersonUri(id)) {
-        const qlonglong number = personNumber(id);
-        if (!readContacts(number, removed, &result)) {
-            return result;
+    return writePersons(others, [&]() -> ChangeResult {
+        if (isPersonUri(id)) {
+            const qlonglong number = personNumber(id);
+            ChangeResult failure;
+            if (!readContacts(number, removed, &failure)) {
+                return failure;
+            }
+            const PreparedQuery deletion = db.runPrepared(s_deletePerson, {number});
+            return deletion->isActive() ? ChangeResult() : failureOf(*deletion);
         }
-        const PreparedQuery deletion = db.runPrepared(s_deletePerson, {number});
-        if (!deletion->isActive()) {
-            return failureOf(*deletion);
-        }
-    } else {
         removed->append(id);
         const PreparedQuery deletion = db.runPrepared(s_deleteContact, {id});
-        if (!deletion->isActive()) {
-            return failureOf(*deletion);
-        }
-    }
-    const qlonglong lastChange = readOwnLastChange();
-    if (!transaction.commit()) {
-        return failureOf(transaction);
-    }
-    feed.setLastChange(lastChange);
-    return {};
+        return deletion->isActive() ? ChangeResult() : failureOf(*deletion);
+    });
 }
 
 ChangeResult PersonManagerPrivate::writeDistinct(const DistinctPairs::Pair &pair, bool store, bool *changed)
 {
-    ChangeResult result = checkWritable();
-    if (result.failure != Failure::None) {
-        return result;
-    }
-    Transaction transaction(db, Transaction::Write);
-    if (!transaction.isOpen()) {
-        return failureOf(transaction);
-    }
-    const QSqlQuery query = store ? DistinctPairs::insert(db, pair, changed) : DistinctPairs::remove(db, pair, changed);
-    if (!query.isActive()) {
-        return failureOf(query);
-    }
-    if (!transaction.commit()) {
-        return failureOf(transaction);
-    }
-    return {};
+    return writeInTransaction([&] {
+        const QSqlQuery query = store ? DistinctPairs::insert(db, pair, changed) : DistinctPairs::remove(db, pair, changed);
+        return query.isActive() ? ChangeResult() : failureOf(query);
+    });
 }
 
 bool PersonManagerPrivate::changeDistinct(const QString &contactUri, const QString &otherContactUri, bool store)

@@ -94,7 +94,9 @@ quint32 PhoneNormalizer::tailKeyOf(QStringView number)
     int digits = 0;
     for (const QChar c : number) {
         if (c.isDigit()) {
-            value = (value * 10 + quint32(c.digitValue())) % tailModulus;
+            // Most numbers are written in ASCII digits, which need no table.
+            const bool ascii = c.unicode() <= '9';
+            value = (value * 10 + quint32(ascii ? c.unicode() - '0' : c.digitValue())) % tailModulus;
             digits = qMin(digits + 1, s_tailDigits);
         }
     }

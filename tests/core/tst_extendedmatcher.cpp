@@ -4,6 +4,13 @@
 
 #include <QTest>
 
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+
+#include <memory>
+
 using namespace Orvel;
 
 namespace
@@ -13,6 +20,16 @@ const QString s_region = QStringLiteral("US");
 PersonEvidence person(const QString &name, const QStringList &emails = {}, const QStringList &phones = {}, const QStringList &contacts = {})
 {
     return {name, emails, phones, contacts};
+}
+
+std::unique_ptr<ExtendedMatcher> matcherOf(const QVector<PersonEvidence> &persons, const QSet<ExtendedMatcher::ContactPair> &distinctPairs = {})
+{
+    auto matcher = std::make_unique<ExtendedMatcher>(s_region);
+    for (const PersonEvidence &person : persons) {
+        matcher->addPerson(person);
+    }
+    matcher->indexRows(distinctPairs);
+    return matcher;
 }
 }
 
@@ -24,6 +41,7 @@ class ExtendedMatcherTest : public QObject
 private Q_SLOTS:
     void namesInNormalForm_data();
     void namesInNormalForm();
+    void latinLettersAsTheTransformMakesThem();
     void phoneNumbers_data();
     void phoneNumbers();
     void pairIsRatedByItsEvidence_data();
@@ -53,8 +71,62 @@ void ExtendedMatcherTest::namesInNormalForm()
 {
     QFETCH(QString, name);
     QFETCH(QString, key);
+    // Keys are appended to what is there; a part met before gives the same words.
     const NameNormalizer normalizer;
-    QCOMPARE(NameNormalizer::keyOf(normalizer.words(name)), key);
+    QString keys = QStringLiteral("before|");
+    normalizer.appendKey(name, &keys);
+    normalizer.appendKey(name, &keys);
+    QCOMPARE(keys, QStringLiteral("before|") + key + key);
+}
+
+// The key ICU itself makes of @p name: the transform, case folding, and words of
+// letters and digits, apostrophes dropped, sorted and joined by blanks.
+QString keyByIcu(const QString &name)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    static const std::unique_ptr<icu::Transliterator> transform(
+        icu::Transliterator::createInstance("NFD; [:Nonspacing Mark:] Remove; NFC; Latin-ASCII", UTRANS_FORWARD, status));
+    icu::UnicodeString text(reinterpret_cast<const UChar *>(name.utf16()), name.size());
+    transform->transliterate(text);
+    text.foldCase();
+    const QString folded = QString::fromUtf16(reinterpret_cast<const char16_t *>(text.getBuffer()), text.length());
+    QStringList words;
+    QString word;
+    for (const QChar c : folded) {
+        if (c.isLetterOrNumber()) {
+            word.append(c);
+        } else if (c != QLatin1Char('\'') && c != QChar(0x2019) && c != QChar(0x02bc)) {
+            words.append(word);
+            word.clear();
+        }
+    }
+    words.append(word);
+    words.removeAll(QString());
+    std::sort(words.begin(), words.end());
+    return words.join(QLatin1Char(' '));
+}
+
+void ExtendedMatcherTest::latinLettersAsTheTransformMakesThem()
+{
+    // Accented Latin letters are folded one by one, without asking ICU: each must come
+    // out as ICU makes it, alone and beside other letters of either case.
+    const NameNormalizer normalizer;
+    const QStringList contexts{QStringLiteral("%1"), QStringLiteral("x%1y"), QStringLiteral("X%1Y"), QStringLiteral("%1%1"), QStringLiteral("%1ab"),
+                               QStringLiteral("AB%1"), QStringLiteral("O'%1 %1-Ng")};
+    int letters = 0;
+    for (ushort c = 0x80; c < 0x250; ++c) {
+        if (!QChar(c).isLetter()) {
+            continue;
+        }
+        ++letters;
+        for (const QString &context : contexts) {
+            const QString name = context.arg(QChar(c));
+            QString key;
+            normalizer.appendKey(name, &key);
+            QCOMPARE(key, keyByIcu(name));
+        }
+    }
+    QVERIFY(letters > 400);
 }
 
 void ExtendedMatcherTest::phoneNumbers_data()
@@ -138,12 +210,12 @@ void ExtendedMatcherTest::pairIsRatedByItsEvidence()
     QFETCH(bool, matches);
     QFETCH(QList<Match::MatchReason>, reasons);
     QFETCH(int, confidence);
-    const ExtendedMatcher matcher({first, second}, {}, s_region);
-    const QVector<ExtendedMatcher::Candidate> earlier = matcher.earlierMatches(1);
-    const QVector<ExtendedMatcher::Candidate> ofFirst = matcher.matchesOf(0);
+    const auto matcher = matcherOf({first, second});
+    const QVector<ExtendedMatcher::Candidate> earlier = matcher->earlierMatches(1);
+    const QVector<ExtendedMatcher::Candidate> ofFirst = matcher->matchesOf(0);
     QCOMPARE(earlier.size(), matches ? 1 : 0);
     QCOMPARE(ofFirst.size(), earlier.size());
-    QVERIFY(matcher.earlierMatches(0).isEmpty());
+    QVERIFY(matcher->earlierMatches(0).isEmpty());
     if (matches) {
         QCOMPARE(earlier.first().row, 0);
         QCOMPARE(earlier.first().reasons, reasons);
@@ -160,12 +232,11 @@ void ExtendedMatcherTest::commonNameWithSharedPhoneIsWeak()
     // many bear the name, the phone no longer makes the match strong.
     const QString phone = QStringLiteral("+1 555-0113");
     QVector<PersonEvidence> persons{person(QStringLiteral("Sam Lee"), {}, {phone}), person(QStringLiteral("Sam Lee"), {}, {phone})};
-    QCOMPARE(ExtendedMatcher(persons, {}, s_region).earlierMatches(1).value(0).confidence, Match::StrongConfidence);
+    QCOMPARE(matcherOf(persons)->earlierMatches(1).value(0).confidence, Match::StrongConfidence);
     for (int i = 0; i < ExtendedMatcher::s_commonNameRows - 1; ++i) {
         persons.append(person(QStringLiteral("Sam Lee")));
     }
-    const ExtendedMatcher common(persons, {}, s_region);
-    const QVector<ExtendedMatcher::Candidate> candidates = common.earlierMatches(1);
+    const QVector<ExtendedMatcher::Candidate> candidates = matcherOf(persons)->earlierMatches(1);
     QCOMPARE(candidates.size(), 1);
     QCOMPARE(candidates.first().confidence, Match::WeakConfidence);
 }
@@ -178,11 +249,11 @@ void ExtendedMatcherTest::pairDeclaredDistinctThroughAnyContactIsNoMatch()
         person(QStringLiteral("Zoe Auberlin"), {mail}, {}, {QStringLiteral("b:1")}),
         person(QStringLiteral("zoe auberlin"), {mail}, {}, {QStringLiteral("c:1")}),
     };
-    const ExtendedMatcher matcher(persons, {ExtendedMatcher::contactPair(QStringLiteral("b:1"), QStringLiteral("a:2"))}, s_region);
-    QVERIFY(matcher.earlierMatches(1).isEmpty());
-    QCOMPARE(matcher.earlierMatches(2).size(), 2);
-    QCOMPARE(matcher.matchesOf(0).size(), 1);
-    QCOMPARE(matcher.matchesOf(0).first().row, 2);
+    const auto matcher = matcherOf(persons, {ExtendedMatcher::contactPair(QStringLiteral("b:1"), QStringLiteral("a:2"))});
+    QVERIFY(matcher->earlierMatches(1).isEmpty());
+    QCOMPARE(matcher->earlierMatches(2).size(), 2);
+    QCOMPARE(matcher->matchesOf(0).size(), 1);
+    QCOMPARE(matcher->matchesOf(0).first().row, 2);
 }
 
 void ExtendedMatcherTest::rowsMeetOnlyThroughWhatTheyShare()
@@ -196,13 +267,13 @@ void ExtendedMatcherTest::rowsMeetOnlyThroughWhatTheyShare()
         person(QStringLiteral("Z. Auberlin"), {mail, QStringLiteral("ZOE@example.org")}, {phone, QStringLiteral("555 0113")}),
         person(QStringLiteral("zoe auberlin")),
     };
-    const ExtendedMatcher matcher(persons, {}, s_region);
+    const auto matcher = matcherOf(persons);
     QVector<int> rows;
-    for (const ExtendedMatcher::Candidate &candidate : matcher.earlierMatches(3)) {
+    for (const ExtendedMatcher::Candidate &candidate : matcher->earlierMatches(3)) {
         rows.append(candidate.row);
     }
     QCOMPARE(rows, (QVector<int>{0}));
-    const QVector<ExtendedMatcher::Candidate> second = matcher.earlierMatches(2);
+    const QVector<ExtendedMatcher::Candidate> second = matcher->earlierMatches(2);
     QCOMPARE(second.size(), 1);
     QCOMPARE(second.first().reasons, (QList<Match::MatchReason>{Match::SimilarNameMatch, Match::EmailMatch, Match::PhoneMatch}));
 }

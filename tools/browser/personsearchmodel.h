@@ -1,20 +1,19 @@
 #ifndef LUMOPEOPLE_BROWSER_PERSONSEARCHMODEL_H
 #define LUMOPEOPLE_BROWSER_PERSONSEARCHMODEL_H
 
+#include "personsearch.h"
+
 #include <LumoPeople/personssortfilterproxymodel.h>
 
 #include <QSize>
-#include <QString>
 
 /**
  * The persons of a PersonsModel in the order of their names, letter case aside, showing
  * only those that a search text finds.
  *
- * A person is found when its name or one of its e-mail addresses contains the text,
- * letter case aside, or when the text looks like a phone number (digits and the signs
- * written between them) and the digits of one of its numbers contain the text's digits,
- * so that "5550113" finds "+1 555 0113". The contacts of a shown person are all shown.
- * Photos come as icons of the avatar size.
+ * Which persons a text finds is PersonSearch's rule, the one the QML browser searches by
+ * too; the contacts of a shown person are all shown. Photos come as icons of the avatar
+ * size.
  */
 class PersonSearchModel : public Orvel::PersonsSortFilterProxyModel
 {
@@ -39,9 +38,7 @@ protected:
 
 private:
     QSize m_avatarSize{32, 32};
-    QString m_text;
-    // The digits of the text when it looks like a phone number, else empty.
-    QString m_phoneDigits;
+    PersonSearch m_search;
 };
 
 #endif

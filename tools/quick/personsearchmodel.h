@@ -1,16 +1,16 @@
 #ifndef LUMOPEOPLEQUICK_PERSONSEARCHMODEL_H
 #define LUMOPEOPLEQUICK_PERSONSEARCHMODEL_H
 
+#include "personsearch.h"
+
 #include <LumoPeople/personsmodel.h>
 
 #include <QSortFilterProxyModel>
 
 /**
  * The persons of the list as the user searches them, in the order of its source (a
- * PersonsSortFilterProxyModel sorted by name): a person is shown when the search text is
- * part of its name, of one of its e-mail addresses or of one of its phone numbers, letter
- * case aside. A search of digits finds phone numbers whatever their spaces, dashes and
- * brackets.
+ * PersonsSortFilterProxyModel sorted by name): a person is shown when PersonSearch's
+ * rule, the one the widgets browser searches by too, finds it for the search text.
  *
  * The model does not sort, so a new search only filters the rows anew, in one pass; a
  * sorting proxy would remove and insert each run of rows, a pass over all its rows per run.
@@ -46,11 +46,9 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
 
 private:
+    /** The search text as set, blanks and all, for the field that binds to it. */
     QString m_searchText;
-    /** The search text without the blanks around it, as it is looked for. */
-    QString m_wanted;
-    /** The digits of the search text when it reads as a phone number; empty otherwise. */
-    QString m_searchDigits;
+    PersonSearch m_search;
 };
 
 #endif

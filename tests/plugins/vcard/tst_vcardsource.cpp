@@ -885,9 +885,14 @@ void VCardSourceTest::aConcurrentWriterLosesNoCard()
 
     // Another program adds its cards to the same file meanwhile, each time reading it and
     // writing it anew, with a pause of its own between cards.
+    std::atomic<bool> deleting{false};
     std::atomic<bool> done{false};
     std::atomic<bool> failed{false};
     std::thread writer([&] {
+        // Starts with the deletes, however slowly the machine runs this test.
+        while (!deleting) {
+            std::this_thread::yield();
+        }
         std::minstd_rand random(12345);
         for (int k = 0; k < Theirs && !failed; ++k) {
             const QByteArray now = VCardTestFiles::read(exported)
@@ -897,10 +902,12 @@ void VCardSourceTest::aConcurrentWriterLosesNoCard()
         }
         done = true;
     });
-    // Refused while the file changes under it, and tried again.
+    // Refused while the file changes under it, and tried again; one at least goes
+    // through, after the writer if no earlier try could.
     const QMap<QString, QString> uris = urisByName(m_monitor->contacts());
     int deleted = 0;
-    while (!done && deleted < Ours) {
+    deleting = true;
+    while ((!done || deleted == 0) && deleted < Ours) {
         deleted += m_source->deleteContact(uris.value(QStringLiteral("Ours %1").arg(deleted))) ? 1 : 0;
     }
     writer.join();

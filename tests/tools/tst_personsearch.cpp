@@ -1,0 +1,179 @@
+#include "personsearch.h"
+
+#include "testcontactstore.h"
+#include "testdatasource.h"
+
+#include <LumoPeople/global.h>
+#include <LumoPeople/personmanager.h>
+#include <LumoPeople/personpluginmanager.h>
+#include <LumoPeople/personsmodel.h>
+
+#include <QAbstractItemModelTester>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+using namespace Orvel;
+
+namespace
+{
+const QString s_ada = QStringLiteral("Ada Quillfeather");
+const QString s_bruno = QStringLiteral("Bruno Tessaro");
+const QString s_mira = QStringLiteral("Mira Solenko");
+// A person whose contact holds nothing at all, not even a name.
+const QString s_blank;
+}
+
+/** Which persons of a real persons model a search text finds. */
+class PersonSearchTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void findsPersonsOfTheModel_data();
+    void findsPersonsOfTheModel();
+    void judgesAContactRowByItsOwnContact();
+    void tellsWhetherTheTextLookedForChanged_data();
+    void tellsWhetherTheTextLookedForChanged();
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<PersonsModel> m_model;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+};
+
+void PersonSearchTest::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+    PersonManager::instance(m_dir.filePath(QStringLiteral("persondb")));
+    PersonPluginManager::setAutoloadDataSourcePlugins(false);
+
+    auto *const source = new TestDataSource(QStringLiteral("src"));
+    TestContactStore *const store = source->store();
+    store->addContact(QStringLiteral("src:ada"),
+                      {{AbstractContact::NameProperty, s_ada},
+                       {AbstractContact::AllEmailsProperty, QStringList{QStringLiteral("ada@corp.example")}},
+                       {AbstractContact::AllPhoneNumbersProperty, QStringList{QStringLiteral("+1 555 0113")}}});
+    store->addContact(QStringLiteral("src:bruno"),
+                      {{AbstractContact::NameProperty, s_bruno},
+                       {AbstractContact::AllEmailsProperty, QStringList{QStringLiteral("bruno@home.example")}},
+                       {AbstractContact::AllPhoneNumbersProperty, QStringList{QStringLiteral("(555) 0199"), QStringLiteral("1-800-FLOWERS")}}});
+    // Mira is two contacts merged: her addresses and numbers are those of both.
+    store->addContact(QStringLiteral("src:mira-home"),
+                      {{AbstractContact::NameProperty, s_mira},
+                       {AbstractContact::AllEmailsProperty, QStringList{QStringLiteral("mira@home.example")}}});
+    store->addContact(QStringLiteral("src:mira-work"),
+                      {{AbstractContact::NameProperty, s_mira},
+                       {AbstractContact::AllEmailsProperty, QStringList{QStringLiteral("m.solenko@corp.example")}},
+                       {AbstractContact::AllPhoneNumbersProperty, QStringList{QStringLiteral("555-0142 ext. 7")}}});
+    store->addContact(QStringLiteral("src:blank"), {});
+    store->finishInitialFetch(true);
+    PersonPluginManager::setDataSourcePlugins({{source->dataSourceId(), source}});
+    QCOMPARE(mergeContacts({QStringLiteral("src:mira-home"), QStringLiteral("src:mira-work")}), QStringLiteral("orvel://1"));
+
+    m_model = std::make_unique<PersonsModel>();
+    m_tester = std::make_unique<QAbstractItemModelTester>(m_model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QCOMPARE(m_model->rowCount(), 4);
+}
+
+void PersonSearchTest::cleanupTestCase()
+{
+    m_tester.reset();
+    m_model.reset();
+}
+
+void PersonSearchTest::findsPersonsOfTheModel_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("found");
+
+    QTest::newRow("empty text finds everyone") << QString() << QStringList{s_blank, s_ada, s_bruno, s_mira};
+    QTest::newRow("blanks alone find everyone") << QStringLiteral("  ") << QStringList{s_blank, s_ada, s_bruno, s_mira};
+    QTest::newRow("name in another letter case") << QStringLiteral("aDA quill") << QStringList{s_ada};
+    QTest::newRow("blanks around the text") << QStringLiteral("  solenko\t") << QStringList{s_mira};
+    QTest::newRow("part of an e-mail address") << QStringLiteral("CORP.example") << QStringList{s_ada, s_mira};
+    QTest::newRow("e-mail of the second merged contact") << QStringLiteral("m.solenko@") << QStringList{s_mira};
+    QTest::newRow("digits of a number written with blanks") << QStringLiteral("5550113") << QStringList{s_ada};
+    QTest::newRow("number written another way") << QStringLiteral("(555) 0113") << QStringList{s_ada};
+    QTest::newRow("digits of a number written with brackets") << QStringLiteral("555-0199") << QStringList{s_bruno};
+    QTest::newRow("digits shared by several numbers") << QStringLiteral("555 01") << QStringList{s_ada, s_bruno, s_mira};
+    QTest::newRow("number as written, letters and all") << QStringLiteral("flowers") << QStringList{s_bruno};
+    QTest::newRow("number with a word in it") << QStringLiteral("EXT. 7") << QStringList{s_mira};
+    QTest::newRow("sign of a number without digits") << QStringLiteral("+") << QStringList{s_ada};
+    QTest::newRow("letters make no phone number") << QStringLiteral("ada 5550113") << QStringList();
+    QTest::newRow("a letter among digits") << QStringLiteral("555x0113") << QStringList();
+    QTest::newRow("nobody") << QStringLiteral("zebra") << QStringList();
+}
+
+void PersonSearchTest::findsPersonsOfTheModel()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, found);
+
+    PersonSearch search;
+    search.setText(text);
+    QCOMPARE(search.isEmpty(), found.size() == m_model->rowCount());
+    QStringList names;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex person = m_model->index(row, 0);
+        if (search.finds(person)) {
+            names.append(person.data(Qt::DisplayRole).toString());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    QCOMPARE(names, found);
+}
+
+void PersonSearchTest::judgesAContactRowByItsOwnContact()
+{
+    PersonSearch search;
+    search.setText(QStringLiteral("m.solenko@"));
+    const QModelIndex mira = m_model->indexForPersonUri(QStringLiteral("orvel://1"));
+    QVERIFY(search.finds(mira));
+    QStringList found;
+    for (int row = 0; row < m_model->rowCount(mira); ++row) {
+        const QModelIndex contact = m_model->index(row, 0, mira);
+        if (search.finds(contact)) {
+            found.append(contact.data(PersonsModel::ContactUriRole).toString());
+        }
+    }
+    QCOMPARE(found, QStringList{QStringLiteral("src:mira-work")});
+}
+
+void PersonSearchTest::tellsWhetherTheTextLookedForChanged_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("a first text") << QString() << QStringLiteral("ada") << true << QStringLiteral("ada");
+    QTest::newRow("another text") << QStringLiteral("ada") << QStringLiteral("adam") << true << QStringLiteral("adam");
+    QTest::newRow("the same text") << QStringLiteral("ada") << QStringLiteral("ada") << false << QStringLiteral("ada");
+    QTest::newRow("other blanks around it") << QStringLiteral("ada") << QStringLiteral(" ada  ") << false << QStringLiteral("ada");
+    QTest::newRow("another letter case") << QStringLiteral("ada") << QStringLiteral("Ada") << true << QStringLiteral("Ada");
+    QTest::newRow("cleared") << QStringLiteral("ada") << QString() << true << QString();
+}
+
+void PersonSearchTest::tellsWhetherTheTextLookedForChanged()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, changed);
+    QFETCH(QString, text);
+
+    PersonSearch search;
+    search.setText(first);
+    QCOMPARE(search.setText(second), changed);
+    QCOMPARE(search.text(), text);
+}
+
+QTEST_GUILESS_MAIN(PersonSearchTest)
+
+#include "tst_personsearch.moc"
