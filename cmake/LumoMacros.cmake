@@ -1,3 +1,24 @@
+# lumo_install_rpath(<variable> <install dir>)
+#
+# Sets <variable> to the install RPATH of a binary installed into <install dir> (relative
+# to the prefix, or absolute): our library directory relative to the binary, so that an
+# install into any prefix runs without LD_LIBRARY_PATH. Empty when the library directory
+# is one the loader searches anyway.
+function(lumo_install_rpath variable destination)
+    set(rpath "")
+    set(system_dirs ${CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES} ${CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES})
+    if(NOT CMAKE_INSTALL_FULL_LIBDIR IN_LIST system_dirs)
+        get_filename_component(directory "${destination}" ABSOLUTE BASE_DIR "${CMAKE_INSTALL_PREFIX}")
+        file(RELATIVE_PATH relative "${directory}" "${CMAKE_INSTALL_FULL_LIBDIR}")
+        string(REGEX REPLACE "/$" "" relative "${relative}")
+        set(rpath "$ORIGIN")
+        if(relative)
+            string(APPEND rpath "/${relative}")
+        endif()
+    endif()
+    set(${variable} "${rpath}" PARENT_SCOPE)
+endfunction()
+
 # lumo_add_library(<target> EXPORT_NAME <name> HEADERS <public headers...>
 #                  SOURCES <sources...> [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 #
@@ -22,6 +43,8 @@ function(lumo_add_library target)
         EXPORT_NAME ${ARG_EXPORT_NAME}
         VERSION ${PROJECT_VERSION}
         SOVERSION ${PROJECT_VERSION_MAJOR})
+    lumo_install_rpath(rpath "${CMAKE_INSTALL_LIBDIR}")
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "${rpath}")
     target_include_directories(${target} PUBLIC
         "$<BUILD_INTERFACE:${include_dir}>"
         "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
@@ -50,7 +73,10 @@ function(lumo_add_plugin target)
         PREFIX ""
         LIBRARY_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIRECTORY}/${ARG_NAMESPACE}")
     if(NOT ARG_NO_INSTALL)
-        install(TARGETS ${target} LIBRARY DESTINATION "${LUMO_QT_PLUGIN_INSTALL_DIR}/${ARG_NAMESPACE}")
+        set(destination "${LUMO_QT_PLUGIN_INSTALL_DIR}/${ARG_NAMESPACE}")
+        lumo_install_rpath(rpath "${destination}")
+        set_target_properties(${target} PROPERTIES INSTALL_RPATH "${rpath}")
+        install(TARGETS ${target} LIBRARY DESTINATION "${destination}")
     endif()
 endfunction()
 

@@ -37,5 +37,5 @@ PersonDetailsDialog::~PersonDetailsDialog() = default;
 void PersonDetailsDialog::setPerson(PersonData *person)
 {
     d->view->setPerson(person);
-    setWindowTitle(person->name());
+    setWindowTitle(person ? person->name() : QString());
 }

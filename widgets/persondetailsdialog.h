@@ -22,7 +22,8 @@ public:
 
     /**
      * Shows @p person, as PersonDetailsView::setPerson() does, and titles the dialog with
-     * the person's name as it is now; the title does not follow later changes.
+     * the person's name as it is now (no title for null); the title does not follow later
+     * changes.
      */
     void setPerson(PersonData *person);
 

@@ -111,7 +111,9 @@ void PersonDetailsView::setPerson(PersonData *person)
         disconnect(d->person, &PersonData::dataChanged, this, &PersonDetailsView::reload);
     }
     d->person = person;
-    connect(d->person, &PersonData::dataChanged, this, &PersonDetailsView::reload);
+    if (d->person) {
+        connect(d->person, &PersonData::dataChanged, this, &PersonDetailsView::reload);
+    }
     reload();
 }
 
@@ -126,6 +128,13 @@ void PersonDetailsView::reload()
     d->rows = new QFormLayout(d->fieldArea);
     d->rows->setSpacing(s_rowSpacing);
 
+    // Without a person (none set, or deleted by its owner) the view shows nothing.
+    if (!d->person) {
+        d->header.avatarPixmapLabel->clear();
+        d->header.presencePixmapLabel->clear();
+        d->header.nameLabel->clear();
+        return;
+    }
     d->header.avatarPixmapLabel->setPixmap(d->person->photo().scaled(s_avatarSize, Qt::KeepAspectRatio, Qt::FastTransformation));
     d->header.presencePixmapLabel->setPixmap(
         QIcon::fromTheme(d->person->presenceIconName()).pixmap(s_presenceIconSize, s_presenceIconSize, QIcon::Normal));

@@ -32,8 +32,8 @@ public:
 public Q_SLOTS:
     /**
      * Shows @p person and follows its changes from now on instead of the person shown
-     * before. @p person must not be null; the view does not own it, so it must outlive
-     * its time in the view.
+     * before; null clears the view. The view does not own @p person, which may be deleted
+     * while shown: the view keeps what it shows until the next setPerson().
      */
     void setPerson(Orvel::PersonData *person);
 

@@ -13,6 +13,13 @@ set(consumer_build "${LUMO_WORK_DIR}/consumer")
 file(REMOVE_RECURSE "${LUMO_WORK_DIR}")
 
 run(${CMAKE_COMMAND} --install "${LUMO_BUILD_DIR}" --prefix "${prefix}")
+# The installed programs, QML module and plugins find the prefix's libraries by
+# themselves, wherever the prefix is.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH "${prefix}/bin/lumopeople" --version
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT result EQUAL 0 OR NOT output MATCHES "^lumopeople [0-9]")
+    message(FATAL_ERROR "the installed lumopeople --version (exit ${result}) printed:\n${output}\n${errors}")
+endif()
 run(${CMAKE_COMMAND} -S "${CONSUMER_SOURCE_DIR}" -B "${consumer_build}" -G "${CMAKE_GENERATOR}"
     "-DCMAKE_PREFIX_PATH=${prefix}"
     # Sanitized libraries need their runtime in the program that loads them.
@@ -31,8 +38,7 @@ foreach(file qmldir plugins.qmltypes libLumoPeopleDeclarative.so)
     endif()
 endforeach()
 execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env
-        "LD_LIBRARY_PATH=${prefix}/${LUMO_INSTALL_LIBDIR}"
+    COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH
         "QML2_IMPORT_PATH=${prefix}/${LUMO_QML_INSTALL_DIR}"
         # Its person database, in test mode, under a home of its own.
         "HOME=${LUMO_WORK_DIR}/home"
@@ -45,8 +51,8 @@ endif()
 # The installed QML browser finds its module and plugins beside itself, with nothing on
 # Qt's search paths.
 set(screenshot "${LUMO_WORK_DIR}/quick.png")
-run(${CMAKE_COMMAND} -E env --unset=QML2_IMPORT_PATH --unset=QT_PLUGIN_PATH ${LUMO_SANITIZER_QUICK_ENVIRONMENT}
-    "LD_LIBRARY_PATH=${prefix}/${LUMO_INSTALL_LIBDIR}" "LUMOPEOPLE_VCARD_PATH=${LUMO_EXAMPLE_CONTACTS}"
+run(${CMAKE_COMMAND} -E env --unset=QML2_IMPORT_PATH --unset=QT_PLUGIN_PATH --unset=LD_LIBRARY_PATH
+    ${LUMO_SANITIZER_QUICK_ENVIRONMENT} "LUMOPEOPLE_VCARD_PATH=${LUMO_EXAMPLE_CONTACTS}"
     "${prefix}/bin/lumopeople-quick" --database "${LUMO_WORK_DIR}/quick.db" --screenshot "${screenshot}")
 if(NOT EXISTS "${screenshot}")
     message(FATAL_ERROR "the installed lumopeople-quick wrote no screenshot")

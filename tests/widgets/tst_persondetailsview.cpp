@@ -104,6 +104,8 @@ private Q_SLOTS:
     void headerShowsPhotoPresenceAndName();
     void reloadPutsTheNewFieldAreaInThePlaceOfTheOld();
     void followsOnlyThePersonShownLast();
+    void showsNothingWithoutAPerson_data();
+    void showsNothingWithoutAPerson();
     void widgetsOfTheWrongParentAreMovedIntoTheView_data();
     void widgetsOfTheWrongParentAreMovedIntoTheView();
     void factoriesMayKeepTheirPersonWhileTheRowLives();
@@ -373,6 +375,41 @@ void PersonDetailsViewTest::followsOnlyThePersonShownLast()
     QCOMPARE(headerLabel(view, "nameLabel")->text(), QStringLiteral("Sami"));
 }
 
+void PersonDetailsViewTest::showsNothingWithoutAPerson_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("null person") << false;
+    QTest::newRow("person deleted by its owner, then a reload") << true;
+}
+
+void PersonDetailsViewTest::showsNothingWithoutAPerson()
+{
+    QFETCH(bool, deleted);
+
+    auto *const kim = new PersonData(QStringLiteral("test:kim"));
+    PersonDetailsView view;
+    view.setPerson(kim);
+    QCOMPARE(rowsOf(view)->rowCount(), 4);
+    if (deleted) {
+        delete kim;
+        QVERIFY(QMetaObject::invokeMethod(&view, "reload"));
+    } else {
+        view.setPerson(nullptr);
+        delete kim;
+    }
+    QCOMPARE(rowsOf(view)->rowCount(), 0);
+    QVERIFY(headerLabel(view, "avatarPixmapLabel")->pixmap(Qt::ReturnByValue).isNull());
+    QVERIFY(headerLabel(view, "presencePixmapLabel")->pixmap(Qt::ReturnByValue).isNull());
+    QVERIFY(headerLabel(view, "nameLabel")->text().isEmpty());
+
+    PersonData lee(QStringLiteral("test:lee"));
+    view.setPerson(&lee);
+    QCOMPARE(headerLabel(view, "nameLabel")->text(), QStringLiteral("Lee"));
+    QCOMPARE(headerLabel(view, "avatarPixmapLabel")->pixmap(Qt::ReturnByValue).size(), QSize(96, 96));
+    QCOMPARE(rowsOf(view)->rowCount(), 2);
+    QCOMPARE(valueText(valueWidget(view, s_nameCaption)), QStringLiteral("Lee"));
+}
+
 void PersonDetailsViewTest::widgetsOfTheWrongParentAreMovedIntoTheView_data()
 {
     QTest::addColumn<QString>("id");
@@ -541,6 +578,8 @@ void PersonDetailsViewTest::dialogIsTitledWithTheNameAtSetPerson()
     QCOMPARE(view->parentWidget(), &dialog);
     QCOMPARE(buttons->standardButtons(), QDialogButtonBox::Ok);
 
+    dialog.setPerson(nullptr);
+    QVERIFY(dialog.windowTitle().isEmpty());
     dialog.setPerson(&person);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Dee"));
     QVERIFY(m_store->changeContact(QStringLiteral("test:dialog"), {{AbstractContact::NameProperty, QStringLiteral("Dora")}}));

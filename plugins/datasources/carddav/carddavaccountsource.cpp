@@ -159,12 +159,15 @@ void CardDavAccountSource::discovered(const QVector<CardDavDiscovery::AddressBoo
             book->setLocation(found.url, found.displayName);
         }
     }
-    m_pending = m_books.size();
-    if (m_pending == 0) {
+    if (m_books.isEmpty()) {
         finish(QString());
         return;
     }
+    // All are awaited before any starts, as a book may end its sync at once.
     const QVector<CardDavAddressBook *> syncing = m_books;
+    for (const CardDavAddressBook *book : syncing) {
+        m_awaited.await(book, book->isSynchronizing());
+    }
     for (CardDavAddressBook *book : syncing) {
         book->synchronize();
     }
@@ -177,21 +180,28 @@ CardDavAddressBook *CardDavAccountSource::addBook(const CardDavCache &cache)
     connect(book, &CardDavAddressBook::contactAdded, this, &CardDavAccountSource::contactAdded);
     connect(book, &CardDavAddressBook::contactChanged, this, &CardDavAccountSource::contactChanged);
     connect(book, &CardDavAddressBook::contactRemoved, this, &CardDavAccountSource::contactRemoved);
-    connect(book, &CardDavAddressBook::synchronized, this, &CardDavAccountSource::bookSynchronized);
+    connect(book, &CardDavAddressBook::synchronized, this,
+            [this, book](const CardDavAddressBook::Changes &changes, const QString &error) {
+                bookSynchronized(book, changes, error);
+            });
     m_books.append(book);
     return book;
 }
 
-void CardDavAccountSource::bookSynchronized(const CardDavAddressBook::Changes &changes, const QString &error)
+void CardDavAccountSource::bookSynchronized(CardDavAddressBook *book, const CardDavAddressBook::Changes &changes,
+                                            const QString &error)
 {
+    // Neither the sync of an edit nor one under way when the account asked is its part.
+    if (!m_awaited.take(book)) {
+        return;
+    }
     m_changes.added += changes.added;
     m_changes.changed += changes.changed;
     m_changes.removed += changes.removed;
     if (m_error.isEmpty()) {
         m_error = error;
     }
-    // Syncs that edits start on their own are no part of an account sync.
-    if (m_running && m_pending > 0 && --m_pending == 0) {
+    if (m_awaited.isEmpty()) {
         finish(m_error);
     }
 }

@@ -3,6 +3,7 @@
 
 #include "carddavaccount.h"
 #include "carddavaddressbook.h"
+#include "carddavawaitedsyncs.h"
 #include "carddavdiscovery.h"
 
 #include <LumoPeopleBackend/abstractcontact.h>
@@ -36,7 +37,11 @@ public:
     /** Whether its contacts are known: read from the cache, or a sync ended (maybe failed). */
     bool isReady() const;
 
-    /** Synchronises every address book; synchronized() follows. One asked for during a sync runs after it. */
+    /**
+     * Synchronises every address book; synchronized() follows. The syncs asked for during
+     * one are one sync, which starts when that one ends. Syncs that a book starts after
+     * an edit are no part of an account sync.
+     */
     void synchronize();
 
     /** Creates a contact in the first address book. */
@@ -56,7 +61,7 @@ Q_SIGNALS:
 private:
     void connectWithPassword(const QString &password);
     void discovered(const QVector<CardDavDiscovery::AddressBook> &books, const QString &error);
-    void bookSynchronized(const CardDavAddressBook::Changes &changes, const QString &error);
+    void bookSynchronized(CardDavAddressBook *book, const CardDavAddressBook::Changes &changes, const QString &error);
     CardDavAddressBook *addBook(const CardDavCache &cache);
     void finish(const QString &error);
     void readPassword();
@@ -69,7 +74,7 @@ private:
     bool m_again = false;
     bool m_failing = false;
     bool m_ready = false;
-    int m_pending = 0;
+    CardDavAwaitedSyncs m_awaited; ///< the books' syncs of the account sync
     CardDavAddressBook::Changes m_changes;
     QString m_error;
 };

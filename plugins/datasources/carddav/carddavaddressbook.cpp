@@ -8,10 +8,8 @@
 #include "format/vcardparser.h"
 #include "vcardcontactmapping.h"
 
+#include <QThreadPool>
 #include <QUuid>
-#include <QtConcurrent>
-
-#include <functional>
 
 namespace
 {
@@ -41,6 +39,27 @@ bool parseCard(const QByteArray &text, VCard *card)
     *card = cards.constFirst();
     return true;
 }
+
+/**
+ * The cards of @p entries in @p cache, read and parsed by every core on threads that end
+ * with the call; a file that cannot be read or parsed leaves an empty card.
+ */
+QVector<VCard> readCards(const CardDavCache &cache, const QVector<CardDavCache::Card> &entries)
+{
+    QVector<VCard> cards(entries.size());
+    VCard *const read = cards.data();
+    QThreadPool pool;
+    const int shares = qMin(pool.maxThreadCount(), entries.size());
+    for (int share = 0; share < shares; ++share) {
+        pool.start([&cache, &entries, read, share, shares] {
+            for (int index = share; index < entries.size(); index += shares) {
+                parseCard(cache.readCard(entries.at(index)), read + index);
+            }
+        });
+    }
+    pool.waitForDone();
+    return cards;
+}
 }
 
 CardDavAddressBook::CardDavAddressBook(const QString &account, const CardDavCache &cache, QObject *parent)
@@ -48,7 +67,7 @@ CardDavAddressBook::CardDavAddressBook(const QString &account, const CardDavCach
     , m_account(account)
     , m_cache(cache)
 {
-    connect(&m_reader, &QFutureWatcherBase::finished, this, &CardDavAddressBook::cardsRead);
+    m_reader.onFinished(this, &CardDavAddressBook::cardsRead);
 }
 
 CardDavAddressBook::~CardDavAddressBook() = default;
@@ -58,16 +77,8 @@ bool CardDavAddressBook::load()
     if (!m_cache.readState(&m_state)) {
         return false;
     }
-    // Reading and parsing the files is nearly all of a start: the cores share it. A file
-    // that cannot be read or parsed leaves an empty card.
-    const CardDavCache cache = m_cache;
-    const QVector<CardDavCache::Card> entries = m_state.cards.values().toVector();
-    const std::function<VCard(const CardDavCache::Card &)> read = [cache](const CardDavCache::Card &entry) {
-        VCard card;
-        parseCard(cache.readCard(entry), &card);
-        return card;
-    };
-    const QVector<VCard> cards = QtConcurrent::blockingMapped<QVector<VCard>>(entries, read);
+    // Reading and parsing the files is nearly all of a start: the cores share it.
+    const QVector<VCard> cards = readCards(m_cache, m_state.cards.values().toVector());
     int index = 0;
     for (auto it = m_state.cards.begin(); it != m_state.cards.end(); ++index) {
         const VCard &card = cards.at(index);
@@ -126,6 +137,11 @@ void CardDavAddressBook::synchronize()
     } else {
         requestChanges(m_state.syncToken);
     }
+}
+
+bool CardDavAddressBook::isSynchronizing() const
+{
+    return m_running;
 }
 
 void CardDavAddressBook::discard()
@@ -306,12 +322,14 @@ void CardDavAddressBook::readNext()
     }
     m_reading = answer.response;
     m_readingAnswer = true;
-    m_reader.setFuture(QtConcurrent::run(&CardDavCardBatch::read, answer.response, m_state.url, asked, m_cache));
+    m_reader.run([response = answer.response, book = m_state.url, asked, cache = m_cache] {
+        return CardDavCardBatch::read(response, book, asked, cache);
+    });
 }
 
 void CardDavAddressBook::cardsRead()
 {
-    const CardDavCardBatch batch = m_reader.result();
+    const CardDavCardBatch batch = m_reader.takeResult();
     m_readingAnswer = false;
     if (m_discarded) {
         return;

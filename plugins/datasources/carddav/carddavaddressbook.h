@@ -4,13 +4,13 @@
 #include "carddavcache.h"
 #include "carddavcardbatch.h"
 #include "carddavclient.h"
+#include "ownedworker.h"
 
 #include <LumoPeopleBackend/abstractcontact.h>
 
 #include <QHash>
 #include <QMap>
 #include <QObject>
-#include <QFutureWatcher>
 #include <QPointer>
 #include <QQueue>
 #include <QSet>
@@ -26,8 +26,9 @@
  * (addressbook-multiget), each written to the cache before it is announced. Card hrefs that
  * point outside the book are ignored with a warning.
  *
- * While one answer is read and written to the cache on a worker thread, the next batches
- * are already on their way, so that the server never waits for us.
+ * While one answer is read and written to the cache on the book's own worker thread, the
+ * next batches are already on their way, so that the server never waits for us. The
+ * worker ends with the book: no card is written once the book is gone.
  */
 class CardDavAddressBook : public QObject
 {
@@ -51,8 +52,12 @@ public:
     void setClient(CardDavClient *client);
     QMap<QString, Orvel::AbstractContact::Ptr> contacts() const;
 
-    /** Brings the book up to date; synchronized() follows. A sync asked for during one runs after it. */
+    /**
+     * Brings the book up to date; synchronized() follows. The syncs asked for during one
+     * are one sync, which starts when that one ends.
+     */
     void synchronize();
+    bool isSynchronizing() const;
     /** Removes the book's cache and announces its contacts removed, as for a book gone from the server. */
     void discard();
 
@@ -119,7 +124,7 @@ private:
     // Set until its result is applied, which is after the watcher stops running.
     bool m_readingAnswer = false;
     CardDavResponse m_reading; ///< the answer being read, for its failure
-    QFutureWatcher<CardDavCardBatch> m_reader;
+    OwnedWorker<CardDavCardBatch> m_reader;
     bool m_discarded = false;
 };
 

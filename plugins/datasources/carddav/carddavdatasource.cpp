@@ -53,8 +53,11 @@ void CardDavDataSource::synchronize()
         QMetaObject::invokeMethod(this, &CardDavDataSource::synchronizationFinished, Qt::QueuedConnection);
         return;
     }
+    // All are awaited before any starts, as an account may end its sync at once.
+    for (const CardDavAccountSource *account : qAsConst(m_accounts)) {
+        m_awaited.await(account, account->isSynchronizing());
+    }
     for (CardDavAccountSource *account : qAsConst(m_accounts)) {
-        m_pending.insert(account);
         account->synchronize();
     }
 }
@@ -83,7 +86,7 @@ void CardDavDataSource::ensureLoaded()
         m_accounts.append(source);
         // Accounts never synchronised wait for their first sync; the others show their cache meanwhile.
         if (!source->load() || syncing) {
-            m_pending.insert(source);
+            m_awaited.await(source, false);
             // Started from the event loop, unless synchronize() has started it already.
             QMetaObject::invokeMethod(
                 source,
@@ -104,8 +107,10 @@ void CardDavDataSource::ensureLoaded()
 void CardDavDataSource::accountFinished(CardDavAccountSource *account, int added, int changed, int removed,
                                         const QString &error)
 {
+    const bool awaited = m_awaited.take(account);
     Q_EMIT accountSynchronized(account->name(), added, changed, removed, error);
-    if (m_pending.remove(account) && m_pending.isEmpty()) {
+    // Unless a sync was asked for meanwhile.
+    if (awaited && m_awaited.isEmpty()) {
         Q_EMIT synchronizationFinished();
     }
 }

@@ -1,9 +1,10 @@
 #ifndef CARDDAVDATASOURCE_H
 #define CARDDAVDATASOURCE_H
 
+#include "carddavawaitedsyncs.h"
+
 #include <LumoPeopleBackend/basepersonsdatasourcev2.h>
 
-#include <QSet>
 #include <QTimer>
 #include <QVector>
 
@@ -37,7 +38,11 @@ public:
     static constexpr int SyncInterval = 5 * 60 * 1000;
 
 public Q_SLOTS:
-    /** Synchronises every account now; accountSynchronized() follows for each, then synchronizationFinished(). */
+    /**
+     * Synchronises every account now; accountSynchronized() follows for each sync of an
+     * account, and synchronizationFinished() once every sync asked for has ended. An
+     * account asked while it syncs runs the sync asked for after the one under way.
+     */
     void synchronize();
 
 Q_SIGNALS:
@@ -54,7 +59,7 @@ private:
     QVector<CardDavAccountSource *> m_accounts;
     QTimer m_timer;
     bool m_loaded = false;
-    QSet<CardDavAccountSource *> m_pending; ///< the accounts whose sync is awaited
+    CardDavAwaitedSyncs m_awaited; ///< the accounts' syncs asked for
 };
 
 #endif

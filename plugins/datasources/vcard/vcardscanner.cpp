@@ -7,7 +7,6 @@
 #include "format/vcardparser.h"
 
 #include <QFileInfo>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <utility>
@@ -26,11 +25,10 @@ VCardScanner::VCardScanner(const VCardFolders &folders, VCardIndex *index, Watch
     , m_folders(folders)
     , m_index(index)
 {
-    m_readingThread.setMaxThreadCount(1);
     m_rescanTimer.setSingleShot(true);
     m_rescanTimer.setInterval(RescanDelayMs);
     connect(&m_rescanTimer, &QTimer::timeout, this, &VCardScanner::rescanInBackground);
-    connect(&m_reading, &QFutureWatcher<VCardReading>::finished, this, &VCardScanner::finishReading);
+    m_reading.onFinished(this, &VCardScanner::finishReading);
     if (watching == Watching::On) {
         m_watcher = new VCardFolderWatcher(this);
         connect(m_watcher, &VCardFolderWatcher::changed, this, &VCardScanner::scheduleRescan);
@@ -115,9 +113,9 @@ void VCardScanner::startReading(Purpose purpose)
 {
     m_readingUnderWay = true;
     m_readingPurpose = purpose;
-    m_reading.setFuture(QtConcurrent::run(&m_readingThread, [folders = m_folders, known = m_index->signatures(), &cancelled = m_cancelled] {
+    m_reading.run([folders = m_folders, known = m_index->signatures(), &cancelled = m_cancelled] {
         return VCardReading::read(folders.list(), known, cancelled);
-    }));
+    });
 }
 
 void VCardScanner::finishReading()
@@ -126,11 +124,9 @@ void VCardScanner::finishReading()
         // Taken in already, by a caller that could not wait for the worker.
         return;
     }
-    m_reading.waitForFinished();
     m_readingUnderWay = false;
-    VCardReading reading = m_reading.result();
-    // The future keeps its result until the next one: it holds what the index now holds.
-    m_reading.setFuture(QFuture<VCardReading>());
+    // Not kept by the worker: it holds what the index now holds.
+    VCardReading reading = m_reading.takeResult();
     const VCardFolders::Listing listing = reading.listing;
     const VCardIndex::Changes changes = take(std::move(reading));
     if (m_readingPurpose == Purpose::FirstListing) {

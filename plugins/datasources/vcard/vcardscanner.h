@@ -1,6 +1,7 @@
 #ifndef VCARDSCANNER_H
 #define VCARDSCANNER_H
 
+#include "ownedworker.h"
 #include "vcardfolders.h"
 #include "vcardindex.h"
 #include "vcardreading.h"
@@ -9,10 +10,8 @@
 #include <LumoPeopleBackend/abstractcontact.h>
 
 #include <QElapsedTimer>
-#include <QFutureWatcher>
 #include <QHash>
 #include <QObject>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
@@ -83,8 +82,7 @@ private:
     QTimer m_rescanTimer;
     QElapsedTimer m_pendingSince;
     // The scanner's own worker: it ends with the scanner, not at some point of the exit.
-    QThreadPool m_readingThread;
-    QFutureWatcher<VCardReading> m_reading; ///< the reading on the worker thread, if any
+    OwnedWorker<VCardReading> m_reading; ///< the reading on the worker thread, if any
     Purpose m_readingPurpose = Purpose::FirstListing;
     std::atomic<bool> m_cancelled{false};
     QStringList m_watchedFolders;

@@ -1,15 +1,24 @@
 // The CardDAV source against a real server: discovery, syncs, the offline cache, edits and TLS.
 #include "carddavaccountsource.h"
+#include "carddavcache.h"
 #include "carddavcontactsmonitor.h"
+#include "carddavdatasource.h"
+#include "carddavdiscovery.h"
 #include "radicaleserver.h"
 
 #include <LumoPeopleBackend/abstracteditablecontact.h>
 
 #include <QDir>
+#include <QDirIterator>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -26,6 +35,36 @@ QByteArray card(const QByteArray &uid, const QByteArray &name)
 QString uri(const QString &path)
 {
     return QStringLiteral("carddav://") + AccountName + path;
+}
+
+// What each sync reported, "added/changed/removed error".
+using Reports = QStringList;
+
+QString report(int added, int changed, int removed, const QString &error)
+{
+    return QStringLiteral("%1/%2/%3 %4").arg(added).arg(changed).arg(removed).arg(error);
+}
+
+Reports reports(const QSignalSpy &synchronized)
+{
+    Reports result;
+    for (const QList<QVariant> &signal : synchronized) {
+        const auto changes = signal.at(0).value<CardDavAddressBook::Changes>();
+        result.append(report(changes.added, changes.changed, changes.removed, signal.at(1).toString()));
+    }
+    return result;
+}
+
+// The same from the data source's accountSynchronized(), of the one account.
+Reports accountReports(const QSignalSpy &synchronized)
+{
+    Reports result;
+    for (const QList<QVariant> &signal : synchronized) {
+        result.append(signal.at(0).toString() == AccountName
+                          ? report(signal.at(1).toInt(), signal.at(2).toInt(), signal.at(3).toInt(), signal.at(4).toString())
+                          : signal.at(0).toString());
+    }
+    return result;
 }
 
 QStringList names(const QMap<QString, Orvel::AbstractContact::Ptr> &contacts)
@@ -60,6 +99,12 @@ private Q_SLOTS:
 
     void firstSyncFindsEveryAddressBookFromTheBareHost();
     void serverChangesArriveWithTheNextSync();
+    void syncsAskedForDuringOneRunOnceAfterIt_data();
+    void syncsAskedForDuringOneRunOnceAfterIt();
+    void dataSourceFinishesWithTheSyncAskedFor();
+    void noCardIsWrittenOnceTheSourceIsGone();
+    void accountSyncLeavesOutTheSyncOfAnEdit_data();
+    void accountSyncLeavesOutTheSyncOfAnEdit();
     void startsOfflineFromTheCache();
     void wrongPasswordKeepsTheCache();
     void droppedSyncTokenFallsBackToAFullListing();
@@ -71,6 +116,10 @@ private:
     std::unique_ptr<CardDavAccountSource> source(const CardDavAccount &account);
     /** Synchronises @p source; the error it ended with. */
     QString synchronize(CardDavAccountSource *source);
+    /** The data source of one account of the server, its cache the empty one of the test mode; null when not made. */
+    std::unique_ptr<CardDavDataSource> dataSource() const;
+    /** The files in the data source's cache. */
+    static QStringList cacheFiles();
 
     std::unique_ptr<RadicaleServer> m_server;
     std::unique_ptr<QTemporaryDir> m_cache;
@@ -104,6 +153,7 @@ void CardDavSourceTest::cleanup()
 {
     m_server.reset();
     m_cache.reset();
+    QVERIFY(QDir(CardDavCache::root()).removeRecursively());
 }
 
 CardDavAccount CardDavSourceTest::account(const QUrl &url, const QString &password) const
@@ -130,6 +180,37 @@ QString CardDavSourceTest::synchronize(CardDavAccountSource *source)
         return QStringLiteral("no end of the sync");
     }
     return synchronized.constFirst().at(1).toString();
+}
+
+std::unique_ptr<CardDavDataSource> CardDavSourceTest::dataSource() const
+{
+    // An accounts folder of its own, read once by the source.
+    const QTemporaryDir accounts;
+    QFile file(accounts.filePath(AccountName + QStringLiteral(".conf")));
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
+        || !QDir(CardDavCache::root()).removeRecursively()) {
+        return nullptr;
+    }
+    file.write("[General]\nurl=" + m_server->url().toEncoded() + "\nuser=" + RadicaleServer::User.toUtf8()
+               + "\npassword=" + RadicaleServer::Password.toUtf8() + "\n");
+    file.close();
+    const QByteArray configured = qgetenv(CardDavAccount::FolderVariable.data());
+    qputenv(CardDavAccount::FolderVariable.data(), accounts.path().toUtf8());
+    auto source = std::make_unique<CardDavDataSource>(nullptr, QVariantList());
+    const bool loaded = source->accounts().size() == 1;
+    qputenv(CardDavAccount::FolderVariable.data(), configured);
+    return loaded ? std::move(source) : nullptr;
+}
+
+QStringList CardDavSourceTest::cacheFiles()
+{
+    QStringList files;
+    QDirIterator it(CardDavCache::root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files.append(it.next());
+    }
+    files.sort();
+    return files;
 }
 
 void CardDavSourceTest::firstSyncFindsEveryAddressBookFromTheBareHost()
@@ -178,6 +259,161 @@ void CardDavSourceTest::serverChangesArriveWithTheNextSync()
     // Nothing changed since: nothing announced.
     QCOMPARE(synchronize(accountSource.get()), QString());
     QCOMPARE(added.size() + changed.size() + removed.size(), 3);
+}
+
+void CardDavSourceTest::syncsAskedForDuringOneRunOnceAfterIt_data()
+{
+    QTest::addColumn<bool>("whileContactsArrive");
+    QTest::newRow("asked again at once") << false;
+    QTest::newRow("asked twice while contacts arrive") << true;
+}
+
+void CardDavSourceTest::syncsAskedForDuringOneRunOnceAfterIt()
+{
+    QFETCH(bool, whileContactsArrive);
+
+    auto accountSource = source(account(m_server->url()));
+    QSignalSpy synchronized(accountSource.get(), &CardDavAccountSource::synchronized);
+    // The server changes once the first sync has ended, before the one asked for during it.
+    connect(accountSource.get(), &CardDavAccountSource::synchronized, this, [this, &synchronized] {
+        if (synchronized.size() == 1) {
+            QVERIFY(m_server->putCard(QStringLiteral("/ann/home/h2.vcf"), card("h2", "Dora Home")));
+        }
+    });
+    int asked = 0;
+    connect(accountSource.get(), &CardDavAccountSource::contactAdded, this, [&] {
+        if (whileContactsArrive && asked < 2) {
+            ++asked;
+            accountSource->synchronize();
+        }
+    });
+    accountSource->synchronize();
+    if (!whileContactsArrive) {
+        accountSource->synchronize();
+    }
+    while (synchronized.size() < 2) {
+        QVERIFY(synchronized.wait(SyncTimeout));
+    }
+    // A sync asked for afterwards is one of its own: no third one was left over.
+    QCOMPARE(m_server->curl("DELETE", QStringLiteral("/ann/work/a2.vcf")), 200);
+    accountSource->synchronize();
+    while (synchronized.size() < 3) {
+        QVERIFY(synchronized.wait(SyncTimeout));
+    }
+    QCOMPARE(reports(synchronized), (Reports{report(3, 0, 0, QString()), report(1, 0, 0, QString()), report(0, 0, 1, QString())}));
+    QCOMPARE(names(accountSource->contacts()), (QStringList{QStringLiteral("Ann Work"), QStringLiteral("Carl Home"), QStringLiteral("Dora Home")}));
+}
+
+void CardDavSourceTest::dataSourceFinishesWithTheSyncAskedFor()
+{
+    const std::unique_ptr<CardDavDataSource> dataSource = this->dataSource();
+    QVERIFY(dataSource);
+    CardDavDataSource &source = *dataSource;
+    QSignalSpy synchronized(&source, &CardDavDataSource::accountSynchronized);
+    QSignalSpy finished(&source, &CardDavDataSource::synchronizationFinished);
+    connect(&source, &CardDavDataSource::accountSynchronized, this, [this, &synchronized] {
+        if (synchronized.size() == 1) {
+            QVERIFY(m_server->putCard(QStringLiteral("/ann/home/h2.vcf"), card("h2", "Dora Home")));
+        }
+    });
+    source.synchronize();
+    source.synchronize();
+    QVERIFY(finished.wait(SyncTimeout));
+    QCOMPARE(accountReports(synchronized), (Reports{report(3, 0, 0, QString()), report(1, 0, 0, QString())}));
+
+    QCOMPARE(m_server->curl("DELETE", QStringLiteral("/ann/work/a2.vcf")), 200);
+    source.synchronize();
+    QVERIFY(finished.wait(SyncTimeout));
+    QCOMPARE(finished.size(), 2);
+    QCOMPARE(accountReports(synchronized), (Reports{report(3, 0, 0, QString()), report(1, 0, 0, QString()), report(0, 0, 1, QString())}));
+}
+
+void CardDavSourceTest::noCardIsWrittenOnceTheSourceIsGone()
+{
+    // Batches enough to queue behind one another, written straight into the server's storage.
+    const QString work = m_server->storageFolder() + QStringLiteral("/collection-root/ann/work/");
+    for (int number = 0; number < 4 * CardDavAddressBook::BatchSize; ++number) {
+        QFile file(work + QStringLiteral("g%1.vcf").arg(number));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(card("g" + QByteArray::number(number), "Generated " + QByteArray::number(number)));
+    }
+    // Qt's global pool is kept busy: work queued there could not start before the source is gone.
+    QThreadPool *const global = QThreadPool::globalInstance();
+    const int busy = global->maxThreadCount();
+    QSemaphore started;
+    QSemaphore released;
+    for (int thread = 0; thread < busy; ++thread) {
+        global->start([&started, &released] {
+            started.release();
+            released.acquire();
+        });
+    }
+    const auto releaseGlobalPool = [global, busy, &released] {
+        released.release(busy);
+        global->waitForDone();
+    };
+    auto releaseOnFailure = qScopeGuard(releaseGlobalPool);
+    started.acquire(busy);
+
+    std::unique_ptr<CardDavDataSource> dataSource = this->dataSource();
+    QVERIFY(dataSource);
+    dataSource->synchronize();
+    auto *network = dataSource->findChild<QNetworkAccessManager *>();
+    QVERIFY(network);
+    // The work book's sync-collection answer, then its first multiget answer, whose cards
+    // are read and written on a worker.
+    int workAnswers = 0;
+    connect(network, &QNetworkAccessManager::finished, this, [&workAnswers](QNetworkReply *reply) {
+        workAnswers += reply->url().path() == QLatin1String("/ann/work/");
+    });
+    QSignalSpy answered(network, &QNetworkAccessManager::finished);
+    while (workAnswers < 2) {
+        QVERIFY(answered.wait(SyncTimeout));
+    }
+    dataSource.reset();
+    const QStringList left = cacheFiles();
+    releaseOnFailure.dismiss();
+    releaseGlobalPool();
+    QCOMPARE(cacheFiles(), left);
+}
+
+void CardDavSourceTest::accountSyncLeavesOutTheSyncOfAnEdit_data()
+{
+    QTest::addColumn<bool>("editSyncOutlastsDiscovery");
+    QTest::newRow("edit's sync ends while the books are found") << false;
+    QTest::newRow("edit's sync still runs when the books are synchronised") << true;
+}
+
+void CardDavSourceTest::accountSyncLeavesOutTheSyncOfAnEdit()
+{
+    QFETCH(bool, editSyncOutlastsDiscovery);
+
+    auto accountSource = source(account(m_server->url()));
+    QCOMPARE(synchronize(accountSource.get()), QString());
+    QSignalSpy synchronized(accountSource.get(), &CardDavAccountSource::synchronized);
+    // The edit's own sync is under way when the account is asked to sync, after a change
+    // on the server that only the account's sync can see.
+    bool asked = false;
+    connect(accountSource.get(), &CardDavAccountSource::contactChanged, this, [&] {
+        if (asked) {
+            return;
+        }
+        asked = true;
+        QVERIFY(m_server->putCard(QStringLiteral("/ann/home/h2.vcf"), card("h2", "Dora Home")));
+        accountSource->synchronize();
+        if (editSyncOutlastsDiscovery) {
+            QSignalSpy discovered(accountSource->findChild<CardDavDiscovery *>(), &CardDavDiscovery::finished);
+            QVERIFY(discovered.wait(SyncTimeout));
+        }
+    });
+    const Orvel::AbstractContact::Ptr carl = accountSource->contacts().value(uri(QStringLiteral("/ann/home/h1.vcf")));
+    auto *editable = dynamic_cast<Orvel::AbstractEditableContact *>(carl.data());
+    QVERIFY(editable);
+    QVERIFY(editable->setCustomProperty(Orvel::AbstractContact::NameProperty, QStringLiteral("Carl Edited")));
+    QVERIFY(synchronized.wait(SyncTimeout));
+    QCOMPARE(reports(synchronized), Reports{report(1, 0, 0, QString())});
+    QCOMPARE(names(accountSource->contacts()), (QStringList{QStringLiteral("Ann Work"), QStringLiteral("Bob Work"),
+                                                            QStringLiteral("Carl Edited"), QStringLiteral("Dora Home")}));
 }
 
 void CardDavSourceTest::startsOfflineFromTheCache()
