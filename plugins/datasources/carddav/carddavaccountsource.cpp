@@ -220,6 +220,11 @@ void CardDavAccountSource::finish(const QString &error)
         // The password or the certificates may have changed: the next sync reads them anew.
         m_client->deleteLater();
         m_client = nullptr;
+        // The books' own syncs on it end now: their answers go with it.
+        const QVector<CardDavAddressBook *> books = m_books;
+        for (CardDavAddressBook *book : books) {
+            book->setClient(nullptr);
+        }
     }
     m_running = false;
     m_ready = true;

@@ -109,7 +109,17 @@ void CardDavAddressBook::setLocation(const QUrl &url, const QString &displayName
 
 void CardDavAddressBook::setClient(CardDavClient *client)
 {
+    if (client == m_client) {
+        return;
+    }
+    // The account replaces a connection only once it gave up on it: the answers the
+    // sync under way waits for are lost with it.
     m_client = client;
+    if (m_running) {
+        cutOff();
+    } else if (m_again && m_client) {
+        synchronize();
+    }
 }
 
 QMap<QString, Orvel::AbstractContact::Ptr> CardDavAddressBook::contacts() const
@@ -128,6 +138,7 @@ void CardDavAddressBook::synchronize()
         return;
     }
     m_running = true;
+    m_again = false;
     m_changes = {};
     m_toFetch.clear();
     m_truncated = false;
@@ -155,20 +166,37 @@ void CardDavAddressBook::discard()
     m_discarded = true;
     m_toFetch.clear();
     m_answers.clear();
+    // The batch being written goes into the folder removed here.
+    m_reader.waitForFinished();
     m_cache.removeAll();
     for (const QString &href : hrefs) {
         Q_EMIT contactRemoved(uriOf(href));
     }
 }
 
-void CardDavAddressBook::requestChanges(const QString &token)
+bool CardDavAddressBook::sendForSync(const QByteArray &method, const QByteArray &body, const QByteArray &depth,
+                                     const CardDavClient::Callback &done)
 {
     if (!m_client) {
-        finish(NoConnection);
-        return;
+        return false;
     }
-    m_client->send(Report, m_state.url, CardDavXml::syncCollection(token), {{DepthHeader, "0"}},
-                   [this, token](const CardDavResponse &response) { changesArrived(response, token); });
+    // A connection given up on may still answer, after its sync was cut off, and a
+    // discarded book may be gone by then: such answers are dropped.
+    m_client->send(method, m_state.url, body, {{DepthHeader, depth}},
+                   [book = QPointer<CardDavAddressBook>(this), generation = m_generation, done](const CardDavResponse &response) {
+                       if (book && book->m_generation == generation) {
+                           done(response);
+                       }
+                   });
+    return true;
+}
+
+void CardDavAddressBook::requestChanges(const QString &token)
+{
+    if (!sendForSync(Report, CardDavXml::syncCollection(token), "0",
+                     [this, token](const CardDavResponse &response) { changesArrived(response, token); })) {
+        finish(NoConnection);
+    }
 }
 
 void CardDavAddressBook::changesArrived(const CardDavResponse &response, const QString &token)
@@ -228,8 +256,10 @@ void CardDavAddressBook::changesArrived(const CardDavResponse &response, const Q
 
 void CardDavAddressBook::requestEtags()
 {
-    m_client->send(Propfind, m_state.url, CardDavXml::etagPropfind(), {{DepthHeader, "1"}},
-                   [this](const CardDavResponse &response) { etagsArrived(response); });
+    if (!sendForSync(Propfind, CardDavXml::etagPropfind(), "1",
+                     [this](const CardDavResponse &response) { etagsArrived(response); })) {
+        finish(NoConnection);
+    }
 }
 
 void CardDavAddressBook::etagsArrived(const CardDavResponse &response)
@@ -266,15 +296,14 @@ void CardDavAddressBook::etagsArrived(const CardDavResponse &response)
 void CardDavAddressBook::proceed()
 {
     while (m_error.isEmpty() && m_inFlight < MaxInFlight && !m_toFetch.isEmpty()) {
-        if (!m_client) {
+        const QStringList batch = m_toFetch.mid(0, BatchSize);
+        if (!sendForSync(Report, CardDavXml::multiget(batch), "0",
+                         [this, batch](const CardDavResponse &response) { cardsArrived(response, batch); })) {
             m_error = NoConnection;
             break;
         }
-        const QStringList batch = m_toFetch.mid(0, BatchSize);
         m_toFetch.erase(m_toFetch.begin(), m_toFetch.begin() + batch.size());
         ++m_inFlight;
-        m_client->send(Report, m_state.url, CardDavXml::multiget(batch), {{DepthHeader, "0"}},
-                       [this, batch](const CardDavResponse &response) { cardsArrived(response, batch); });
     }
     if (m_error.isEmpty()) {
         readNext();
@@ -334,6 +363,12 @@ void CardDavAddressBook::cardsRead()
     if (m_discarded) {
         return;
     }
+    apply(batch);
+    proceed();
+}
+
+void CardDavAddressBook::apply(const CardDavCardBatch &batch)
+{
     if (!batch.valid) {
         m_error = failure(m_reading);
     } else {
@@ -345,7 +380,25 @@ void CardDavAddressBook::cardsRead()
         }
     }
     m_reading = {};
-    proceed();
+}
+
+void CardDavAddressBook::cutOff()
+{
+    // A new generation drops the answers still on their way. The batch being written is
+    // waited for and kept instead: its files are in the cache already, and taking its
+    // result here leaves nothing of this sync for the worker to tell a later one.
+    ++m_generation;
+    m_inFlight = 0;
+    m_answers.clear();
+    m_truncated = false;
+    if (m_readingAnswer) {
+        m_readingAnswer = false;
+        const CardDavCardBatch batch = m_reader.takeResult();
+        if (!m_discarded) {
+            apply(batch);
+        }
+    }
+    finish(NoConnection);
 }
 
 void CardDavAddressBook::install(const CardDavCardBatch::Card &card)
@@ -391,8 +444,8 @@ void CardDavAddressBook::finish(const QString &error)
     m_running = false;
     m_toFetch.clear();
     Q_EMIT synchronized(m_changes, error);
-    if (m_again) {
-        m_again = false;
+    // Without a connection the sync asked for waits for the next one.
+    if (m_again && m_client) {
         synchronize();
     }
 }

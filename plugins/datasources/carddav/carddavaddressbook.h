@@ -49,6 +49,11 @@ public:
     QUrl url() const;
     /** The book's URL and name as discovery found them. */
     void setLocation(const QUrl &url, const QString &displayName);
+    /**
+     * The connection of the book's requests; null when there is none. A sync under way
+     * when the connection goes away ends with an error; one asked for during it runs
+     * once a connection is set.
+     */
     void setClient(CardDavClient *client);
     QMap<QString, Orvel::AbstractContact::Ptr> contacts() const;
 
@@ -79,6 +84,9 @@ Q_SIGNALS:
     void synchronized(const CardDavAddressBook::Changes &changes, const QString &error);
 
 private:
+    /** Sends a request of the sync under way to the book; false without a connection. */
+    bool sendForSync(const QByteArray &method, const QByteArray &body, const QByteArray &depth,
+                     const CardDavClient::Callback &done);
     void requestChanges(const QString &token);
     void changesArrived(const CardDavResponse &response, const QString &token);
     void requestEtags();
@@ -88,6 +96,9 @@ private:
     void cardsArrived(const CardDavResponse &response, const QStringList &asked);
     void readNext();
     void cardsRead();
+    void apply(const CardDavCardBatch &batch);
+    /** Ends the sync under way, whose answers its lost connection no longer brings. */
+    void cutOff();
     void install(const CardDavCardBatch::Card &card);
     void remove(const QString &href);
     void finish(const QString &error);
@@ -107,6 +118,7 @@ private:
     // The sync under way.
     bool m_running = false;
     bool m_again = false;
+    int m_generation = 0; ///< counts the syncs cut off, whose answers are dropped
     bool m_noSyncReport = false;
     bool m_truncated = false;
     QString m_newToken;

@@ -12,11 +12,13 @@
 #include <QDirIterator>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QThreadPool>
 
@@ -105,6 +107,8 @@ private Q_SLOTS:
     void noCardIsWrittenOnceTheSourceIsGone();
     void accountSyncLeavesOutTheSyncOfAnEdit_data();
     void accountSyncLeavesOutTheSyncOfAnEdit();
+    void failedAccountSyncEndsTheSyncOfABook_data();
+    void failedAccountSyncEndsTheSyncOfABook();
     void startsOfflineFromTheCache();
     void wrongPasswordKeepsTheCache();
     void droppedSyncTokenFallsBackToAFullListing();
@@ -414,6 +418,89 @@ void CardDavSourceTest::accountSyncLeavesOutTheSyncOfAnEdit()
     QCOMPARE(reports(synchronized), Reports{report(1, 0, 0, QString())});
     QCOMPARE(names(accountSource->contacts()), (QStringList{QStringLiteral("Ann Work"), QStringLiteral("Bob Work"),
                                                             QStringLiteral("Carl Edited"), QStringLiteral("Dora Home")}));
+}
+
+void CardDavSourceTest::failedAccountSyncEndsTheSyncOfABook_data()
+{
+    QTest::addColumn<bool>("askedAgain");
+    QTest::addColumn<Reports>("bookReports");
+    QTest::addColumn<QString>("accountReport");
+    const QString noConnection = QStringLiteral("no connection");
+    // A sync asked for during the one cut off runs with the next connection and sees the change.
+    QTest::newRow("one sync of the book")
+        << false << Reports{report(0, 0, 0, noConnection), report(0, 1, 0, QString())} << report(0, 1, 0, QString());
+    QTest::newRow("a sync asked for during it")
+        << true << Reports{report(0, 0, 0, noConnection), report(0, 1, 0, QString()), report(0, 0, 0, QString())}
+        << report(0, 0, 0, QString());
+}
+
+void CardDavSourceTest::failedAccountSyncEndsTheSyncOfABook()
+{
+    QFETCH(bool, askedAgain);
+    QFETCH(Reports, bookReports);
+    QFETCH(QString, accountReport);
+
+    {
+        auto first = source(account(m_server->url()));
+        QCOMPARE(synchronize(first.get()), QString());
+    }
+    // The password command gives a wrong password first, then the right one.
+    QTemporaryFile password;
+    QVERIFY(password.open());
+    password.write("wrong\n");
+    password.flush();
+    CardDavAccount changing = account(m_server->url(), QString());
+    changing.passwordCommand = QStringList{QStringLiteral("cat"), password.fileName()};
+    auto accountSource = source(changing);
+    QVERIFY(accountSource->load());
+    CardDavAddressBook *work = nullptr;
+    for (CardDavAddressBook *book : accountSource->findChildren<CardDavAddressBook *>()) {
+        if (book->url().path() == QLatin1String("/ann/work/")) {
+            work = book;
+        }
+    }
+    QVERIFY(work);
+    QSignalSpy workSynchronized(work, &CardDavAddressBook::synchronized);
+
+    // The book starts a sync of its own (as after an edit) just before the refused
+    // password ends the account's sync, which drops the connection.
+    QSignalSpy synchronized(accountSource.get(), &CardDavAccountSource::synchronized);
+    bool started = false;
+    const auto startBookSync = [&](QNetworkReply *reply) {
+        if (started || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 401) {
+            return;
+        }
+        started = true;
+        work->synchronize();
+        if (askedAgain) {
+            work->synchronize();
+        }
+    };
+    accountSource->synchronize();
+    auto *passwordCommand = accountSource->findChild<QProcess *>();
+    QVERIFY(passwordCommand);
+    connect(passwordCommand, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this, [&] {
+        auto *network = accountSource->findChild<QNetworkAccessManager *>();
+        QVERIFY(network);
+        connect(network, &QNetworkAccessManager::finished, this, startBookSync);
+    });
+    QVERIFY(synchronized.wait(SyncTimeout));
+    QVERIFY(started);
+    QVERIFY(synchronized.constFirst().at(1).toString().contains(QLatin1String("user name or password")));
+    QCOMPARE(reports(workSynchronized), Reports{bookReports.constFirst()});
+    QVERIFY(!work->isSynchronizing());
+
+    // With the right password the next sync runs, and so does the one the book was asked for.
+    QVERIFY(password.resize(0));
+    QVERIFY(password.seek(0));
+    password.write(RadicaleServer::Password.toUtf8() + "\n");
+    password.flush();
+    QVERIFY(m_server->putCard(QStringLiteral("/ann/work/a1.vcf"), card("a1", "Ann Changed")));
+    QCOMPARE(synchronize(accountSource.get()), QString());
+    QCOMPARE(reports(synchronized).constLast(), accountReport);
+    QCOMPARE(reports(workSynchronized), bookReports);
+    QCOMPARE(names(accountSource->contacts()), (QStringList{QStringLiteral("Ann Changed"), QStringLiteral("Bob Work"),
+                                                            QStringLiteral("Carl Home")}));
 }
 
 void CardDavSourceTest::startsOfflineFromTheCache()
