@@ -5,6 +5,8 @@
 #include "scriptedhttpserver.h"
 
 #include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -71,6 +73,7 @@ private Q_SLOTS:
     void cardsOutsideTheAddressBookAreIgnored();
     void batchesAreCachedAsTheyArrive_data();
     void batchesAreCachedAsTheyArrive();
+    void answersOfADroppedConnectionAreLeftOut();
 };
 
 void CardDavClientTest::redirectKeepsCredentialsOnlyAtHome_data()
@@ -243,6 +246,57 @@ void CardDavClientTest::batchesAreCachedAsTheyArrive()
     CardDavAddressBook reloaded(QStringLiteral("test"), CardDavCache(cache.path()));
     QVERIFY(reloaded.load());
     QCOMPARE(reloaded.contacts().keys(), announced);
+}
+
+void CardDavClientTest::answersOfADroppedConnectionAreLeftOut()
+{
+    qRegisterMetaType<CardDavAddressBook::Changes>();
+    qRegisterMetaType<QNetworkReply *>();
+    // Listings wait until the test answers them; cards are answered at once.
+    QVector<QTcpSocket *> listings;
+    ScriptedHttpServer server([&listings](const ScriptedHttpServer::Request &request, QTcpSocket *socket) {
+        if (request.body.contains("sync-collection")) {
+            listings.append(socket);
+            return;
+        }
+        static const QRegularExpression href(QStringLiteral("/ann/work/([a-z0-9]+)\\.vcf"));
+        QList<QByteArray> cards;
+        for (auto match = href.globalMatch(QString::fromUtf8(request.body)); match.hasNext();) {
+            const QByteArray name = match.next().captured(1).toUtf8();
+            cards.append(cardResponse("/ann/work/" + name + ".vcf", name));
+        }
+        ScriptedHttpServer::answer(socket, 207, "Content-Type: application/xml\r\n", multiStatus(cards));
+    });
+    QVERIFY(server.listen());
+    const auto answerListing = [&listings](int index, const QByteArray &card) {
+        ScriptedHttpServer::answer(listings.at(index), 207, "Content-Type: application/xml\r\n",
+                                   multiStatus({cardResponse("/ann/work/" + card + ".vcf", card)}));
+    };
+    QTemporaryDir cache;
+    CardDavClient dropped(server.url(), QStringLiteral("ann"), QStringLiteral("secret"), {});
+    CardDavClient next(server.url(), QStringLiteral("ann"), QStringLiteral("secret"), {});
+    CardDavAddressBook book(QStringLiteral("test"), CardDavCache(cache.path()));
+    book.setLocation(server.url().resolved(QUrl(QStringLiteral("/ann/work/"))), QStringLiteral("Work"));
+    book.setClient(&dropped);
+    QSignalSpy synchronized(&book, &CardDavAddressBook::synchronized);
+    book.synchronize();
+    QTRY_COMPARE(listings.size(), 1);
+
+    // The connection is replaced while still alive: its late answer belongs to no sync.
+    book.setClient(&next);
+    QCOMPARE(synchronized.size(), 1);
+    QCOMPARE(synchronized.constFirst().at(1).toString(), QStringLiteral("no connection"));
+    book.synchronize();
+    QTRY_COMPARE(listings.size(), 2);
+    QSignalSpy lateAnswer(dropped.findChild<QNetworkAccessManager *>(), &QNetworkAccessManager::finished);
+    answerListing(0, "late");
+    QVERIFY(lateAnswer.wait(AnswerTimeout));
+    answerListing(1, "fresh");
+    QVERIFY(synchronized.wait(AnswerTimeout));
+    QCOMPARE(synchronized.size(), 2);
+    QCOMPARE(synchronized.constLast().at(1).toString(), QString());
+    QCOMPARE(book.contacts().keys(), QStringList{QStringLiteral("carddav://test/ann/work/fresh.vcf")});
+    QCOMPARE(server.requests().size(), 3);
 }
 
 QTEST_GUILESS_MAIN(CardDavClientTest)
