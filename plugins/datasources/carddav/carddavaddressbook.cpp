@@ -480,8 +480,7 @@ bool CardDavAddressBook::deleteContact(const QString &uri)
     }
     QUrl url = m_state.url;
     url.setPath(href, QUrl::StrictMode);
-    m_client->send(Delete, url, QByteArray(), {{IfMatch, m_state.cards.value(href).etag}},
-                   [this, uri](const CardDavResponse &response) { editAnswered(response, uri); });
+    sendEdit(Delete, url, QByteArray(), {{IfMatch, m_state.cards.value(href).etag}}, uri);
     return true;
 }
 
@@ -512,9 +511,19 @@ bool CardDavAddressBook::put(const QString &href, const QByteArray &text, const 
     }
     QUrl url = m_state.url;
     url.setPath(href, QUrl::StrictMode);
-    m_client->send(Put, url, text, {{ContentType, VCardType}, {condition, value}},
-                   [this, href](const CardDavResponse &response) { editAnswered(response, href); });
+    sendEdit(Put, url, text, {{ContentType, VCardType}, {condition, value}}, href);
     return true;
+}
+
+void CardDavAddressBook::sendEdit(const QByteArray &method, const QUrl &url, const QByteArray &body,
+                                  const CardDavClient::Headers &headers, const QString &what)
+{
+    // A book gone from the server is deleted at once: the answer may come after it.
+    m_client->send(method, url, body, headers, [book = QPointer<CardDavAddressBook>(this), what](const CardDavResponse &response) {
+        if (book) {
+            book->editAnswered(response, what);
+        }
+    });
 }
 
 void CardDavAddressBook::editAnswered(const CardDavResponse &response, const QString &what)

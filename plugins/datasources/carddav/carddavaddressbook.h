@@ -99,6 +99,9 @@ private:
     void apply(const CardDavCardBatch &batch);
     /** Ends the sync under way, whose answers its lost connection no longer brings. */
     void cutOff();
+    /** Sends an edit of @p what (a URI or href, for the messages) to the book. */
+    void sendEdit(const QByteArray &method, const QUrl &url, const QByteArray &body, const CardDavClient::Headers &headers,
+                  const QString &what);
     void install(const CardDavCardBatch::Card &card);
     void remove(const QString &href);
     void finish(const QString &error);

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void batchesAreCachedAsTheyArrive_data();
     void batchesAreCachedAsTheyArrive();
     void answersOfADroppedConnectionAreLeftOut();
+    void editAnsweredAfterItsBookIsGone();
 };
 
 void CardDavClientTest::redirectKeepsCredentialsOnlyAtHome_data()
@@ -296,6 +297,41 @@ void CardDavClientTest::answersOfADroppedConnectionAreLeftOut()
     QCOMPARE(synchronized.size(), 2);
     QCOMPARE(synchronized.constLast().at(1).toString(), QString());
     QCOMPARE(book.contacts().keys(), QStringList{QStringLiteral("carddav://test/ann/work/fresh.vcf")});
+    QCOMPARE(server.requests().size(), 3);
+}
+
+void CardDavClientTest::editAnsweredAfterItsBookIsGone()
+{
+    qRegisterMetaType<CardDavAddressBook::Changes>();
+    qRegisterMetaType<QNetworkReply *>();
+    // The listing and the cards are answered at once, edits when the test says so.
+    QVector<QTcpSocket *> edits;
+    ScriptedHttpServer server([&edits](const ScriptedHttpServer::Request &request, QTcpSocket *socket) {
+        if (request.method == "DELETE") {
+            edits.append(socket);
+            return;
+        }
+        ScriptedHttpServer::answer(socket, 207, "Content-Type: application/xml\r\n", multiStatus({cardResponse("/ann/work/a.vcf", "a")}));
+    });
+    QVERIFY(server.listen());
+    QTemporaryDir cache;
+    CardDavClient client(server.url(), QStringLiteral("ann"), QStringLiteral("secret"), {});
+    auto *const book = new CardDavAddressBook(QStringLiteral("test"), CardDavCache(cache.path()));
+    book->setLocation(server.url().resolved(QUrl(QStringLiteral("/ann/work/"))), QStringLiteral("Work"));
+    book->setClient(&client);
+    QSignalSpy synchronized(book, &CardDavAddressBook::synchronized);
+    book->synchronize();
+    QVERIFY(synchronized.wait(AnswerTimeout));
+    QVERIFY(book->deleteContact(QStringLiteral("carddav://test/ann/work/a.vcf")));
+    QTRY_COMPARE(edits.size(), 1);
+
+    // The book goes, as one gone from the server does, before the server answers the edit.
+    delete book;
+    QSignalSpy answered(client.findChild<QNetworkAccessManager *>(), &QNetworkAccessManager::finished);
+    ScriptedHttpServer::answer(edits.constFirst(), 204, QByteArray(), QByteArray());
+    QVERIFY(answered.wait(AnswerTimeout));
+    // The answer reached nobody: nothing more was asked of the server.
+    QCoreApplication::processEvents();
     QCOMPARE(server.requests().size(), 3);
 }
 
