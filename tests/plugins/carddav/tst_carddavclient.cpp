@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 namespace
 {
 constexpr int AnswerTimeout = 30 * 1000;
@@ -51,6 +53,15 @@ QByteArray multiStatus(const QList<QByteArray> &responses)
 {
     return "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\">"
         + responses.join() + "<D:sync-token>tok-1</D:sync-token></D:multistatus>";
+}
+
+/** The address book "/ann/work/" of @p server, cached in @p cache, asking through @p client. */
+std::unique_ptr<CardDavAddressBook> workBook(const ScriptedHttpServer &server, const QTemporaryDir &cache, CardDavClient *client)
+{
+    auto book = std::make_unique<CardDavAddressBook>(QStringLiteral("test"), CardDavCache(cache.path()));
+    book->setLocation(server.url().resolved(QUrl(QStringLiteral("/ann/work/"))), QStringLiteral("Work"));
+    book->setClient(client);
+    return book;
 }
 
 QByteArray cardResponse(const QByteArray &href, const QByteArray &uid)
@@ -169,19 +180,17 @@ void CardDavClientTest::cardsOutsideTheAddressBookAreIgnored()
     QVERIFY(server.listen());
     QTemporaryDir cache;
     CardDavClient client(server.url(), QStringLiteral("ann"), QStringLiteral("secret"), {});
-    CardDavAddressBook book(QStringLiteral("test"), CardDavCache(cache.path()));
-    book.setLocation(server.url().resolved(QUrl(QStringLiteral("/ann/work/"))), QStringLiteral("Work"));
-    book.setClient(&client);
+    const std::unique_ptr<CardDavAddressBook> book = workBook(server, cache, &client);
 
     const QRegularExpression outside(QStringLiteral("^Ignored the card .* that lies outside the address book"));
     for (int i = 0; i < 4; ++i) {
         QTest::ignoreMessage(QtWarningMsg, outside);
     }
-    QSignalSpy synchronized(&book, &CardDavAddressBook::synchronized);
-    book.synchronize();
+    QSignalSpy synchronized(book.get(), &CardDavAddressBook::synchronized);
+    book->synchronize();
     QVERIFY(synchronized.wait(AnswerTimeout));
     QCOMPARE(synchronized.constFirst().at(1).toString(), QString());
-    QCOMPARE(book.contacts().keys(), QStringList{QStringLiteral("carddav://test/ann/work/a1.vcf")});
+    QCOMPARE(book->contacts().keys(), QStringList{QStringLiteral("carddav://test/ann/work/a1.vcf")});
     QVERIFY(multiget.contains("/ann/work/a1.vcf"));
     QVERIFY(!multiget.contains("e1.vcf") && !multiget.contains("/home/"));
     QCOMPARE(QDir(cache.path()).entryList(QDir::Files), QStringList{QStringLiteral("a1.vcf")});
@@ -223,15 +232,13 @@ void CardDavClientTest::batchesAreCachedAsTheyArrive()
     QVERIFY(server.listen());
     QTemporaryDir cache;
     CardDavClient client(server.url(), QStringLiteral("ann"), QStringLiteral("secret"), {});
-    CardDavAddressBook book(QStringLiteral("test"), CardDavCache(cache.path()));
-    book.setLocation(server.url().resolved(QUrl(QStringLiteral("/ann/work/"))), QStringLiteral("Work"));
-    book.setClient(&client);
-    QSignalSpy added(&book, &CardDavAddressBook::contactAdded);
-    QSignalSpy synchronized(&book, &CardDavAddressBook::synchronized);
-    book.synchronize();
+    const std::unique_ptr<CardDavAddressBook> book = workBook(server, cache, &client);
+    QSignalSpy added(book.get(), &CardDavAddressBook::contactAdded);
+    QSignalSpy synchronized(book.get(), &CardDavAddressBook::synchronized);
+    book->synchronize();
     QVERIFY(synchronized.wait(AnswerTimeout));
     const QString error = synchronized.constFirst().at(1).toString();
-    const QStringList announced = book.contacts().keys();
+    const QStringList announced = book->contacts().keys();
     QCOMPARE(added.size(), announced.size());
     // Every batch is asked for: each goes out before the answer to the one before it is read.
     QCOMPARE(multigets, 3);
@@ -276,18 +283,16 @@ void CardDavClientTest::answersOfADroppedConnectionAreLeftOut()
     QTemporaryDir cache;
     CardDavClient dropped(server.url(), QStringLiteral("ann"), QStringLiteral("secret"), {});
     CardDavClient next(server.url(), QStringLiteral("ann"), QStringLiteral("secret"), {});
-    CardDavAddressBook book(QStringLiteral("test"), CardDavCache(cache.path()));
-    book.setLocation(server.url().resolved(QUrl(QStringLiteral("/ann/work/"))), QStringLiteral("Work"));
-    book.setClient(&dropped);
-    QSignalSpy synchronized(&book, &CardDavAddressBook::synchronized);
-    book.synchronize();
+    const std::unique_ptr<CardDavAddressBook> book = workBook(server, cache, &dropped);
+    QSignalSpy synchronized(book.get(), &CardDavAddressBook::synchronized);
+    book->synchronize();
     QTRY_COMPARE(listings.size(), 1);
 
     // The connection is replaced while still alive: its late answer belongs to no sync.
-    book.setClient(&next);
+    book->setClient(&next);
     QCOMPARE(synchronized.size(), 1);
     QCOMPARE(synchronized.constFirst().at(1).toString(), QStringLiteral("no connection"));
-    book.synchronize();
+    book->synchronize();
     QTRY_COMPARE(listings.size(), 2);
     QSignalSpy lateAnswer(dropped.findChild<QNetworkAccessManager *>(), &QNetworkAccessManager::finished);
     answerListing(0, "late");
@@ -296,7 +301,7 @@ void CardDavClientTest::answersOfADroppedConnectionAreLeftOut()
     QVERIFY(synchronized.wait(AnswerTimeout));
     QCOMPARE(synchronized.size(), 2);
     QCOMPARE(synchronized.constLast().at(1).toString(), QString());
-    QCOMPARE(book.contacts().keys(), QStringList{QStringLiteral("carddav://test/ann/work/fresh.vcf")});
+    QCOMPARE(book->contacts().keys(), QStringList{QStringLiteral("carddav://test/ann/work/fresh.vcf")});
     QCOMPARE(server.requests().size(), 3);
 }
 
@@ -316,17 +321,15 @@ void CardDavClientTest::editAnsweredAfterItsBookIsGone()
     QVERIFY(server.listen());
     QTemporaryDir cache;
     CardDavClient client(server.url(), QStringLiteral("ann"), QStringLiteral("secret"), {});
-    auto *const book = new CardDavAddressBook(QStringLiteral("test"), CardDavCache(cache.path()));
-    book->setLocation(server.url().resolved(QUrl(QStringLiteral("/ann/work/"))), QStringLiteral("Work"));
-    book->setClient(&client);
-    QSignalSpy synchronized(book, &CardDavAddressBook::synchronized);
+    std::unique_ptr<CardDavAddressBook> book = workBook(server, cache, &client);
+    QSignalSpy synchronized(book.get(), &CardDavAddressBook::synchronized);
     book->synchronize();
     QVERIFY(synchronized.wait(AnswerTimeout));
     QVERIFY(book->deleteContact(QStringLiteral("carddav://test/ann/work/a.vcf")));
     QTRY_COMPARE(edits.size(), 1);
 
     // The book goes, as one gone from the server does, before the server answers the edit.
-    delete book;
+    book.reset();
     QSignalSpy answered(client.findChild<QNetworkAccessManager *>(), &QNetworkAccessManager::finished);
     ScriptedHttpServer::answer(edits.constFirst(), 204, QByteArray(), QByteArray());
     QVERIFY(answered.wait(AnswerTimeout));
