@@ -34,7 +34,6 @@ public:
 
     /** The extended rule over every row, with the pairs declared distinct. */
     std::unique_ptr<ExtendedMatcher> extendedMatcher() const;
-    void appendExtended(const QPersistentModelIndex &row, int other, const ExtendedMatcher::Candidate &candidate);
 
     // Guarded: the model may go away between start() and the search.
     const QPointer<PersonsModel> model;
@@ -70,11 +69,6 @@ std::unique_ptr<ExtendedMatcher> DuplicatesFinderPrivate::extendedMatcher() cons
     }
     matcher->indexRows(distinct);
     return matcher;
-}
-
-void DuplicatesFinderPrivate::appendExtended(const QPersistentModelIndex &row, int other, const ExtendedMatcher::Candidate &candidate)
-{
-    results.append(Match(candidate.reasons, row, QPersistentModelIndex(model->index(other, 0)), candidate.confidence));
 }
 
 DuplicatesFinder::DuplicatesFinder(PersonsModel *model, QObject *parent)
@@ -174,7 +168,7 @@ void DuplicatesFinder::doSpecificSearch()
     if (d->mode == ExtendedMode) {
         const std::unique_ptr<ExtendedMatcher> matcher = d->extendedMatcher();
         for (const ExtendedMatcher::Candidate &candidate : matcher->matchesOf(personIndex.row())) {
-            d->appendExtended(personRow, candidate.row, candidate);
+            d->results.append(Match(candidate.reasons, personRow, QPersistentModelIndex(d->model->index(candidate.row, 0)), candidate.confidence));
         }
         emitResult();
         return;
