@@ -247,7 +247,27 @@ void ContactActionsTest::opensTheUrlOfTheAddress_data()
     call("bracketed 0 of a national number", QStringLiteral("(0)30 1234567"), "tel:0301234567");
     call("plus after the start", QStringLiteral("030+1234567"), "tel:0301234567");
     call("letters of the keypad", QStringLiteral("1-800-FLOWERS"), "tel:18003569377");
-    call("small letters", QStringLiteral("+1 800 flowers"), "tel:+18003569377");
+    call("small letters", QStringLiteral("1-800-flowers"), "tel:18003569377");
+    call("vanity number of two words", QStringLiteral("1-800-GO-FEDEX"), "tel:18004633339");
+    call("letters joined to digits", QStringLiteral("+1 800 4MY-HOME"), "tel:+18004694663");
+    call("vanity number with dots", QStringLiteral("800.FLOWERS"), "tel:8003569377");
+    call("comment in brackets", QStringLiteral("+1 555 0100 (office)"), "tel:+15550100");
+    call("comment in square brackets", QStringLiteral("0171 2345678 [Mobil]"), "tel:01712345678");
+    call("unclosed comment", QStringLiteral("0171 2345678 (mobile"), "tel:01712345678");
+    call("word after the number", QStringLiteral("+1 555 0100 office"), "tel:+15550100");
+    call("capitalised word after the number", QStringLiteral("030 1234567 Home"), "tel:0301234567");
+    call("letters after a comment", QStringLiteral("555-0100 (home) FAX"), "tel:5550100");
+    call("number after a word", QStringLiteral("555-0100 or 555-0101"), "tel:5550100");
+    call("label before the number", QStringLiteral("Mobile: +49 171 2345678"), "tel:+491712345678");
+    call("extension after ext.", QStringLiteral("555-1234 ext. 5"), "tel:5551234,5");
+    call("extension after ext", QStringLiteral("555-1234 ext 5"), "tel:5551234,5");
+    call("extension after Ext:", QStringLiteral("+1 212 555 0100 Ext: 12"), "tel:+12125550100,12");
+    call("extension after extension", QStringLiteral("+1 212 555 0100 extension 12"), "tel:+12125550100,12");
+    call("extension after x", QStringLiteral("555-1234 x5"), "tel:5551234,5");
+    call("extension after a joined x", QStringLiteral("555-1234x5"), "tel:5551234,5");
+    call("extension after a comment", QStringLiteral("+1 555 0100 (office) ext. 5"), "tel:+15550100,5");
+    call("x without an extension", QStringLiteral("555-1234 x"), "tel:5551234");
+    call("trunk prefix with blanks", QStringLiteral("+44 (0) 20 7946 0958"), "tel:+442079460958");
     call("keypad symbols", QStringLiteral("*31#030 1234567"), "tel:*31%230301234567");
     call("pause and wait", QStringLiteral("030 1234567,,12;34"), "tel:0301234567,,12;34");
     call("pause before any digit", QStringLiteral(",;030"), "tel:030");
@@ -257,6 +277,13 @@ void ContactActionsTest::opensTheUrlOfTheAddress_data()
     // vCard 4 gives numbers as tel: URIs, which may carry parameters.
     call("extension of a tel: URI", QStringLiteral("+1-201-555-0123;ext=456"), "tel:+12015550123,456");
     call("other parameters of a tel: URI", QStringLiteral("+1-201-555-0123;isub=7;phone-context=example.com"), "tel:+12015550123");
+    call("tel: URI", QStringLiteral("tel:+1-555-0100"), "tel:+15550100");
+    call("tel: URI in capitals", QStringLiteral("TEL:+1 555 0100 (office)"), "tel:+15550100");
+    call("tel: URI with an extension", QStringLiteral("tel:+1-201-555-0123;ext=456"), "tel:+12015550123,456");
+    call("percent-encoded tel: URI", QStringLiteral("tel:+44%20(0)20%207946%200958"), "tel:+442079460958");
+    call("word only", QStringLiteral("office"), QByteArray());
+    call("placeholder", QStringLiteral("BusinessPhone"), QByteArray());
+    call("empty", QString(), QByteArray());
     call("no digit", QStringLiteral("n/a"), QByteArray());
     call("only symbols", QStringLiteral("+ (*#)"), QByteArray());
 
