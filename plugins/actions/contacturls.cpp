@@ -11,6 +11,13 @@ const QString MailScheme = QStringLiteral("mailto");
 const QString CallScheme = QStringLiteral("tel");
 const QString CallUriPrefix = CallScheme + QLatin1Char(':');
 
+// The schemes of chat addresses, in alphabetical order. An address of any other scheme
+// could start some other program (a shell, a script, a file share) with what a card says.
+const QString ChatSchemes[] = {QStringLiteral("aim"),  QStringLiteral("gg"),    QStringLiteral("icq"),  QStringLiteral("im"),
+                               QStringLiteral("irc"),  QStringLiteral("ircs"),  QStringLiteral("matrix"), QStringLiteral("msnim"),
+                               QStringLiteral("sip"),  QStringLiteral("sips"),  QStringLiteral("skype"), QStringLiteral("tg"),
+                               QStringLiteral("xmpp"), QStringLiteral("ymsgr")};
+
 // The characters that a mailto: address holds as they are; all else is percent-encoded.
 // Not ",", which would start a second recipient.
 const QByteArray MailAddressCharacters = QByteArrayLiteral("!$'()*+;:@");
@@ -241,8 +248,13 @@ QUrl ContactUrls::callUrl(const QString &number)
 QUrl ContactUrls::chatUrl(const QString &uri)
 {
     const QUrl url(uri, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || url.isLocalFile()) {
+    if (!url.isValid() || !isChatScheme(url.scheme())) {
         return QUrl();
     }
     return url;
+}
+
+bool ContactUrls::isChatScheme(const QString &scheme)
+{
+    return std::binary_search(std::cbegin(ChatSchemes), std::cend(ChatSchemes), scheme);
 }

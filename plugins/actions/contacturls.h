@@ -31,9 +31,15 @@ public:
     static QUrl callUrl(const QString &number);
     /**
      * @p uri as the URL of a chat address ("xmpp:ann@example.org"); invalid unless @p uri is
-     * a valid URI with a scheme, and never one of a local file.
+     * a valid URI of a chat scheme (isChatScheme()).
      */
     static QUrl chatUrl(const QString &uri);
+    /**
+     * Whether @p scheme, in lower case, is one of chat addresses: "xmpp", "sip", "sips",
+     * "irc", "ircs", "matrix", "im" and those of common messengers ("aim", "gg", "icq",
+     * "msnim", "skype", "tg", "ymsgr").
+     */
+    static bool isChatScheme(const QString &scheme);
 };
 
 #endif

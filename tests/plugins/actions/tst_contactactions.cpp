@@ -26,8 +26,9 @@ namespace
 const QString ChatAddressesProperty = QStringLiteral("all-impp");
 const QString IconTheme = QStringLiteral("lumotest");
 // Every scheme the actions of this test open; nothing reaches the desktop's handlers.
-const QStringList CaughtSchemes{QStringLiteral("mailto"), QStringLiteral("tel"), QStringLiteral("xmpp"),
-                                QStringLiteral("sip"), QStringLiteral("file")};
+const QStringList CaughtSchemes{QStringLiteral("mailto"), QStringLiteral("tel"),  QStringLiteral("xmpp"),   QStringLiteral("sip"),
+                                QStringLiteral("sips"),   QStringLiteral("irc"),  QStringLiteral("ircs"),   QStringLiteral("matrix"),
+                                QStringLiteral("skype"),  QStringLiteral("file")};
 
 /** Messages in @p language from now on; an empty one gives the untranslated texts. */
 void setLanguage(const QByteArray &language)
@@ -212,10 +213,11 @@ void ContactActionsTest::opensTheUrlOfTheAddress_data()
     QTest::addColumn<int>("type");
     // The URL as it is handed over, percent-encoded; empty when there is no action.
     QTest::addColumn<QByteArray>("url");
+    QTest::addColumn<QStringList>("warnings");
 
     const QString email = AbstractContact::AllEmailsProperty;
     const auto mail = [email](const char *name, const QString &address, const QByteArray &url) {
-        QTest::newRow(name) << email << address << int(SendEmailAction) << url;
+        QTest::newRow(name) << email << address << int(SendEmailAction) << url << QStringList();
     };
     mail("plain", QStringLiteral("ann@example.org"), "mailto:ann@example.org");
     mail("sub-address", QStringLiteral("ann+news@example.org"), "mailto:ann+news@example.org");
@@ -234,7 +236,7 @@ void ContactActionsTest::opensTheUrlOfTheAddress_data()
 
     const QString phone = AbstractContact::AllPhoneNumbersProperty;
     const auto call = [phone](const char *name, const QString &number, const QByteArray &url) {
-        QTest::newRow(name) << phone << number << int(AudioCallAction) << url;
+        QTest::newRow(name) << phone << number << int(AudioCallAction) << url << QStringList();
     };
     call("digits", QStringLiteral("0301234567"), "tel:0301234567");
     call("spaces", QStringLiteral("030 123 45 67"), "tel:0301234567");
@@ -288,7 +290,12 @@ void ContactActionsTest::opensTheUrlOfTheAddress_data()
     call("only symbols", QStringLiteral("+ (*#)"), QByteArray());
 
     const auto chat = [](const char *name, const QString &uri, const QByteArray &url) {
-        QTest::newRow(name) << ChatAddressesProperty << uri << int(TextChatAction) << url;
+        QTest::newRow(name) << ChatAddressesProperty << uri << int(TextChatAction) << url << QStringList();
+    };
+    // An address of another scheme could start any program with what a card says.
+    const auto refused = [](const char *name, const QString &uri, const char *scheme) {
+        QTest::newRow(name) << ChatAddressesProperty << uri << int(TextChatAction) << QByteArray()
+                            << QStringList{QStringLiteral("No chat action for an address of the non-chat scheme \"%1\"").arg(QLatin1String(scheme))};
     };
     chat("xmpp", QStringLiteral("xmpp:ann@example.org"), "xmpp:ann@example.org");
     chat("sip with a parameter", QStringLiteral("sip:ann@example.org;transport=tcp"), "sip:ann@example.org;transport=tcp");
@@ -297,7 +304,21 @@ void ContactActionsTest::opensTheUrlOfTheAddress_data()
     chat("no scheme", QStringLiteral("ann@example.org"), QByteArray());
     chat("space", QStringLiteral("xmpp:ann smith@example.org"), QByteArray());
     chat("line break", QStringLiteral("xmpp:ann@example.org\nBcc: eve@example.org"), QByteArray());
-    chat("local file", QStringLiteral("file:///etc/passwd"), QByteArray());
+    chat("sips", QStringLiteral("sips:ann@example.org"), "sips:ann@example.org");
+    chat("irc", QStringLiteral("irc://irc.example.org/ann,isnick"), "irc://irc.example.org/ann,isnick");
+    chat("ircs", QStringLiteral("ircs://irc.example.org:6697/ann,isnick"), "ircs://irc.example.org:6697/ann,isnick");
+    chat("matrix", QStringLiteral("matrix:u/ann:example.org"), "matrix:u/ann:example.org");
+    chat("messenger", QStringLiteral("skype:ann.smith"), "skype:ann.smith");
+    chat("scheme in capitals", QStringLiteral("XMPP:ann@example.org"), "xmpp:ann@example.org");
+    refused("script", QStringLiteral("javascript:alert(1)"), "javascript");
+    refused("file share", QStringLiteral("smb://eve.example/share/run.exe"), "smb");
+    refused("web page", QStringLiteral("http://eve.example/"), "http");
+    refused("secure web page", QStringLiteral("https://eve.example/"), "https");
+    refused("shell option as user", QStringLiteral("ssh://-oProxyCommand=touch%20owned@eve.example/"), "ssh");
+    refused("shell option as host", QStringLiteral("ssh://-oProxyCommand=touch%20owned/ann"), "ssh");
+    refused("unknown scheme", QStringLiteral("x-unknown:ann"), "x-unknown");
+    refused("phone number", QStringLiteral("tel:+1-555-0100"), "tel");
+    refused("local file", QStringLiteral("file:///etc/passwd"), "file");
     chat("blank", QString(), QByteArray());
 }
 
@@ -307,9 +328,12 @@ void ContactActionsTest::opensTheUrlOfTheAddress()
     QFETCH(QString, address);
     QFETCH(int, type);
     QFETCH(QByteArray, url);
+    QFETCH(QStringList, warnings);
 
     QObject parent;
+    const TestMessageLog log("lumo.people.actions");
     const QList<QAction *> actions = probeActions({{key, QStringList{address}}}, &parent);
+    QCOMPARE(log.warnings(), warnings);
     if (url.isEmpty()) {
         QVERIFY(actions.isEmpty());
         return;
