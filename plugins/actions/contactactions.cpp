@@ -43,6 +43,20 @@ void openUrl(const QUrl &url)
     }
 }
 
+/** The URL of the chat address @p uri; an address of any other scheme is refused, and logged. */
+QUrl chatUrl(const QString &uri)
+{
+    const QUrl url = ContactUrls::chatUrl(uri);
+    if (!url.isValid()) {
+        // Even a URI that is not valid states its scheme.
+        const QString scheme = QUrl(uri).scheme();
+        if (!scheme.isEmpty() && !ContactUrls::isChatScheme(scheme)) {
+            qCWarning(LUMO_PEOPLE_ACTIONS) << "No chat action for an address of the non-chat scheme" << scheme;
+        }
+    }
+    return url;
+}
+
 /** Appends to @p actions one action of @p kind for each address of @p addresses that has a URL. */
 void appendActions(const ActionKind &kind, const QStringList &addresses, QObject *parent, QList<QAction *> *actions)
 {
@@ -85,7 +99,7 @@ QList<QAction *> ContactActions::actionsForPerson(const PersonData &data, QObjec
                       << data.contactCustomProperty(AbstractContact::PhoneNumberProperty).toString(),
                   parent, &actions);
     appendActions({Orvel::TextChatAction, ChatIconName, vi18ndc(TranslationDomain, "@action %1 is a chat address", "Chat with %1"),
-                   ContactUrls::chatUrl},
+                   chatUrl},
                   data.contactCustomProperty(ChatAddressesProperty).toStringList(), parent, &actions);
     return actions;
 }

@@ -8,9 +8,10 @@
 /**
  * Offers a "Send E-mail" action for each e-mail address of a person ("all-email",
  * "email"), a "Call" action for each phone number ("all-phoneNumber", "phoneNumber") and
- * a "Chat" action for each chat address URI ("all-impp"). An address that two contacts of
- * the person share, even written in another case, gives one action. Each action opens its
- * URL with QDesktopServices and keeps nothing of the person.
+ * a "Chat" action for each chat address URI ("all-impp") of a chat scheme; a URI of any
+ * other scheme gets a warning instead. An address that two contacts of the person share,
+ * even written in another case, gives one action. Each action opens its URL with
+ * QDesktopServices and keeps nothing of the person.
  */
 class ContactActions : public Orvel::AbstractPersonAction
 {

@@ -18,19 +18,28 @@ public:
     static QUrl mailUrl(const QString &address);
     /**
      * The "tel:" URL dialling @p number: its digits, a leading "+", the keypad symbols "*"
-     * and "#", and the pause "," and wait ";" after the first digit. Letters become the
-     * digits of their keypad keys (1-800-FLOWERS), other digit forms (Arabic-Indic,
-     * full-width) the ASCII digits, and the trunk prefix "(0)" of an international number
-     * is left out. Of the parameters of a number written as a tel: URI (";ext=456"), an
-     * extension is dialled after a pause and the others are dropped. Invalid when
+     * and "#", and the pause "," and wait ";" after the first digit. Other digit forms
+     * (Arabic-Indic, full-width) become the ASCII digits, and the trunk prefix "(0)" of an
+     * international number is left out. Letters are digits only in a vanity number, where
+     * they stand in its groups, joined to its digits by nothing, "-" or "." (1-800-FLOWERS);
+     * letters before the number are a label, a word after it ("office") ends it, and text in
+     * brackets that holds a letter ("(office)") is a comment. An extension, written
+     * "ext. 5", "ext 5", "x5" or as the ";ext=5" of a tel: URI ("tel:+1-201-555-0123;ext=5"),
+     * is dialled after a pause; other tel: URI parameters are dropped. Invalid when
      * @p number holds no digit.
      */
     static QUrl callUrl(const QString &number);
     /**
      * @p uri as the URL of a chat address ("xmpp:ann@example.org"); invalid unless @p uri is
-     * a valid URI with a scheme, and never one of a local file.
+     * a valid URI of a chat scheme (isChatScheme()).
      */
     static QUrl chatUrl(const QString &uri);
+    /**
+     * Whether @p scheme, in lower case, is one of chat addresses: "xmpp", "sip", "sips",
+     * "irc", "ircs", "matrix", "im" and those of common messengers ("aim", "gg", "icq",
+     * "msnim", "skype", "tg", "ymsgr").
+     */
+    static bool isChatScheme(const QString &scheme);
 };
 
 #endif

@@ -967,6 +967,11 @@ void LumoPeopleToolTest::textOutputStaysOnOneLine_data()
                          << "Tab\\tName" << 9;
     QTest::newRow("backslash") << QByteArray("Back\\\\Slash") << "Back\\Slash"
                                << "Back\\\\Slash" << 11;
+    QTest::newRow("right-to-left override") << QByteArray("Eve\xe2\x80\xaegpj.exe") << "Eve\u202egpj.exe"
+                                            << "Eve\\u202egpj.exe" << 16;
+    QTest::newRow("isolates and marks") << QByteArray("\xe2\x81\xa7" "Ann\xe2\x81\xa9 \xe2\x80\x8e\xe2\x80\x8f\xd8\x9c")
+                                        << "\u2067Ann\u2069 \u200e\u200f\u061c"
+                                        << "\\u2067Ann\\u2069 \\u200e\\u200f\\u061c" << 34;
     QTest::newRow("wide characters") << QByteArray("王小明") << "王小明"
                                      << "王小明" << 6;
     QTest::newRow("fullwidth letters") << QByteArray("ＡＢＣ Corp") << "ＡＢＣ Corp"
@@ -1010,6 +1015,14 @@ void LumoPeopleToolTest::textOutputStaysOnOneLine()
     QCOMPARE(show.exitCode, 0);
     QVERIFY2(show.out.contains(QLatin1String("\nName:      ") + shown + QLatin1Char('\n')), qPrintable(show.out));
     QCOMPARE(show.out.count(QLatin1Char('\n')), 6);
+
+    // A twin of the card makes one pair of duplicates, on one line.
+    QVERIFY(writeFile(folder + QLatin1String("/twin.vcf"), "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:" + cardName + "\r\nEND:VCARD\r\n"));
+    const ToolRun duplicates = run({QStringLiteral("duplicates")});
+    QCOMPARE(duplicates.exitCode, 0);
+    const QStringList pairs = duplicates.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(pairs.size(), 1);
+    QVERIFY2(pairs.first().startsWith(shown + QLatin1String(": ")) && pairs.first().endsWith(QLatin1String("  (name)")), qPrintable(duplicates.out));
 }
 
 void LumoPeopleToolTest::databaseOptionKeepsDefaultDatabaseUntouched()
@@ -1042,7 +1055,7 @@ void LumoPeopleToolTest::jsonIsLaidOutAsQtLaysItOut()
     // Values that JSON escapes or encodes in several bytes, a person of two contacts and
     // three persons of one name.
     const QList<QPair<QString, QByteArray>> cards{
-        {"escapes", "FN:Say \"hi\" \\\\ back\r\nEMAIL:tab\tand\x1b" "control@example.org\r\nCATEGORIES:Friends,Family"},
+        {"escapes", "FN:Say \"hi\" \\\\ back \xe2\x80\xae\r\nEMAIL:tab\tand\x1b" "control@example.org\r\nCATEGORIES:Friends,Family"},
         {"wide", "FN:\xe7\x8e\x8b\xe5\xb0\x8f\xe6\x98\x8e\r\nTEL:+1 555 0199"},
         {"emoji", "FN:\xf0\x9f\x99\x82 Smile\r\nEMAIL:smile@example.org"},
         {"ada-3", "FN:Ada Quill"},

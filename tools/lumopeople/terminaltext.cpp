@@ -36,6 +36,10 @@ const Range s_wide[] = {
 constexpr Range s_conjoiningJamo = {0x1160, 0x11FF};
 constexpr uint s_softHyphen = 0x00AD;
 
+// The bidirectional controls: marks, embeddings, overrides and isolates. Raw, they make a
+// terminal show the rest of the line, IDs included, in another order than it is written.
+const Range s_bidiControls[] = {{0x061C, 0x061C}, {0x200E, 0x200F}, {0x202A, 0x202E}, {0x2066, 0x2069}};
+
 bool isWide(uint codePoint)
 {
     const auto after = std::upper_bound(std::begin(s_wide), std::end(s_wide), codePoint, [](uint value, const Range &range) {
@@ -62,10 +66,18 @@ int codePointWidth(uint codePoint)
     return isWide(codePoint) ? 2 : 1;
 }
 
+bool isBidiControl(QChar c)
+{
+    return std::any_of(std::begin(s_bidiControls), std::end(s_bidiControls), [c](const Range &range) {
+        return c.unicode() >= range.first && c.unicode() <= range.last;
+    });
+}
+
 bool needsEscape(QChar c)
 {
     const QChar::Category category = c.category();
-    return category == QChar::Other_Control || category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
+    return category == QChar::Other_Control || category == QChar::Separator_Line || category == QChar::Separator_Paragraph
+        || isBidiControl(c);
 }
 }
 

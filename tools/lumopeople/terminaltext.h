@@ -7,9 +7,9 @@
 namespace TerminalText
 {
 /**
- * @p text with backslashes, line breaks, tabs and other control characters written as
- * escapes ("\\", "\n", "\t", "\x1b", "\u2028"), so that a value cannot break a line or
- * steer the terminal.
+ * @p text with backslashes, line breaks, tabs, other control characters and the
+ * bidirectional controls written as escapes ("\\", "\n", "\t", "\x1b", "\u2028",
+ * "\u202e"), so that a value cannot break a line, reorder it or steer the terminal.
  */
 QString escaped(const QString &text);
 

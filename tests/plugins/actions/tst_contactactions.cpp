@@ -26,8 +26,9 @@ namespace
 const QString ChatAddressesProperty = QStringLiteral("all-impp");
 const QString IconTheme = QStringLiteral("lumotest");
 // Every scheme the actions of this test open; nothing reaches the desktop's handlers.
-const QStringList CaughtSchemes{QStringLiteral("mailto"), QStringLiteral("tel"), QStringLiteral("xmpp"),
-                                QStringLiteral("sip"), QStringLiteral("file")};
+const QStringList CaughtSchemes{QStringLiteral("mailto"), QStringLiteral("tel"),  QStringLiteral("xmpp"),   QStringLiteral("sip"),
+                                QStringLiteral("sips"),   QStringLiteral("irc"),  QStringLiteral("ircs"),   QStringLiteral("matrix"),
+                                QStringLiteral("skype"),  QStringLiteral("file")};
 
 /** Messages in @p language from now on; an empty one gives the untranslated texts. */
 void setLanguage(const QByteArray &language)
@@ -212,10 +213,11 @@ void ContactActionsTest::opensTheUrlOfTheAddress_data()
     QTest::addColumn<int>("type");
     // The URL as it is handed over, percent-encoded; empty when there is no action.
     QTest::addColumn<QByteArray>("url");
+    QTest::addColumn<QStringList>("warnings");
 
     const QString email = AbstractContact::AllEmailsProperty;
     const auto mail = [email](const char *name, const QString &address, const QByteArray &url) {
-        QTest::newRow(name) << email << address << int(SendEmailAction) << url;
+        QTest::newRow(name) << email << address << int(SendEmailAction) << url << QStringList();
     };
     mail("plain", QStringLiteral("ann@example.org"), "mailto:ann@example.org");
     mail("sub-address", QStringLiteral("ann+news@example.org"), "mailto:ann+news@example.org");
@@ -234,7 +236,7 @@ void ContactActionsTest::opensTheUrlOfTheAddress_data()
 
     const QString phone = AbstractContact::AllPhoneNumbersProperty;
     const auto call = [phone](const char *name, const QString &number, const QByteArray &url) {
-        QTest::newRow(name) << phone << number << int(AudioCallAction) << url;
+        QTest::newRow(name) << phone << number << int(AudioCallAction) << url << QStringList();
     };
     call("digits", QStringLiteral("0301234567"), "tel:0301234567");
     call("spaces", QStringLiteral("030 123 45 67"), "tel:0301234567");
@@ -247,7 +249,27 @@ void ContactActionsTest::opensTheUrlOfTheAddress_data()
     call("bracketed 0 of a national number", QStringLiteral("(0)30 1234567"), "tel:0301234567");
     call("plus after the start", QStringLiteral("030+1234567"), "tel:0301234567");
     call("letters of the keypad", QStringLiteral("1-800-FLOWERS"), "tel:18003569377");
-    call("small letters", QStringLiteral("+1 800 flowers"), "tel:+18003569377");
+    call("small letters", QStringLiteral("1-800-flowers"), "tel:18003569377");
+    call("vanity number of two words", QStringLiteral("1-800-GO-FEDEX"), "tel:18004633339");
+    call("letters joined to digits", QStringLiteral("+1 800 4MY-HOME"), "tel:+18004694663");
+    call("vanity number with dots", QStringLiteral("800.FLOWERS"), "tel:8003569377");
+    call("comment in brackets", QStringLiteral("+1 555 0100 (office)"), "tel:+15550100");
+    call("comment in square brackets", QStringLiteral("0171 2345678 [Mobil]"), "tel:01712345678");
+    call("unclosed comment", QStringLiteral("0171 2345678 (mobile"), "tel:01712345678");
+    call("word after the number", QStringLiteral("+1 555 0100 office"), "tel:+15550100");
+    call("capitalised word after the number", QStringLiteral("030 1234567 Home"), "tel:0301234567");
+    call("letters after a comment", QStringLiteral("555-0100 (home) FAX"), "tel:5550100");
+    call("number after a word", QStringLiteral("555-0100 or 555-0101"), "tel:5550100");
+    call("label before the number", QStringLiteral("Mobile: +49 171 2345678"), "tel:+491712345678");
+    call("extension after ext.", QStringLiteral("555-1234 ext. 5"), "tel:5551234,5");
+    call("extension after ext", QStringLiteral("555-1234 ext 5"), "tel:5551234,5");
+    call("extension after Ext:", QStringLiteral("+1 212 555 0100 Ext: 12"), "tel:+12125550100,12");
+    call("extension after extension", QStringLiteral("+1 212 555 0100 extension 12"), "tel:+12125550100,12");
+    call("extension after x", QStringLiteral("555-1234 x5"), "tel:5551234,5");
+    call("extension after a joined x", QStringLiteral("555-1234x5"), "tel:5551234,5");
+    call("extension after a comment", QStringLiteral("+1 555 0100 (office) ext. 5"), "tel:+15550100,5");
+    call("x without an extension", QStringLiteral("555-1234 x"), "tel:5551234");
+    call("trunk prefix with blanks", QStringLiteral("+44 (0) 20 7946 0958"), "tel:+442079460958");
     call("keypad symbols", QStringLiteral("*31#030 1234567"), "tel:*31%230301234567");
     call("pause and wait", QStringLiteral("030 1234567,,12;34"), "tel:0301234567,,12;34");
     call("pause before any digit", QStringLiteral(",;030"), "tel:030");
@@ -257,11 +279,23 @@ void ContactActionsTest::opensTheUrlOfTheAddress_data()
     // vCard 4 gives numbers as tel: URIs, which may carry parameters.
     call("extension of a tel: URI", QStringLiteral("+1-201-555-0123;ext=456"), "tel:+12015550123,456");
     call("other parameters of a tel: URI", QStringLiteral("+1-201-555-0123;isub=7;phone-context=example.com"), "tel:+12015550123");
+    call("tel: URI", QStringLiteral("tel:+1-555-0100"), "tel:+15550100");
+    call("tel: URI in capitals", QStringLiteral("TEL:+1 555 0100 (office)"), "tel:+15550100");
+    call("tel: URI with an extension", QStringLiteral("tel:+1-201-555-0123;ext=456"), "tel:+12015550123,456");
+    call("percent-encoded tel: URI", QStringLiteral("tel:+44%20(0)20%207946%200958"), "tel:+442079460958");
+    call("word only", QStringLiteral("office"), QByteArray());
+    call("placeholder", QStringLiteral("BusinessPhone"), QByteArray());
+    call("empty", QString(), QByteArray());
     call("no digit", QStringLiteral("n/a"), QByteArray());
     call("only symbols", QStringLiteral("+ (*#)"), QByteArray());
 
     const auto chat = [](const char *name, const QString &uri, const QByteArray &url) {
-        QTest::newRow(name) << ChatAddressesProperty << uri << int(TextChatAction) << url;
+        QTest::newRow(name) << ChatAddressesProperty << uri << int(TextChatAction) << url << QStringList();
+    };
+    // An address of another scheme could start any program with what a card says.
+    const auto refused = [](const char *name, const QString &uri, const char *scheme) {
+        QTest::newRow(name) << ChatAddressesProperty << uri << int(TextChatAction) << QByteArray()
+                            << QStringList{QStringLiteral("No chat action for an address of the non-chat scheme \"%1\"").arg(QLatin1String(scheme))};
     };
     chat("xmpp", QStringLiteral("xmpp:ann@example.org"), "xmpp:ann@example.org");
     chat("sip with a parameter", QStringLiteral("sip:ann@example.org;transport=tcp"), "sip:ann@example.org;transport=tcp");
@@ -270,7 +304,21 @@ void ContactActionsTest::opensTheUrlOfTheAddress_data()
     chat("no scheme", QStringLiteral("ann@example.org"), QByteArray());
     chat("space", QStringLiteral("xmpp:ann smith@example.org"), QByteArray());
     chat("line break", QStringLiteral("xmpp:ann@example.org\nBcc: eve@example.org"), QByteArray());
-    chat("local file", QStringLiteral("file:///etc/passwd"), QByteArray());
+    chat("sips", QStringLiteral("sips:ann@example.org"), "sips:ann@example.org");
+    chat("irc", QStringLiteral("irc://irc.example.org/ann,isnick"), "irc://irc.example.org/ann,isnick");
+    chat("ircs", QStringLiteral("ircs://irc.example.org:6697/ann,isnick"), "ircs://irc.example.org:6697/ann,isnick");
+    chat("matrix", QStringLiteral("matrix:u/ann:example.org"), "matrix:u/ann:example.org");
+    chat("messenger", QStringLiteral("skype:ann.smith"), "skype:ann.smith");
+    chat("scheme in capitals", QStringLiteral("XMPP:ann@example.org"), "xmpp:ann@example.org");
+    refused("script", QStringLiteral("javascript:alert(1)"), "javascript");
+    refused("file share", QStringLiteral("smb://eve.example/share/run.exe"), "smb");
+    refused("web page", QStringLiteral("http://eve.example/"), "http");
+    refused("secure web page", QStringLiteral("https://eve.example/"), "https");
+    refused("shell option as user", QStringLiteral("ssh://-oProxyCommand=touch%20owned@eve.example/"), "ssh");
+    refused("shell option as host", QStringLiteral("ssh://-oProxyCommand=touch%20owned/ann"), "ssh");
+    refused("unknown scheme", QStringLiteral("x-unknown:ann"), "x-unknown");
+    refused("phone number", QStringLiteral("tel:+1-555-0100"), "tel");
+    refused("local file", QStringLiteral("file:///etc/passwd"), "file");
     chat("blank", QString(), QByteArray());
 }
 
@@ -280,9 +328,12 @@ void ContactActionsTest::opensTheUrlOfTheAddress()
     QFETCH(QString, address);
     QFETCH(int, type);
     QFETCH(QByteArray, url);
+    QFETCH(QStringList, warnings);
 
     QObject parent;
+    const TestMessageLog log("lumo.people.actions");
     const QList<QAction *> actions = probeActions({{key, QStringList{address}}}, &parent);
+    QCOMPARE(log.warnings(), warnings);
     if (url.isEmpty()) {
         QVERIFY(actions.isEmpty());
         return;

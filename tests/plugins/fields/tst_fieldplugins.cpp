@@ -304,7 +304,7 @@ void FieldPluginsTest::phoneNumbersLinkToTheirNumber_data()
 
     QTest::newRow("separators left out") << QStringLiteral("+1 (212) 555-0100") << QStringLiteral("tel:+12125550100");
     QTest::newRow("dialer symbols kept") << QStringLiteral("*31# 0800.12") << QStringLiteral("tel:*31%23080012");
-    QTest::newRow("markup, its letters on the keypad") << QStringLiteral("<b>5</b>") << QStringLiteral("tel:252");
+    QTest::newRow("markup, its letters no digits") << QStringLiteral("<b>5</b>") << QStringLiteral("tel:5");
     QTest::newRow("quote, ampersand and percent") << QStringLiteral("1\"%2 & 3") << QStringLiteral("tel:123");
     QTest::newRow("nothing to dial") << QStringLiteral("BusinessPhone") << QString();
 }
