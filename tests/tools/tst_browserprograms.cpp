@@ -37,14 +37,21 @@ private Q_SLOTS:
     void helpAndVersionNeedNoDisplay_data();
     void helpAndVersionNeedNoDisplay();
     void emptyBookGivesTheEmptyDuplicatesManager();
+    void quickScreenshotOfAPerson_data();
+    void quickScreenshotOfAPerson();
 
 private:
-    /** Runs @p program over @p book with a database of its own, without a display. */
-    Run run(const QString &program, const QStringList &arguments, const QString &book) const;
+    enum LeakChecks { CheckLeaks, IgnoreLeaks };
+    /**
+     * Runs @p program over @p book with a database of its own, without a display; under
+     * the sanitizers without leak checking for IgnoreLeaks.
+     */
+    Run run(const QString &program, const QStringList &arguments, const QString &book, LeakChecks leakChecks = CheckLeaks) const;
 
     QTemporaryDir m_dir;
     QString m_emptyBook;
     QString m_book;
+    QString m_cardUri;
 };
 
 void BrowserProgramsTest::initTestCase()
@@ -59,13 +66,18 @@ void BrowserProgramsTest::initTestCase()
     QVERIFY(card.open(QIODevice::WriteOnly));
     QCOMPARE(card.write(s_card), s_card.size());
     card.close();
+    m_cardUri = QStringLiteral("vcard:") + QString::fromUtf8(QUrl::toPercentEncoding(QFileInfo(card.fileName()).canonicalFilePath(), "/"));
 }
 
-Run BrowserProgramsTest::run(const QString &program, const QStringList &arguments, const QString &book) const
+Run BrowserProgramsTest::run(const QString &program, const QStringList &arguments, const QString &book, LeakChecks leakChecks) const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_PLUGIN_PATH", "QT_LOGGING_RULES"}) {
         environment.remove(QLatin1String(variable));
+    }
+    if (leakChecks == IgnoreLeaks) {
+        const QString asanOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), (asanOptions.isEmpty() ? QString() : asanOptions + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
     }
     const QTemporaryDir home(m_dir.filePath(QStringLiteral("run-XXXXXX")));
     environment.insert(QStringLiteral("LUMOPEOPLE_VCARD_PATH"), book);
@@ -126,6 +138,36 @@ void BrowserProgramsTest::emptyBookGivesTheEmptyDuplicatesManager()
     const Run shot = run(s_browser, {QStringLiteral("--screenshot-duplicates"), picture}, m_emptyBook);
     QVERIFY2(shot.exitCode == 0, qPrintable(shot.errorLines.join(QLatin1Char('\n'))));
     QCOMPARE(QImage(picture).size(), s_duplicatesManagerSize);
+}
+
+void BrowserProgramsTest::quickScreenshotOfAPerson_data()
+{
+    QTest::addColumn<QString>("person");
+    QTest::addColumn<bool>("known");
+
+    QTest::newRow("a contact") << QString() << true;
+    QTest::newRow("an unknown person number") << QStringLiteral("orvel://99") << false;
+    QTest::newRow("an unknown contact") << QStringLiteral("vcard:/nowhere/nobody.vcf") << false;
+}
+
+void BrowserProgramsTest::quickScreenshotOfAPerson()
+{
+    QFETCH(QString, person);
+    QFETCH(bool, known);
+    if (person.isEmpty()) {
+        person = m_cardUri;
+    }
+
+    // The picture shows the page in either case: the person, or that there is none. The
+    // QML engine leaves Qt's own caches of a person page unreachable at exit, as in
+    // tst_quickbrowser: indirect leaks that cannot be told from ours by their stacks.
+    const QString picture = m_dir.filePath(QStringLiteral("person.png"));
+    QFile::remove(picture);
+    const Run shot = run(s_quick, {QStringLiteral("--person"), person, QStringLiteral("--screenshot"), picture}, m_book, IgnoreLeaks);
+    QVERIFY(!QImage(picture).isNull());
+    const QString refusal = QStringLiteral("lumopeople-quick: no person \"%1\"").arg(person);
+    QCOMPARE(shot.errorLines.contains(refusal), !known);
+    QCOMPARE(shot.exitCode, known ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(BrowserProgramsTest)

@@ -99,8 +99,14 @@ int main(int argc, char **argv)
     if (parser.isSet(screenshotOption)) {
         const QString file = parser.value(screenshotOption);
         auto *const shot = new WindowShot(window, file, &app);
-        QObject::connect(shot, &WindowShot::finished, &app, [file](bool saved) {
-            QCoreApplication::exit(saved ? Done : fail(QStringLiteral("cannot write the screenshot \"%1\"").arg(file)));
+        QObject::connect(shot, &WindowShot::finished, &app, [window, file](bool saved) {
+            if (!saved) {
+                QCoreApplication::exit(fail(QStringLiteral("cannot write the screenshot \"%1\"").arg(file)));
+                return;
+            }
+            // The picture shows that the person is unknown; the run did not show the person.
+            const QString unknownPerson = window->property("unknownPersonUri").toString();
+            QCoreApplication::exit(unknownPerson.isEmpty() ? Done : fail(QStringLiteral("no person \"%1\"").arg(unknownPerson)));
         });
         shot->start();
     }
