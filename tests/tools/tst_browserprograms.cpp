@@ -34,8 +34,8 @@ class BrowserProgramsTest : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void helpAndVersionNeedNoDisplay_data();
-    void helpAndVersionNeedNoDisplay();
+    void textOnlyNeedsNoDisplay_data();
+    void textOnlyNeedsNoDisplay();
     void emptyBookGivesTheEmptyDuplicatesManager();
     void quickScreenshotOfAPerson_data();
     void quickScreenshotOfAPerson();
@@ -104,32 +104,38 @@ Run BrowserProgramsTest::run(const QString &program, const QStringList &argument
     return result;
 }
 
-void BrowserProgramsTest::helpAndVersionNeedNoDisplay_data()
+void BrowserProgramsTest::textOnlyNeedsNoDisplay_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("option");
+    QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("printed");
 
     const QString version = QStringLiteral(" " LUMOPEOPLE_VERSION "\n");
     for (const QString &program : {s_browser, s_quick}) {
         const QString name = QFileInfo(program).fileName();
         const QString usage = QStringLiteral("Usage: ") + program + QStringLiteral(" [options]\n");
-        QTest::addRow("%s --help", qPrintable(name)) << program << QStringLiteral("--help") << usage;
-        QTest::addRow("%s -h", qPrintable(name)) << program << QStringLiteral("-h") << usage;
-        QTest::addRow("%s --help-all", qPrintable(name)) << program << QStringLiteral("--help-all") << usage;
-        QTest::addRow("%s --version", qPrintable(name)) << program << QStringLiteral("--version") << name + version;
+        QTest::addRow("%s --help", qPrintable(name)) << program << QStringLiteral("--help") << 0 << usage;
+        QTest::addRow("%s -h", qPrintable(name)) << program << QStringLiteral("-h") << 0 << usage;
+        QTest::addRow("%s --help-all", qPrintable(name)) << program << QStringLiteral("--help-all") << 0 << usage;
+        QTest::addRow("%s --version", qPrintable(name)) << program << QStringLiteral("--version") << 0 << name + version;
+        // Said on standard error.
+        QTest::addRow("%s --database without its path", qPrintable(name))
+            << program << QStringLiteral("--database") << 1 << name + QStringLiteral(": Missing value after '--database'.");
     }
 }
 
-void BrowserProgramsTest::helpAndVersionNeedNoDisplay()
+void BrowserProgramsTest::textOnlyNeedsNoDisplay()
 {
     QFETCH(QString, program);
     QFETCH(QString, option);
+    QFETCH(int, exitCode);
     QFETCH(QString, printed);
 
-    const Run help = run(program, {option}, m_book);
-    QVERIFY2(help.out.startsWith(printed), qPrintable(help.out + help.errorLines.join(QLatin1Char('\n'))));
-    QCOMPARE(help.exitCode, 0);
+    const Run text = run(program, {option}, m_book);
+    const QString said = exitCode == 0 ? text.out : text.errorLines.join(QLatin1Char('\n'));
+    QVERIFY2(said.contains(printed), qPrintable(text.out + text.errorLines.join(QLatin1Char('\n'))));
+    QCOMPARE(text.exitCode, exitCode);
 }
 
 void BrowserProgramsTest::emptyBookGivesTheEmptyDuplicatesManager()
