@@ -30,6 +30,7 @@ PersonActionsModel::PersonActionsModel(QObject *parent)
     : QAbstractListModel(parent)
     , d(new PersonActionsModelPrivate)
 {
+    connect(this, &QAbstractItemModel::modelReset, this, &PersonActionsModel::countChanged);
 }
 
 PersonActionsModel::~PersonActionsModel() = default;

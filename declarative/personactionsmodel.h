@@ -13,14 +13,15 @@ class PersonActionsModelPrivate;
  * The actions that the installed action plugins offer for one person, as a list for QML.
  *
  * Setting personUri looks the actions up; every change of the person's data looks them
- * up again and resets the model, without personChanged(). The actions are children of
- * the model; those of an earlier lookup are deleted once the reset that replaced them is
- * over, on the next pass of the event loop.
+ * up again and resets the model, without personChanged(). Every reset emits
+ * countChanged(), so that bindings to count follow each look-up. The actions are
+ * children of the model; those of an earlier lookup are deleted once the reset that
+ * replaced them is over, on the next pass of the event loop.
  */
 class PersonActionsModel : public QAbstractListModel
 {
     Q_OBJECT
-    Q_PROPERTY(int count READ rowCount NOTIFY personChanged)
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
     Q_PROPERTY(QString personUri READ personUri WRITE setPersonUri NOTIFY personChanged)
 public:
     enum Role {
@@ -45,6 +46,8 @@ public:
 
 Q_SIGNALS:
     void personChanged();
+    /** The rows were replaced: emitted after every reset, also when their number stays. */
+    void countChanged();
 
 private:
     void reloadActions();

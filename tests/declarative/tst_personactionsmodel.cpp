@@ -16,6 +16,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QLoggingCategory>
+#include <QMetaProperty>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void changingTheUriReplacesThePerson();
     void quickSuccessionLeavesOneLookUp();
     void changesOfThePersonResetWithoutPersonChanged();
+    void everyResetNotifiesTheCount();
     void refreshesDeleteEarlierActionsAfterTheReset();
     void manyRefreshesLeaveNothingBehind();
 
@@ -291,6 +293,26 @@ void PersonActionsModelTest::changesOfThePersonResetWithoutPersonChanged()
     QCOMPARE(reset.count(), 1);
     QCOMPARE(personChanged.count(), 0);
     QCOMPARE(m_model->rowCount(), 4);
+}
+
+void PersonActionsModelTest::everyResetNotifiesTheCount()
+{
+    QSignalSpy countChanged(m_model.get(), &PersonActionsModel::countChanged);
+    QSignalSpy reset(m_model.get(), &QAbstractItemModel::modelReset);
+    // The count is read again by each handler of the notification, after the reset.
+    QList<int> countsNotified;
+    connect(m_model.get(), &PersonActionsModel::countChanged, this, [this, &countsNotified] {
+        countsNotified.append(m_model->property("count").toInt());
+    });
+    m_model->setPersonUri(QStringLiteral("orvel://1"));
+    changeAnn();
+    changeAnn();
+    m_model->setPersonUri(QString());
+    QCOMPARE(reset.count(), 4);
+    QCOMPARE(countChanged.count(), reset.count());
+    QCOMPARE(countsNotified, (QList<int>{4, 4, 4, 0}));
+    const QMetaProperty count = m_model->metaObject()->property(m_model->metaObject()->indexOfProperty("count"));
+    QCOMPARE(count.notifySignal().name(), QByteArray("countChanged"));
 }
 
 void PersonActionsModelTest::refreshesDeleteEarlierActionsAfterTheReset()

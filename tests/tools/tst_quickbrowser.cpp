@@ -102,6 +102,8 @@ private Q_SLOTS:
     void actionOpensItsUrl_data();
     void actionOpensItsUrl();
     void addedContactArrives();
+    void commandLinePersonOpensItsPage_data();
+    void commandLinePersonOpensItsPage();
 
 private:
     QQuickItem *item(const QString &objectName) const;
@@ -118,6 +120,8 @@ private:
     QQuickWindow *m_window = nullptr;
     QAbstractItemModel *m_list = nullptr;
     QList<QUrl> m_openedUrls;
+    QString m_miraUri;
+    QString m_miraContactUri;
 };
 
 void QuickBrowserTest::openUrl(const QUrl &url)
@@ -163,7 +167,9 @@ void QuickBrowserTest::initTestCase()
         }
     }
     QCOMPARE(miras.size(), 2);
-    QVERIFY(!Orvel::mergeContacts(miras).isEmpty());
+    m_miraContactUri = miras.constFirst();
+    m_miraUri = Orvel::mergeContacts(miras);
+    QVERIFY(!m_miraUri.isEmpty());
     QTRY_COMPARE(rowNames(m_list).count(s_mira), 1);
 }
 
@@ -343,6 +349,49 @@ void QuickBrowserTest::addedContactArrives()
         }
     }
     QCOMPARE(written.size(), 1);
+}
+
+void QuickBrowserTest::commandLinePersonOpensItsPage_data()
+{
+    QTest::addColumn<QString>("person");
+    QTest::addColumn<QString>("name");
+
+    // The URIs of Mira are known once the window of the test case has listed them.
+    QTest::newRow("a merged person") << QStringLiteral("mira") << s_mira;
+    QTest::newRow("a contact of a merged person") << QStringLiteral("mira's contact") << s_mira;
+    QTest::newRow("an unknown person number") << QStringLiteral("orvel://99") << QString();
+    QTest::newRow("an unknown contact") << QStringLiteral("vcard:/nowhere/nobody.vcf") << QString();
+}
+
+void QuickBrowserTest::commandLinePersonOpensItsPage()
+{
+    QFETCH(QString, person);
+    QFETCH(QString, name);
+    if (person == QLatin1String("mira")) {
+        person = m_miraUri;
+    } else if (person == QLatin1String("mira's contact")) {
+        person = m_miraContactUri;
+    }
+
+    QQmlApplicationEngine engine;
+    QQuickWindow *const window = QuickBrowser::load(&engine, person);
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTRY_VERIFY(window->property("settled").toBool());
+    QCOMPARE(findItem(window->contentItem(), QStringLiteral("pages"))->property("depth").toInt(), 2);
+    const QQuickItem *const note = findItem(window->contentItem(), QStringLiteral("unknownPersonNote"));
+    const QQuickItem *const shownName = findItem(window->contentItem(), QStringLiteral("personName"));
+    if (name.isEmpty()) {
+        QVERIFY(note);
+        QCOMPARE(note->property("text").toString(), QStringLiteral("No person “%1”.").arg(person));
+        QVERIFY(!shownName);
+        QCOMPARE(window->property("unknownPersonUri").toString(), person);
+    } else {
+        QVERIFY(!note);
+        QVERIFY(shownName);
+        QTRY_COMPARE(shownName->property("text").toString(), name);
+        QCOMPARE(window->property("unknownPersonUri").toString(), QString());
+    }
 }
 
 QTEST_MAIN(QuickBrowserTest)

@@ -389,6 +389,8 @@ void PersonDetailsViewTest::showsNothingWithoutAPerson()
     auto *const kim = new PersonData(QStringLiteral("test:kim"));
     PersonDetailsView view;
     view.setPerson(kim);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
     QCOMPARE(rowsOf(view)->rowCount(), 4);
     if (deleted) {
         delete kim;
@@ -397,6 +399,9 @@ void PersonDetailsViewTest::showsNothingWithoutAPerson()
         view.setPerson(nullptr);
         delete kim;
     }
+    // The rows that were on the screen go, and the empty view paints.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    view.repaint();
     QCOMPARE(rowsOf(view)->rowCount(), 0);
     QVERIFY(headerLabel(view, "avatarPixmapLabel")->pixmap(Qt::ReturnByValue).isNull());
     QVERIFY(headerLabel(view, "presencePixmapLabel")->pixmap(Qt::ReturnByValue).isNull());

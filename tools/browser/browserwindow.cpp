@@ -112,6 +112,11 @@ bool BrowserWindow::isSettled() const
     return m_settled;
 }
 
+bool BrowserWindow::hasPersons() const
+{
+    return m_persons && m_persons->rowCount() > 0;
+}
+
 bool BrowserWindow::eventFilter(QObject *watched, QEvent *event)
 {
     // The sources may keep the event loop busy while they read; the loading page is on

@@ -35,6 +35,8 @@ public:
 
     /** Whether settled() has been emitted. */
     bool isSettled() const;
+    /** Whether the data sources have listed anyone; false before the persons are loaded. */
+    bool hasPersons() const;
 
 public Q_SLOTS:
     /** Opens the duplicates manager over all persons; it merges the groups the user checks. */

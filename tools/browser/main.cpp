@@ -1,4 +1,5 @@
 #include "browserwindow.h"
+#include "earlycommandline.h"
 #include "screenshot.h"
 #include "storefailure.h"
 
@@ -9,37 +10,16 @@
 #include <QDir>
 
 #include <cstdio>
-#include <cstring>
 
 namespace
 {
 const QSize s_windowSize(960, 600);
-const char s_screenshotPrefix[] = "--screenshot";
-
-/** Whether the command line asks for a screenshot, which is rendered without any display. */
-bool wantsScreenshot(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], s_screenshotPrefix, sizeof s_screenshotPrefix - 1) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
 }
 
 int main(int argc, char **argv)
 {
-    // Read before the application object picks its platform.
-    if (wantsScreenshot(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lumopeople-browser"));
     QApplication::setApplicationVersion(QStringLiteral(LUMOPEOPLE_VERSION));
-    // The plugins lie at a fixed place relative to the binary, in the build tree as after
-    // install; Qt's own paths and QT_PLUGIN_PATH still apply after it.
-    QApplication::addLibraryPath(QDir(QApplication::applicationDirPath()).filePath(QStringLiteral(LUMOPEOPLE_PLUGIN_RELATIVE_DIR)));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QApplication::translate("main", "Browses, searches and merges the persons of your address books."));
@@ -56,6 +36,18 @@ int main(int argc, char **argv)
         QApplication::translate("main", "Writes the duplicates manager, its first group opened, into the PNG file <file> and exits."),
         QStringLiteral("file"));
     parser.addOptions({databaseOption, screenshotOption, duplicatesShotOption});
+
+    // Read before the application object picks its platform: help and the version are
+    // printed and screenshots rendered without any display.
+    const bool printsOnly = EarlyCommandLine::asksForTextOnly(parser, argc, argv);
+    const bool rendersOffscreen = parser.isSet(screenshotOption) || parser.isSet(duplicatesShotOption);
+    if (printsOnly || (rendersOffscreen && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    // The plugins lie at a fixed place relative to the binary, in the build tree as after
+    // install; Qt's own paths and QT_PLUGIN_PATH still apply after it.
+    QApplication::addLibraryPath(QDir(QApplication::applicationDirPath()).filePath(QStringLiteral(LUMOPEOPLE_PLUGIN_RELATIVE_DIR)));
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "lumopeople-browser: unexpected argument \"%s\" (see --help)\n", qPrintable(parser.positionalArguments().constFirst()));

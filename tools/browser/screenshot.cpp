@@ -45,6 +45,11 @@ void Screenshot::shootDuplicatesManager()
 {
     Orvel::MergeDialog *const dialog = m_window->findDuplicates();
     dialog->resize(s_dialogSize);
+    // Without persons the manager has nothing to search: its empty list is the picture.
+    if (!m_window->hasPersons()) {
+        saveLater(dialog);
+        return;
+    }
     auto *const view = dialog->findChild<QListView *>();
     if (!view) {
         finish(false, QStringLiteral("the duplicates manager has no list"));

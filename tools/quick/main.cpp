@@ -1,5 +1,6 @@
 // lumopeople-quick: the persons of every data source in a QML window, with a search,
 // each person's page and actions, and a form that adds a contact.
+#include "earlycommandline.h"
 #include "quickbrowser.h"
 #include "windowshot.h"
 
@@ -15,8 +16,6 @@
 
 namespace
 {
-const QString s_screenshotOption = QStringLiteral("screenshot");
-
 enum ExitStatus {
     Done = 0,
     Refused = 1,
@@ -27,19 +26,6 @@ int fail(const QString &message, ExitStatus status = Refused)
 {
     std::fputs(qPrintable(QStringLiteral("lumopeople-quick: ") + message + QLatin1Char('\n')), stderr);
     return status;
-}
-
-/** Whether the command line asks for a screenshot; read before the options are, since it decides the platform. */
-bool wantsScreenshot(int argc, char **argv)
-{
-    const QByteArray option = "--" + s_screenshotOption.toLatin1();
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray argument(argv[i]);
-        if (argument == option || argument.startsWith(option + '=')) {
-            return true;
-        }
-    }
-    return false;
 }
 
 QString databaseProblem(PersonManager::Failure failure)
@@ -59,12 +45,6 @@ QString databaseProblem(PersonManager::Failure failure)
 
 int main(int argc, char **argv)
 {
-    // A screenshot needs no display: the window is rendered offscreen, by software.
-    if (wantsScreenshot(argc, argv)) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
-    }
-    QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("lumopeople-quick"));
     QGuiApplication::setApplicationVersion(QStringLiteral(LUMOPEOPLE_VERSION));
 
@@ -78,10 +58,22 @@ int main(int argc, char **argv)
     const QCommandLineOption personOption(QStringLiteral("person"),
                                           QStringLiteral("Opens the page of <id>, a person URI (orvel://N) or a contact URI."),
                                           QStringLiteral("id"));
-    const QCommandLineOption screenshotOption(s_screenshotOption,
+    const QCommandLineOption screenshotOption(QStringLiteral("screenshot"),
                                               QStringLiteral("Renders the window offscreen into the PNG <file> once it has loaded, and exits."),
                                               QStringLiteral("file"));
     parser.addOptions({databaseOption, personOption, screenshotOption});
+
+    // Read before the application object picks its platform. Neither help nor the
+    // version needs a display, and a screenshot is rendered offscreen, by software.
+    const bool printsOnly = EarlyCommandLine::asksForTextOnly(parser, argc, argv);
+    const bool screenshot = parser.isSet(screenshotOption);
+    if (printsOnly || screenshot) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (screenshot) {
+        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    }
+    QGuiApplication app(argc, argv);
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
         return fail(QStringLiteral("unexpected argument \"%1\" (see --help)").arg(parser.positionalArguments().constFirst()), BadUsage);
@@ -107,8 +99,14 @@ int main(int argc, char **argv)
     if (parser.isSet(screenshotOption)) {
         const QString file = parser.value(screenshotOption);
         auto *const shot = new WindowShot(window, file, &app);
-        QObject::connect(shot, &WindowShot::finished, &app, [file](bool saved) {
-            QCoreApplication::exit(saved ? Done : fail(QStringLiteral("cannot write the screenshot \"%1\"").arg(file)));
+        QObject::connect(shot, &WindowShot::finished, &app, [window, file](bool saved) {
+            if (!saved) {
+                QCoreApplication::exit(fail(QStringLiteral("cannot write the screenshot \"%1\"").arg(file)));
+                return;
+            }
+            // The picture shows that the person is unknown; the run did not show the person.
+            const QString unknownPerson = window->property("unknownPersonUri").toString();
+            QCoreApplication::exit(unknownPerson.isEmpty() ? Done : fail(QStringLiteral("no person \"%1\"").arg(unknownPerson)));
         });
         shot->start();
     }

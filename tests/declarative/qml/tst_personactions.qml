@@ -28,9 +28,22 @@ TestCase {
         signalName: "triggered"
     }
 
+    SignalSpy {
+        id: countChanged
+        target: actions
+        signalName: "countChanged"
+    }
+
+    // A binding that reads the rows through count, as a view's header might.
+    QtObject {
+        id: firstRow
+        readonly property string text: actions.count > 0 ? actions.data(actions.index(0, 0), Qt.DisplayRole) : ""
+    }
+
     function init() {
         actions.personUri = ""
         triggered.clear()
+        countChanged.clear()
     }
 
     function test_actionsOfThePlugins_data() {
@@ -89,11 +102,15 @@ TestCase {
 
     function test_refreshesFollowThePerson() {
         actions.personUri = "orvel://1"
+        compare(firstRow.text, "Chat with Ann")
         verify(testSource.setName("test:ann", "Annie"))
-        // The rows are rebuilt; count keeps its value without a notification.
+        // The rows are rebuilt, and what is bound to count is read again.
         compare(rows.count, 4)
         compare(rows.objectAt(0).text, "Chat with Annie")
+        compare(firstRow.text, "Chat with Annie")
         verify(testSource.setName("test:ann", "Ann"))
         compare(rows.objectAt(0).text, "Chat with Ann")
+        compare(firstRow.text, "Chat with Ann")
+        compare(countChanged.count, 3)
     }
 }

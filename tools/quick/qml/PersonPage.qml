@@ -9,6 +9,8 @@ Page {
     id: page
 
     property string personUri
+    // Whether any data source has listed the person; the page of an unknown one says so.
+    property bool known: true
 
     // The person's values that PersonData gives only on request, read again on every change.
     property var emails: []
@@ -57,9 +59,21 @@ Page {
         }
     }
 
+    Label {
+        objectName: "unknownPersonNote"
+        anchors.centerIn: parent
+        width: parent.width - 48
+        visible: !page.known
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+        text: qsTr("No person “%1”.").arg(page.personUri)
+    }
+
     ScrollView {
         anchors.fill: parent
         contentWidth: availableWidth
+        visible: page.known
 
         ColumnLayout {
             width: parent.width

@@ -17,6 +17,9 @@ ApplicationWindow {
     readonly property bool loaded: !hasDataSources || (persons !== null && persons.isInitialized)
     // Every row is in and no page is moving: what a screenshot waits for.
     readonly property bool settled: loaded && !pages.busy
+    // The person asked for on the command line when no data source has listed it: its
+    // page says so, and a screenshot of the window ends in failure.
+    property string unknownPersonUri
 
     width: 440
     height: 640
@@ -48,11 +51,23 @@ ApplicationWindow {
         PersonPage {}
     }
 
+    function knowsPerson(uri) {
+        if (persons === null)
+            return false
+        const first = persons.index(0, 0)
+        return persons.match(first, PersonsModel.PersonUriRole, uri, 1, Qt.MatchExactly).length > 0
+            || persons.match(first, PersonsModel.ContactUriRole, uri, 1, Qt.MatchExactly | Qt.MatchRecursive).length > 0
+    }
+
     // A person's page follows the contacts that the sources have listed, so the page asked
     // for on the command line opens once they have.
     function openInitialPerson() {
-        if (loaded && initialPersonUri !== "" && pages.depth === 1)
-            pages.push(personPage, {personUri: initialPersonUri}, StackView.Immediate)
+        if (!loaded || initialPersonUri === "" || pages.depth !== 1)
+            return
+        const known = knowsPerson(initialPersonUri)
+        if (!known)
+            unknownPersonUri = initialPersonUri
+        pages.push(personPage, {personUri: initialPersonUri, known: known}, StackView.Immediate)
     }
     onLoadedChanged: openInitialPerson()
     Component.onCompleted: openInitialPerson()
