@@ -151,6 +151,7 @@ private Q_SLOTS:
     void addContactWritesANewCardIntoTheFirstFolder();
     void deleteContactRemovesOnlyThatContact();
     void setCustomPropertyRewritesOnlyThatProperty();
+    void editingACardAnotherProgramChangedKeepsBothChanges();
     void refusedValuesAreNamedInTheWarning_data();
     void refusedValuesAreNamedInTheWarning();
     void pathsOutsideTheFoldersAreRefused_data();
@@ -471,6 +472,32 @@ void VCardSourceTest::setCustomPropertyRewritesOnlyThatProperty()
     QCOMPARE(changed.first().first().toString(), uri);
     QCOMPARE(changed.first().last().value<AbstractContact::Ptr>()->customProperty(AbstractContact::NameProperty).toString(),
              QStringLiteral("Cyrus Ü"));
+}
+
+void VCardSourceTest::editingACardAnotherProgramChangedKeepsBothChanges()
+{
+    const QString shared = path(QStringLiteral("shared.vcf"));
+    const QByteArray bob = VCardTestFiles::card(QStringLiteral("Bob"), QStringLiteral("b"));
+    QVERIFY(VCardTestFiles::write(shared, VCardTestFiles::card(QStringLiteral("Ann"), QStringLiteral("a")) + bob));
+    startSource();
+    const QString uri = VCardUri::forUid(folder(), QStringLiteral("a"));
+    for (int round = 1; round <= 3; ++round) {
+        // Only the source holds the contact: the change the edit finds replaces it.
+        auto *const contact = dynamic_cast<AbstractEditableContact *>(m_monitor->contacts().value(uri).data());
+        QVERIFY(contact);
+        // The other program changes the card, and the edit comes before the source looked.
+        const QByteArray theirs = "TEL:+41 79 555 0" + QByteArray::number(round) + "\r\n";
+        QVERIFY(replaceRaw(shared, VCardTestFiles::read(shared).replace("END:VCARD\r\nBEGIN", theirs + "END:VCARD\r\nBEGIN")));
+        const QString ours = QStringLiteral("Ann %1").arg(round);
+        QVERIFY(contact->setCustomProperty(AbstractContact::NameProperty, ours));
+
+        const QByteArray written = VCardTestFiles::read(shared);
+        QVERIFY2(written.contains("FN:" + ours.toUtf8() + "\r\n"), written.constData());
+        QVERIFY2(written.contains(theirs), written.constData());
+        QVERIFY(written.endsWith(bob));
+        QCOMPARE(m_monitor->contacts().value(uri)->customProperty(AbstractContact::NameProperty).toString(), ours);
+    }
+    QCOMPARE(s_warnings, QStringList());
 }
 
 void VCardSourceTest::refusedValuesAreNamedInTheWarning_data()
