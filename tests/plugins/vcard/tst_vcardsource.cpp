@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -175,7 +176,7 @@ private Q_SLOTS:
     void addContactGoesIntoACollection();
     void oneShotProgramsSetUpNoWatches_data();
     void oneShotProgramsSetUpNoWatches();
-    void filesOfInterruptedWritesAreRemoved();
+    void onlyTheFilesOfInterruptedWritesAreRemoved();
 
 private:
     /** A source over LUMOPEOPLE_VCARD_PATH, its initial fetch done. */
@@ -1077,7 +1078,7 @@ void VCardSourceTest::oneShotProgramsSetUpNoWatches()
     QCOMPARE(m_monitor->contacts().size(), 4);
 }
 
-void VCardSourceTest::filesOfInterruptedWritesAreRemoved()
+void VCardSourceTest::onlyTheFilesOfInterruptedWritesAreRemoved()
 {
     // A process number that was in use and is no more.
     QProcess ended;
@@ -1086,11 +1087,25 @@ void VCardSourceTest::filesOfInterruptedWritesAreRemoved()
     const QString endedProcess = QString::number(ended.processId());
     QVERIFY(ended.waitForFinished());
     QVERIFY(VCardTestFiles::write(path(QStringLiteral("ann.vcf")), VCardTestFiles::card(QStringLiteral("Ann"))));
-    const QString abandoned = path(QStringLiteral("work/.bob.vcf.%1-k3x9.tmp").arg(endedProcess));
-    const QStringList kept = {path(QStringLiteral(".ann.vcf.1-k3x9.tmp")), // a writer still running
-                              path(QStringLiteral(".ann.vcf.%1-k3x9.tmp").arg(QCoreApplication::applicationPid())),
-                              path(QStringLiteral(".notes.%1-k3x9.tmp").arg(endedProcess)), path(QStringLiteral(".hidden.vcf"))};
-    for (const QString &file : kept + QStringList{abandoned}) {
+    QVERIFY(QDir().mkpath(path(QStringLiteral("work"))));
+    QProcess killed;
+    killed.start(QStringLiteral(VCARD_KILLED_WRITER), {path(QStringLiteral("work/bob.vcf"))});
+    QVERIFY(killed.waitForFinished());
+    QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
+    const QStringList left = QDir(path(QStringLiteral("work"))).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(left.size(), 1);
+    const QString abandoned = path(QStringLiteral("work/") + left.first());
+    // Other programs' files, and those of writes that may still go on.
+    const QString host = QString::fromLatin1(QUrl::toPercentEncoding(QSysInfo::machineHostName()));
+    const QString ours = QStringLiteral(".ann.vcf.lumopeople-%1-%2-k3x9.tmp");
+    const QStringList kept = {path(QStringLiteral(".notes.vcf.2023-backup.tmp")),
+                              path(QStringLiteral(".ann.vcf.%1-k3x9.tmp").arg(endedProcess)),
+                              path(ours.arg(QStringLiteral("other-") + host, endedProcess)), // another machine
+                              path(ours.arg(host, QStringLiteral("1"))),                       // still running
+                              path(ours.arg(host, QString::number(QCoreApplication::applicationPid()))),
+                              path(QStringLiteral(".notes.lumopeople-%1-%2-k3x9.tmp").arg(host, endedProcess)),
+                              path(QStringLiteral(".hidden.vcf"))};
+    for (const QString &file : kept) {
         QVERIFY(VCardTestFiles::write(file, VCardTestFiles::card(QStringLiteral("Bob"))));
     }
 
