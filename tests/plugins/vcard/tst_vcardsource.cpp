@@ -1,6 +1,7 @@
 #include "vcardcontact.h"
 #include "vcardcontactmapping.h"
 #include "vcarddatasource.h"
+#include "vcardmemory.h"
 #include "vcardstore.h"
 #include "vcardtestfiles.h"
 #include "vcarduri.h"
@@ -159,6 +160,8 @@ private Q_SLOTS:
     void pathsOutsideTheFoldersAreRefused();
     void editingALinkSwappedOutsideIsRefused();
     void badFilesAreSkippedWithOneWarning();
+    void aFileBeyondTheMemoryLimitGivesOneWarning();
+    void filesBeyondTheMemoryLimitAreReported();
     void contactsAnswerTheirPictures();
 
     void deletingACardKeepsTheUrisOfTheOthers_data();
@@ -663,6 +666,68 @@ void VCardSourceTest::badFilesAreSkippedWithOneWarning()
         QFile::setPermissions(it.key(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(VCardTestFiles::read(it.key()), it.value());
     }
+}
+
+void VCardSourceTest::aFileBeyondTheMemoryLimitGivesOneWarning()
+{
+    const QByteArray ann = VCardTestFiles::card(QStringLiteral("Ann"));
+    QByteArray many;
+    for (int i = 0; i < 100; ++i) {
+        many += VCardTestFiles::card(QStringLiteral("Person %1").arg(i));
+    }
+    QVERIFY(VCardTestFiles::write(path(QStringLiteral("ann.vcf")), ann));
+    QVERIFY(VCardTestFiles::write(path(QStringLiteral("many.vcf")), many));
+    VCardStore store(VCardFolders({folder()}), VCardStore::Watching::On);
+    // Room for Ann and half the others, whose file is smaller than that.
+    const qint64 limit = VCardMemory::cost(ann.size(), 1) + 50 * VCardMemory::PerCard;
+    QVERIFY(many.size() < limit);
+    store.setMemoryLimit(limit);
+    QSignalSpy loaded(&store, &VCardStore::loaded);
+    store.start();
+    QVERIFY(loaded.wait());
+    QCOMPARE(names(store.contacts()), QStringList{QStringLiteral("Ann")});
+    QCOMPARE(s_warnings.size(), 1);
+    QCOMPARE(warningsNaming(path(QStringLiteral("many.vcf"))), 1);
+    QVERIFY2(s_warnings.first().contains(QLatin1String("100 cards")), qPrintable(s_warnings.first()));
+
+    // The rescans read it again, and do not warn again.
+    QSignalSpy added(&store, &VCardStore::contactAdded);
+    QVERIFY(VCardTestFiles::write(path(QStringLiteral("bob.vcf")), VCardTestFiles::card(QStringLiteral("Bob"))));
+    QTRY_COMPARE(added.count(), 1);
+    QCOMPARE(names(store.contacts()), (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob")}));
+    QCOMPARE(s_warnings.size(), 1);
+}
+
+void VCardSourceTest::filesBeyondTheMemoryLimitAreReported()
+{
+    constexpr int Files = 30;
+    constexpr int Room = 10;
+    qint64 each = 0;
+    for (int i = 0; i < Files; ++i) {
+        const QByteArray card = VCardTestFiles::card(QStringLiteral("Person %1").arg(i, 2, 10, QLatin1Char('0')));
+        each = VCardMemory::cost(card.size(), 1);
+        QVERIFY(VCardTestFiles::write(path(QStringLiteral("book/%1.vcf").arg(i)), card));
+    }
+    VCardStore store(VCardFolders({folder()}), VCardStore::Watching::On);
+    store.setMemoryLimit(Room * each);
+    QSignalSpy loaded(&store, &VCardStore::loaded);
+    store.start();
+    QVERIFY(loaded.wait());
+    QCOMPARE(store.contacts().size(), Room);
+    QCOMPARE(s_warnings.size(), 1);
+    QVERIFY2(s_warnings.first().startsWith(QStringLiteral("%1 vCard files with %1 cards are not read").arg(Files - Room)),
+             qPrintable(s_warnings.first()));
+
+    // A file gone leaves room for one of the others.
+    QSignalSpy added(&store, &VCardStore::contactAdded);
+    QSignalSpy removed(&store, &VCardStore::contactRemoved);
+    QVERIFY(QFile::remove(store.contacts().first()->customProperty(VCardContact::FileProperty).toString()));
+    QTRY_COMPARE(added.count(), 1);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(store.contacts().size(), Room);
+    QCOMPARE(s_warnings.size(), 2);
+    QVERIFY2(s_warnings.last().startsWith(QStringLiteral("%1 vCard files with %1 cards are not read").arg(Files - Room - 1)),
+             qPrintable(s_warnings.last()));
 }
 
 void VCardSourceTest::contactsAnswerTheirPictures()
