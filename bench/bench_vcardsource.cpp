@@ -3,6 +3,11 @@
 // watches and the rescan they schedule, which is what a program waits for before the
 // source follows changes. Arguments: the number of cards, and the percentage of cards
 // that carry a PNG photo of about 20 kB.
+//
+// BM_PeakMemory reads books once and reports the peak and the kept resident memory of the
+// process per byte of the files read: 100,000 cards of about 840 bytes, a tenth of them
+// with a photo, one file each; one file of 40 MiB of the smallest cards, which the
+// source's memory limit leaves it to read; and one or two files of 100 MiB of them.
 //   bench_vcardsource [--benchmark_filter=...]
 #include "ratioreporter.h"
 #include "vcardfolders.h"
@@ -19,6 +24,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -133,6 +141,113 @@ void BM_FetchAndWatch(benchmark::State &state)
 }
 
 const std::vector<std::pair<int, int>> s_books{{10000, 0}, {10000, 10}, {100000, 0}};
+
+/** The card of typicalCard() with the address, birthday and longer note of a full address book entry. */
+QByteArray fullCard(int i, bool withPhoto)
+{
+    const QByteArray n = QByteArray::number(i);
+    QByteArray card = typicalCard(i, withPhoto);
+    card.insert(card.indexOf("END:VCARD"),
+                "ADR;TYPE=HOME:;;Long Street " + n + ";Sometown;;8000;Switzerland\r\nADR;TYPE=WORK:;;Works Lane 1;Othertown;;"
+                "8001;Switzerland\r\nTEL;TYPE=HOME:+41 44 555 " + n + "\r\nTEL;TYPE=WORK:+41 44 666 " + n
+                + "\r\nBDAY:1980-04-12\r\nTITLE:Senior Engineer\r\nURL:https://example.org/people/" + n
+                + "\r\nIMPP:xmpp:person" + n + "@example.org\r\nX-SOCIALPROFILE;TYPE=social:https://social.example.org/@person" + n
+                + "\r\nROLE:Team lead of the northern region\r\nLANG:de-CH\r\nNICKNAME:Pat\r\n"
+                  "NOTE:Prefers e-mail. Knows the team from the old project\\, and asked to be called in spring.\r\n");
+    return card;
+}
+
+/** A book of the memory runs, made once: its folder and the number of bytes in its files. */
+struct MemoryBook {
+    std::unique_ptr<QTemporaryDir> dir;
+    qint64 bytes = 0;
+};
+
+/** @p cards full cards, one file each, in ten collections; @p photoPercent of them with a photo. */
+MemoryBook fullBook(int cards, int photoPercent)
+{
+    MemoryBook book{std::make_unique<QTemporaryDir>(), 0};
+    for (int i = 0; i < cards; ++i) {
+        const QString collection = book.dir->filePath(QStringLiteral("collection-%1").arg(i % Collections));
+        QDir().mkpath(collection);
+        QFile file(collection + QStringLiteral("/contact-%1.vcf").arg(i));
+        file.open(QIODevice::WriteOnly);
+        book.bytes += file.write(fullCard(i, i % 100 < photoPercent));
+    }
+    return book;
+}
+
+/** @p files files of @p mib MiB each, of the smallest cards a file can hold, all different and without UID. */
+MemoryBook tinyCardFiles(int files, int mib)
+{
+    MemoryBook book{std::make_unique<QTemporaryDir>(), 0};
+    int number = 0;
+    for (int f = 0; f < files; ++f) {
+        QByteArray data;
+        data.reserve(mib * 1024 * 1024 + 64);
+        while (data.size() < mib * 1024 * 1024) {
+            data += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + QByteArray::number(++number, 36) + "\r\nEND:VCARD\r\n";
+        }
+        QFile file(book.dir->filePath(QStringLiteral("tiny-%1.vcf").arg(f)));
+        file.open(QIODevice::WriteOnly);
+        book.bytes += file.write(data);
+    }
+    return book;
+}
+
+/** The line @p field of /proc/self/status, in bytes. */
+qint64 statusBytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field)) {
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toLongLong() * 1024;
+        }
+    }
+    return 0;
+}
+
+/** Reads the book @p name, made by @p make, into a store once, and reports its memory per byte of the files. */
+void BM_PeakMemory(benchmark::State &state, const std::string &name, const std::function<MemoryBook()> &make)
+{
+    static std::map<std::string, MemoryBook> books;
+    MemoryBook &book = books[name];
+    if (!book.dir) {
+        book = make();
+    }
+    for (auto _ : state) {
+        // What earlier runs freed goes back to the system, and the peak starts from now.
+        ::malloc_trim(0);
+        const qint64 before = statusBytes("VmRSS:");
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) {
+            state.SkipWithError("cannot reset the peak of resident memory");
+            return;
+        }
+        clear.close();
+        auto store = std::make_unique<VCardStore>(VCardFolders({book.dir->path()}), VCardStore::Watching::Off);
+        QEventLoop loop;
+        QObject::connect(store.get(), &VCardStore::loaded, &loop, &QEventLoop::quit);
+        store->start();
+        loop.exec();
+        const qint64 peak = statusBytes("VmHWM:") - before;
+        const qint64 kept = statusBytes("VmRSS:") - before;
+        state.counters["contacts"] = double(store->contacts().size());
+        state.counters["input_MB"] = double(book.bytes) / 1e6;
+        state.counters["peak_MB"] = double(peak) / 1e6;
+        state.counters["peak_per_byte"] = double(peak) / double(book.bytes);
+        state.counters["kept_per_byte"] = double(kept) / double(book.bytes);
+        store.reset();
+    }
+}
+
+const std::vector<std::pair<const char *, std::function<MemoryBook()>>> s_memoryBooks{
+    {"100000 full cards, 10% photos", [] { return fullBook(100000, 10); }},
+    {"1 file of 40 MiB of tiny cards", [] { return tinyCardFiles(1, 40); }},
+    {"1 file of 100 MiB of tiny cards", [] { return tinyCardFiles(1, 100); }},
+    {"2 files of 100 MiB of tiny cards", [] { return tinyCardFiles(2, 100); }},
+};
 }
 
 int main(int argc, char **argv)
@@ -144,6 +259,14 @@ int main(int argc, char **argv)
                                 std::make_pair("BM_FetchAndWatch", BM_FetchAndWatch)}) {
             benchmark::RegisterBenchmark(run.first, run.second)->Args({book.first, book.second})->Unit(benchmark::kMillisecond);
         }
+    }
+    for (const auto &book : s_memoryBooks) {
+        const std::string name = book.first;
+        const auto make = book.second;
+        benchmark::RegisterBenchmark(("BM_PeakMemory/" + name).c_str(),
+                                     [name, make](benchmark::State &state) { BM_PeakMemory(state, name, make); })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

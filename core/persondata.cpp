@@ -217,7 +217,9 @@ QVariant PersonData::contactCustomProperty(const QString &key) const
 
 bool PersonData::setContactCustomProperty(const QString &key, const QVariant &value)
 {
-    auto *const contact = dynamic_cast<AbstractEditableContact *>(d->metaContact.personContact().data());
+    // Held for the call: a change the write announces replaces the person's contact.
+    const AbstractContact::Ptr held = d->metaContact.personContact();
+    auto *const contact = dynamic_cast<AbstractEditableContact *>(held.data());
     return contact && contact->setCustomProperty(key, value);
 }
 

@@ -24,7 +24,10 @@ QVariant CardDavContact::customProperty(const QString &key) const
 
 bool CardDavContact::setCustomProperty(const QString &key, const QVariant &value)
 {
-    return m_book && m_book->writeProperty(m_uri, key, value);
+    // A copy: should the book announce a change of this card while it writes, the
+    // replaced contact may be deleted before the book is done with the URI.
+    const QString uri = m_uri;
+    return m_book && m_book->writeProperty(uri, key, value);
 }
 
 QString CardDavContact::uriFor(const QString &account, const QUrl &url)

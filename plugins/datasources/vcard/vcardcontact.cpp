@@ -32,5 +32,8 @@ QVariant VCardContact::customProperty(const QString &key) const
 
 bool VCardContact::setCustomProperty(const QString &key, const QVariant &value)
 {
-    return m_store && m_store->writeProperty(m_uri, key, value);
+    // A copy: finding the card may announce that another program changed it, which
+    // replaces this contact and can delete it before the store is done with the URI.
+    const QString uri = m_uri;
+    return m_store && m_store->writeProperty(uri, key, value);
 }

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSysInfo>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -24,6 +26,8 @@ constexpr uint OwnerOnly = 0600;
 constexpr int MaximumRestores = 8;
 constexpr int TemporaryNameAttempts = 16;
 const QLatin1String TemporarySuffix(".tmp");
+// Only this writer names files so: what a listing removes is never another program's.
+const QLatin1String TemporaryMarker(".lumopeople-");
 
 QString systemError()
 {
@@ -35,12 +39,23 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
-/** A hidden name beside @p path, ".<name>.<process>-<random>.tmp": the folder listing ignores it. */
+/** This machine's name as it stands in the hidden files, percent-encoded so that it cannot run into the fields around it. */
+QString hostField()
+{
+    static const QString host = QString::fromLatin1(QUrl::toPercentEncoding(QSysInfo::machineHostName()));
+    return host;
+}
+
+/**
+ * A hidden name beside @p path, ".<name>.lumopeople-<host>-<process>-<random>.tmp": the
+ * folder listing ignores it, and the host and process tell whose write left it.
+ */
 QString temporaryPathFor(const QString &path)
 {
     const QFileInfo info(path);
-    return info.path() + QLatin1String("/.") + info.fileName() + QLatin1Char('.') + QString::number(::getpid()) + QLatin1Char('-')
-        + QString::number(QRandomGenerator::global()->generate64(), 36) + TemporarySuffix;
+    return info.path() + QLatin1String("/.") + info.fileName() + TemporaryMarker + hostField() + QLatin1Char('-')
+        + QString::number(::getpid()) + QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate64(), 36)
+        + TemporarySuffix;
 }
 
 /** Whether the file system knows no such rename flag. */
@@ -186,8 +201,11 @@ void restore(const QString &path, const QString &aside, quint64 atPath)
 
 bool VCardFileWriter::isAbandoned(const QString &fileName)
 {
-    static const QRegularExpression s_temporaryName(QStringLiteral("^\\..+\\.vcf\\.([0-9]+)-[0-9a-z]+\\.tmp$"),
-                                                    QRegularExpression::CaseInsensitiveOption);
+    // Written on this machine: the process number is this machine's. Files of the former
+    // naming, which carried the process only, are left alone: other programs' names match it.
+    static const QRegularExpression s_temporaryName(
+        QStringLiteral("^\\..+\\.vcf%1-([0-9]+)-[0-9a-z]+\\.tmp$").arg(QRegularExpression::escape(TemporaryMarker + hostField())),
+        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = s_temporaryName.match(fileName);
     bool isNumber = false;
     const qint64 process = match.captured(1).toLongLong(&isNumber);

@@ -23,8 +23,9 @@
  * loses none of its own). On file systems that cannot exchange two files, the file is
  * compared immediately before it is replaced, leaving the time of one system call open.
  *
- * The hidden files carry the writing process's number, so that the files of a process
- * killed in the middle of a write are recognised and removed by the next listing.
+ * The hidden files carry a mark of this writer, the machine's name and the writing
+ * process's number, so that the files of a process killed in the middle of a write are
+ * recognised and removed by the next listing on the same machine, and no other file is.
  *
  * Each function logs why it failed.
  */
@@ -44,7 +45,7 @@ public:
     /** Creates folder @p path and the folders above it that are missing; true when it exists. */
     static bool createFolder(const QString &path);
 
-    /** Whether @p fileName is a hidden file of this class whose process has ended. */
+    /** Whether @p fileName is a hidden file this class wrote on this machine, whose process has ended. */
     static bool isAbandoned(const QString &fileName);
     /** Removes the hidden files @p paths, found abandoned by isAbandoned(). */
     static void removeAbandoned(const QStringList &paths);

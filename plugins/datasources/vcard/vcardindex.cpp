@@ -1,6 +1,7 @@
 #include "vcardindex.h"
 
 #include "vcardcontact.h"
+#include "vcardmemory.h"
 #include "vcardnaming.h"
 
 #include <algorithm>
@@ -78,6 +79,17 @@ QVector<VCardIndex::Card> VCardIndex::cards(const QString &path) const
     return found ? found->cards : QVector<Card>();
 }
 
+qint64 VCardIndex::cost() const
+{
+    return m_cost;
+}
+
+qint64 VCardIndex::cost(const QString &path) const
+{
+    const File *const found = file(path);
+    return found ? found->cost : 0;
+}
+
 bool VCardIndex::find(const QString &uri, Location *location) const
 {
     const auto found = m_contacts.constFind(uri);
@@ -109,6 +121,7 @@ void VCardIndex::install(const QString &path, const VCardSnapshot::Signature &si
     retire(path);
     File file;
     file.signature = signature;
+    file.cost = VCardMemory::cost(cards);
     file.cards.reserve(cards.size());
     const bool uidsRead = uids.size() == cards.size();
     for (int i = 0; i < cards.size(); ++i) {
@@ -122,6 +135,7 @@ void VCardIndex::install(const QString &path, const VCardSnapshot::Signature &si
     }
     files->insert(fileNameOf(path), file);
     ++m_fileCount;
+    m_cost += file.cost;
     m_touched.insert(files.key());
 }
 
@@ -143,6 +157,7 @@ void VCardIndex::retire(const QString &collection, Collection::iterator file)
     for (const Card &card : qAsConst(file->cards)) {
         m_released.insert(card.uri, {card.text, file.key(), card.contact});
     }
+    m_cost -= file->cost;
     const auto files = m_collections.find(collection);
     files->erase(file);
     --m_fileCount;

@@ -62,6 +62,10 @@ public:
     QHash<QString, VCardSnapshot::Signature> signatures() const;
     /** The cards of file @p path, in file order; none when it was not read. */
     QVector<Card> cards(const QString &path) const;
+    /** What the cards of every file read are counted to take (VCardMemory). */
+    qint64 cost() const;
+    /** What the cards of file @p path are counted to take; 0 when it was not read. */
+    qint64 cost(const QString &path) const;
     /** Whether a card has the URI @p uri, and in @p location where it is. */
     bool find(const QString &uri, Location *location = nullptr) const;
 
@@ -83,6 +87,7 @@ private:
     struct File {
         VCardSnapshot::Signature signature;
         QVector<Card> cards;
+        qint64 cost = 0;
     };
     /** The files of one collection, by their names. */
     using Collection = QHash<QString, File>;
@@ -100,6 +105,7 @@ private:
     VCardStore *const m_store;
     QHash<QString, Collection> m_collections;
     int m_fileCount = 0;
+    qint64 m_cost = 0;
     QMap<QString, Orvel::AbstractContact::Ptr> m_contacts;
     // The change of files not yet settled:
     QSet<QString> m_touched; ///< collections

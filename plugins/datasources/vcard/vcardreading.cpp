@@ -1,13 +1,15 @@
 #include "vcardreading.h"
 
 #include "vcardfilewriter.h"
+#include "vcardmemory.h"
 #include "vcardnaming.h"
 
 #include "format/vcardparser.h"
 
 VCardReading VCardReading::read(const VCardFolders::Listing &listing, const QHash<QString, VCardSnapshot::Signature> &known,
-                                const std::atomic<bool> &cancelled)
+                                qint64 memoryLimit, const std::atomic<bool> &cancelled)
 {
+    qint64 taken = 0;
     VCardReading reading;
     reading.listing = listing;
     reading.known = known;
@@ -39,9 +41,22 @@ VCardReading VCardReading::read(const VCardFolders::Listing &listing, const QHas
             }
             continue;
         }
+        // Counted before it is split, which would cost more than the file itself.
+        const int counted = VCardMemory::countCards(snapshot.data);
+        const qint64 estimate = VCardMemory::cost(snapshot.data.size(), counted);
+        if (taken + estimate > memoryLimit) {
+            reading.overLimit.append({path, snapshot.signature, counted, estimate});
+            continue;
+        }
         // The cards keep what they need of the file's bytes.
-        File file{path, snapshot.signature, {}, {}, {}};
+        File file{path, snapshot.signature, {}, {}, {}, 0};
         file.cards = VCardParser::cardTexts(snapshot.data, &file.problems);
+        file.cost = VCardMemory::cost(file.cards);
+        if (taken + file.cost > memoryLimit) {
+            reading.overLimit.append({path, snapshot.signature, file.cards.size(), file.cost});
+            continue;
+        }
+        taken += file.cost;
         file.uids.reserve(file.cards.size());
         for (const QByteArray &card : qAsConst(file.cards)) {
             file.uids.append(VCardNaming::uid(card));

@@ -29,6 +29,14 @@ public:
         QVector<QByteArray> cards;
         QStringList uids;     ///< of the cards, as VCardNaming::uid() reads them
         QStringList problems; ///< where the file is not sound; the sound cards are still there
+        qint64 cost = 0;      ///< what its cards are counted to take (VCardMemory)
+    };
+    /** A file not read as its cards would take more memory than the limit leaves. */
+    struct OverLimit {
+        QString path;
+        VCardSnapshot::Signature signature;
+        int cards = 0;
+        qint64 cost = 0;
     };
     /** A file that could not be read. */
     struct Failure {
@@ -38,17 +46,20 @@ public:
     };
 
     /**
-     * Reads every file of @p listing whose version is not the one in @p known. Stops
-     * early, with an incomplete reading, once @p cancelled is set.
+     * Reads every file of @p listing whose version is not the one in @p known, as long as
+     * the cards read take at most @p memoryLimit together (VCardMemory); a file that would
+     * take more is not split into cards, but listed in overLimit. Stops early, with an
+     * incomplete reading, once @p cancelled is set.
      */
     static VCardReading read(const VCardFolders::Listing &listing, const QHash<QString, VCardSnapshot::Signature> &known,
-                             const std::atomic<bool> &cancelled);
+                             qint64 memoryLimit, const std::atomic<bool> &cancelled);
 
     VCardFolders::Listing listing;
     /** The versions the reading compared with. */
     QHash<QString, VCardSnapshot::Signature> known;
     QVector<File> files;
     QVector<Failure> failures;
+    QVector<OverLimit> overLimit;
     /** The known files still there, changed or not. */
     QSet<QString> present;
     bool complete = false;

@@ -3,6 +3,7 @@
 #include "vcardfilewriter.h"
 #include "vcardfolderwatcher.h"
 #include "vcardlogging.h"
+#include "vcardmemory.h"
 
 #include "format/vcardparser.h"
 
@@ -24,6 +25,7 @@ VCardScanner::VCardScanner(const VCardFolders &folders, VCardIndex *index, Watch
     : QObject(parent)
     , m_folders(folders)
     , m_index(index)
+    , m_memoryLimit(VCardMemory::DefaultLimit)
 {
     m_rescanTimer.setSingleShot(true);
     m_rescanTimer.setInterval(RescanDelayMs);
@@ -40,6 +42,11 @@ VCardScanner::~VCardScanner()
     // The worker reads nothing of this object but the flag; it stops at the next file.
     m_cancelled = true;
     m_reading.waitForFinished();
+}
+
+void VCardScanner::setMemoryLimit(qint64 bytes)
+{
+    m_memoryLimit = bytes;
 }
 
 void VCardScanner::start()
@@ -66,7 +73,7 @@ void VCardScanner::ensureLoaded()
     }
     if (!m_firstListingTaken) {
         m_firstListing = m_folders.list();
-        take(VCardReading::read(m_firstListing, m_index->signatures(), m_cancelled));
+        take(VCardReading::read(m_firstListing, m_index->signatures(), m_memoryLimit, m_cancelled));
         m_firstListingTaken = true;
     }
     completeFirstListing();
@@ -113,8 +120,8 @@ void VCardScanner::startReading(Purpose purpose)
 {
     m_readingUnderWay = true;
     m_readingPurpose = purpose;
-    m_reading.run([folders = m_folders, known = m_index->signatures(), &cancelled = m_cancelled] {
-        return VCardReading::read(folders.list(), known, cancelled);
+    m_reading.run([folders = m_folders, known = m_index->signatures(), limit = m_memoryLimit, &cancelled = m_cancelled] {
+        return VCardReading::read(folders.list(), known, limit, cancelled);
     });
 }
 
@@ -166,7 +173,7 @@ void VCardScanner::rescan()
     if (m_watcher) {
         updateWatches(listing);
     }
-    const VCardIndex::Changes changes = take(VCardReading::read(listing, m_index->signatures(), m_cancelled));
+    const VCardIndex::Changes changes = take(VCardReading::read(listing, m_index->signatures(), m_memoryLimit, m_cancelled));
     announceRescan(changes);
     Q_EMIT rescanned();
 }
@@ -200,7 +207,18 @@ VCardIndex::Changes VCardScanner::take(VCardReading reading)
     for (const VCardReading::Failure &failure : reading.failures) {
         warnOnce(failure.path, failure.signature, failure.error);
     }
+    // The files gone first, so that the memory they took is free for the files read.
+    for (auto known = reading.known.cbegin(); known != reading.known.cend(); ++known) {
+        if (!reading.present.contains(known.key())) {
+            m_index->retire(known.key());
+        }
+    }
     for (VCardReading::File &file : reading.files) {
+        if (m_index->cost() - m_index->cost(file.path) + file.cost > m_memoryLimit) {
+            reading.overLimit.append({file.path, file.signature, file.cards.size(), file.cost});
+            file = {};
+            continue;
+        }
         if (!file.problems.isEmpty()) {
             warnOnce(file.path, file.signature, UnsoundFileMessage + file.problems.join(QStringLiteral("; ")));
         }
@@ -208,11 +226,7 @@ VCardIndex::Changes VCardScanner::take(VCardReading reading)
         // What the index does not share goes at once: a first listing reads every file.
         file = {};
     }
-    for (auto known = reading.known.cbegin(); known != reading.known.cend(); ++known) {
-        if (!reading.present.contains(known.key())) {
-            m_index->retire(known.key());
-        }
-    }
+    warnOverLimit(reading.overLimit);
     return m_index->settle();
 }
 
@@ -260,4 +274,38 @@ void VCardScanner::warnOnce(const QString &path, const VCardSnapshot::Signature 
     }
     m_warned.insert(path, signature);
     qCWarning(LUMO_PEOPLE_VCARD).noquote() << QStringLiteral("vCard file \"%1\" %2").arg(path, message);
+}
+
+void VCardScanner::warnOverLimit(const QVector<VCardReading::OverLimit> &files)
+{
+    QHash<QString, VCardSnapshot::Signature> overLimit;
+    qint64 cards = 0;
+    for (const VCardReading::OverLimit &file : files) {
+        overLimit.insert(file.path, file.signature);
+        cards += file.cards;
+    }
+    if (overLimit == m_overLimit) {
+        return;
+    }
+    m_overLimit = overLimit;
+    if (files.isEmpty()) {
+        return;
+    }
+    const QString limit = VCardMemory::describe(m_memoryLimit);
+    const QString taken = VCardMemory::describe(m_index->cost());
+    if (files.size() == 1) {
+        qCWarning(LUMO_PEOPLE_VCARD).noquote()
+            << QStringLiteral("vCard file \"%1\" is not read: its %2 cards would take %3 of memory, and the vCard source "
+                              "holds at most %4 of cards (%5 taken)")
+                   .arg(files.first().path)
+                   .arg(files.first().cards)
+                   .arg(VCardMemory::describe(files.first().cost), limit, taken);
+        return;
+    }
+    qCWarning(LUMO_PEOPLE_VCARD).noquote()
+        << QStringLiteral("%1 vCard files with %2 cards are not read, among them \"%3\": the vCard source holds at most %4 "
+                          "of cards (%5 taken)")
+               .arg(files.size())
+               .arg(cards)
+               .arg(files.first().path, limit, taken);
 }

@@ -28,6 +28,10 @@ class VCardFolderWatcher;
  * cards on a worker thread; only taking them into the index happens on the scanner's own,
  * so that a program stays responsive while a large address book is read. A file or folder
  * that cannot be read is warned about once per version of it.
+ *
+ * The cards read take at most a limit of memory together (VCardMemory): a file whose
+ * cards would take the index past it is not read, and the files left out are warned about
+ * in one message, again only when they change. The source's own changes are always taken in.
  */
 class VCardScanner : public QObject
 {
@@ -38,6 +42,8 @@ public:
     VCardScanner(const VCardFolders &folders, VCardIndex *index, Watching watching, QObject *parent = nullptr);
     ~VCardScanner() override;
 
+    /** Sets the most memory the cards may take, VCardMemory::DefaultLimit unless set; before start(). */
+    void setMemoryLimit(qint64 bytes);
     /** Schedules the first listing, once. */
     void start();
     bool isLoaded() const;
@@ -74,10 +80,14 @@ private:
     void announceRescan(const VCardIndex::Changes &changes);
     void updateWatches(const VCardFolders::Listing &listing);
     void warnOnce(const QString &path, const VCardSnapshot::Signature &signature, const QString &message);
+    /** Warns that @p files were not read for the memory limit, unless they were the last ones warned about. */
+    void warnOverLimit(const QVector<VCardReading::OverLimit> &files);
 
     VCardFolders const m_folders;
     VCardIndex *const m_index;
     QHash<QString, VCardSnapshot::Signature> m_warned;
+    qint64 m_memoryLimit;
+    QHash<QString, VCardSnapshot::Signature> m_overLimit; ///< the files last warned about for the limit
     VCardFolderWatcher *m_watcher = nullptr; ///< null when not watching
     QTimer m_rescanTimer;
     QElapsedTimer m_pendingSince;

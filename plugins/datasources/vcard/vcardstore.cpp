@@ -15,6 +15,11 @@ VCardStore::VCardStore(const VCardFolders &folders, Watching watching, QObject *
 
 VCardStore::~VCardStore() = default;
 
+void VCardStore::setMemoryLimit(qint64 bytes)
+{
+    m_scanner.setMemoryLimit(bytes);
+}
+
 void VCardStore::start()
 {
     m_scanner.start();

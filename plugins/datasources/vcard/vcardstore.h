@@ -28,6 +28,8 @@ public:
     VCardStore(const VCardFolders &folders, Watching watching, QObject *parent = nullptr);
     ~VCardStore() override;
 
+    /** Sets the most memory the cards may take (VCardScanner::setMemoryLimit()); before start(). */
+    void setMemoryLimit(qint64 bytes);
     /** Schedules the first listing, once. */
     void start();
     bool isLoaded() const;

@@ -22,8 +22,12 @@ class VCardPluginTest : public QObject
 private Q_SLOTS:
     void initTestCase();
     void theModelShowsTheFilesContacts();
+    void aPersonEditsACardAnotherProgramChanged();
 
 private:
+    /** The URI of the contact of @p file, a card without UID alone in it. */
+    static QString fileUri(const QString &file);
+
     QTemporaryDir m_dir;
 };
 
@@ -53,7 +57,7 @@ void VCardPluginTest::theModelShowsTheFilesContacts()
     QCOMPARE(names, (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob")}));
 
     const QString annFile = QFileInfo(m_dir.filePath(QStringLiteral("contacts/ann.vcf"))).canonicalFilePath();
-    const QString annUri = QStringLiteral("vcard:") + QString::fromLatin1(QUrl::toPercentEncoding(annFile, "/"));
+    const QString annUri = fileUri(annFile);
     const PersonData ann(annUri);
     QCOMPARE(ann.name(), QStringLiteral("Ann"));
     QVERIFY(ann.isEditable());
@@ -63,6 +67,29 @@ void VCardPluginTest::theModelShowsTheFilesContacts()
     QTRY_COMPARE(model.rowCount(), 3);
     QVERIFY(PersonPluginManager::deleteContact(annUri));
     QTRY_COMPARE(model.rowCount(), 2);
+}
+
+void VCardPluginTest::aPersonEditsACardAnotherProgramChanged()
+{
+    const QString file = m_dir.filePath(QStringLiteral("contacts/dee.vcf"));
+    QVERIFY(VCardTestFiles::write(file, VCardTestFiles::card(QStringLiteral("Dee"))));
+    PersonData dee(fileUri(QFileInfo(file).canonicalFilePath()));
+    QTRY_COMPARE(dee.name(), QStringLiteral("Dee"));
+    for (int round = 1; round <= 3; ++round) {
+        // Another program adds a line; the edit comes before the source looked.
+        const QByteArray theirs = "TEL:+41 79 555 0" + QByteArray::number(round) + "\r\n";
+        QVERIFY(VCardTestFiles::write(file, VCardTestFiles::read(file).replace("END:VCARD", theirs + "END:VCARD")));
+        const QString ours = QStringLiteral("Dee %1").arg(round);
+        QVERIFY(dee.setContactCustomProperty(QStringLiteral("name"), ours));
+        const QByteArray written = VCardTestFiles::read(file);
+        QVERIFY2(written.contains("FN:" + ours.toUtf8() + "\r\n") && written.contains(theirs), written.constData());
+        QCOMPARE(dee.name(), ours);
+    }
+}
+
+QString VCardPluginTest::fileUri(const QString &file)
+{
+    return QStringLiteral("vcard:") + QString::fromLatin1(QUrl::toPercentEncoding(file, "/"));
 }
 
 QTEST_MAIN(VCardPluginTest)

@@ -1,6 +1,7 @@
 #include "vcardcontact.h"
 #include "vcardcontactmapping.h"
 #include "vcarddatasource.h"
+#include "vcardmemory.h"
 #include "vcardstore.h"
 #include "vcardtestfiles.h"
 #include "vcarduri.h"
@@ -17,6 +18,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -151,12 +153,15 @@ private Q_SLOTS:
     void addContactWritesANewCardIntoTheFirstFolder();
     void deleteContactRemovesOnlyThatContact();
     void setCustomPropertyRewritesOnlyThatProperty();
+    void editingACardAnotherProgramChangedKeepsBothChanges();
     void refusedValuesAreNamedInTheWarning_data();
     void refusedValuesAreNamedInTheWarning();
     void pathsOutsideTheFoldersAreRefused_data();
     void pathsOutsideTheFoldersAreRefused();
     void editingALinkSwappedOutsideIsRefused();
     void badFilesAreSkippedWithOneWarning();
+    void aFileBeyondTheMemoryLimitGivesOneWarning();
+    void filesBeyondTheMemoryLimitAreReported();
     void contactsAnswerTheirPictures();
 
     void deletingACardKeepsTheUrisOfTheOthers_data();
@@ -174,7 +179,7 @@ private Q_SLOTS:
     void addContactGoesIntoACollection();
     void oneShotProgramsSetUpNoWatches_data();
     void oneShotProgramsSetUpNoWatches();
-    void filesOfInterruptedWritesAreRemoved();
+    void onlyTheFilesOfInterruptedWritesAreRemoved();
 
 private:
     /** A source over LUMOPEOPLE_VCARD_PATH, its initial fetch done. */
@@ -473,6 +478,32 @@ void VCardSourceTest::setCustomPropertyRewritesOnlyThatProperty()
              QStringLiteral("Cyrus Ü"));
 }
 
+void VCardSourceTest::editingACardAnotherProgramChangedKeepsBothChanges()
+{
+    const QString shared = path(QStringLiteral("shared.vcf"));
+    const QByteArray bob = VCardTestFiles::card(QStringLiteral("Bob"), QStringLiteral("b"));
+    QVERIFY(VCardTestFiles::write(shared, VCardTestFiles::card(QStringLiteral("Ann"), QStringLiteral("a")) + bob));
+    startSource();
+    const QString uri = VCardUri::forUid(folder(), QStringLiteral("a"));
+    for (int round = 1; round <= 3; ++round) {
+        // Only the source holds the contact: the change the edit finds replaces it.
+        auto *const contact = dynamic_cast<AbstractEditableContact *>(m_monitor->contacts().value(uri).data());
+        QVERIFY(contact);
+        // The other program changes the card, and the edit comes before the source looked.
+        const QByteArray theirs = "TEL:+41 79 555 0" + QByteArray::number(round) + "\r\n";
+        QVERIFY(replaceRaw(shared, VCardTestFiles::read(shared).replace("END:VCARD\r\nBEGIN", theirs + "END:VCARD\r\nBEGIN")));
+        const QString ours = QStringLiteral("Ann %1").arg(round);
+        QVERIFY(contact->setCustomProperty(AbstractContact::NameProperty, ours));
+
+        const QByteArray written = VCardTestFiles::read(shared);
+        QVERIFY2(written.contains("FN:" + ours.toUtf8() + "\r\n"), written.constData());
+        QVERIFY2(written.contains(theirs), written.constData());
+        QVERIFY(written.endsWith(bob));
+        QCOMPARE(m_monitor->contacts().value(uri)->customProperty(AbstractContact::NameProperty).toString(), ours);
+    }
+    QCOMPARE(s_warnings, QStringList());
+}
+
 void VCardSourceTest::refusedValuesAreNamedInTheWarning_data()
 {
     QTest::addColumn<bool>("edit"); // else a new contact
@@ -635,6 +666,68 @@ void VCardSourceTest::badFilesAreSkippedWithOneWarning()
         QFile::setPermissions(it.key(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(VCardTestFiles::read(it.key()), it.value());
     }
+}
+
+void VCardSourceTest::aFileBeyondTheMemoryLimitGivesOneWarning()
+{
+    const QByteArray ann = VCardTestFiles::card(QStringLiteral("Ann"));
+    QByteArray many;
+    for (int i = 0; i < 100; ++i) {
+        many += VCardTestFiles::card(QStringLiteral("Person %1").arg(i));
+    }
+    QVERIFY(VCardTestFiles::write(path(QStringLiteral("ann.vcf")), ann));
+    QVERIFY(VCardTestFiles::write(path(QStringLiteral("many.vcf")), many));
+    VCardStore store(VCardFolders({folder()}), VCardStore::Watching::On);
+    // Room for Ann and half the others, whose file is smaller than that.
+    const qint64 limit = VCardMemory::cost(ann.size(), 1) + 50 * VCardMemory::PerCard;
+    QVERIFY(many.size() < limit);
+    store.setMemoryLimit(limit);
+    QSignalSpy loaded(&store, &VCardStore::loaded);
+    store.start();
+    QVERIFY(loaded.wait());
+    QCOMPARE(names(store.contacts()), QStringList{QStringLiteral("Ann")});
+    QCOMPARE(s_warnings.size(), 1);
+    QCOMPARE(warningsNaming(path(QStringLiteral("many.vcf"))), 1);
+    QVERIFY2(s_warnings.first().contains(QLatin1String("100 cards")), qPrintable(s_warnings.first()));
+
+    // The rescans read it again, and do not warn again.
+    QSignalSpy added(&store, &VCardStore::contactAdded);
+    QVERIFY(VCardTestFiles::write(path(QStringLiteral("bob.vcf")), VCardTestFiles::card(QStringLiteral("Bob"))));
+    QTRY_COMPARE(added.count(), 1);
+    QCOMPARE(names(store.contacts()), (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob")}));
+    QCOMPARE(s_warnings.size(), 1);
+}
+
+void VCardSourceTest::filesBeyondTheMemoryLimitAreReported()
+{
+    constexpr int Files = 30;
+    constexpr int Room = 10;
+    qint64 each = 0;
+    for (int i = 0; i < Files; ++i) {
+        const QByteArray card = VCardTestFiles::card(QStringLiteral("Person %1").arg(i, 2, 10, QLatin1Char('0')));
+        each = VCardMemory::cost(card.size(), 1);
+        QVERIFY(VCardTestFiles::write(path(QStringLiteral("book/%1.vcf").arg(i)), card));
+    }
+    VCardStore store(VCardFolders({folder()}), VCardStore::Watching::On);
+    store.setMemoryLimit(Room * each);
+    QSignalSpy loaded(&store, &VCardStore::loaded);
+    store.start();
+    QVERIFY(loaded.wait());
+    QCOMPARE(store.contacts().size(), Room);
+    QCOMPARE(s_warnings.size(), 1);
+    QVERIFY2(s_warnings.first().startsWith(QStringLiteral("%1 vCard files with %1 cards are not read").arg(Files - Room)),
+             qPrintable(s_warnings.first()));
+
+    // A file gone leaves room for one of the others.
+    QSignalSpy added(&store, &VCardStore::contactAdded);
+    QSignalSpy removed(&store, &VCardStore::contactRemoved);
+    QVERIFY(QFile::remove(store.contacts().first()->customProperty(VCardContact::FileProperty).toString()));
+    QTRY_COMPARE(added.count(), 1);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(store.contacts().size(), Room);
+    QCOMPARE(s_warnings.size(), 2);
+    QVERIFY2(s_warnings.last().startsWith(QStringLiteral("%1 vCard files with %1 cards are not read").arg(Files - Room - 1)),
+             qPrintable(s_warnings.last()));
 }
 
 void VCardSourceTest::contactsAnswerTheirPictures()
@@ -1050,7 +1143,7 @@ void VCardSourceTest::oneShotProgramsSetUpNoWatches()
     QCOMPARE(m_monitor->contacts().size(), 4);
 }
 
-void VCardSourceTest::filesOfInterruptedWritesAreRemoved()
+void VCardSourceTest::onlyTheFilesOfInterruptedWritesAreRemoved()
 {
     // A process number that was in use and is no more.
     QProcess ended;
@@ -1059,11 +1152,25 @@ void VCardSourceTest::filesOfInterruptedWritesAreRemoved()
     const QString endedProcess = QString::number(ended.processId());
     QVERIFY(ended.waitForFinished());
     QVERIFY(VCardTestFiles::write(path(QStringLiteral("ann.vcf")), VCardTestFiles::card(QStringLiteral("Ann"))));
-    const QString abandoned = path(QStringLiteral("work/.bob.vcf.%1-k3x9.tmp").arg(endedProcess));
-    const QStringList kept = {path(QStringLiteral(".ann.vcf.1-k3x9.tmp")), // a writer still running
-                              path(QStringLiteral(".ann.vcf.%1-k3x9.tmp").arg(QCoreApplication::applicationPid())),
-                              path(QStringLiteral(".notes.%1-k3x9.tmp").arg(endedProcess)), path(QStringLiteral(".hidden.vcf"))};
-    for (const QString &file : kept + QStringList{abandoned}) {
+    QVERIFY(QDir().mkpath(path(QStringLiteral("work"))));
+    QProcess killed;
+    killed.start(QStringLiteral(VCARD_KILLED_WRITER), {path(QStringLiteral("work/bob.vcf"))});
+    QVERIFY(killed.waitForFinished());
+    QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
+    const QStringList left = QDir(path(QStringLiteral("work"))).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(left.size(), 1);
+    const QString abandoned = path(QStringLiteral("work/") + left.first());
+    // Other programs' files, and those of writes that may still go on.
+    const QString host = QString::fromLatin1(QUrl::toPercentEncoding(QSysInfo::machineHostName()));
+    const QString ours = QStringLiteral(".ann.vcf.lumopeople-%1-%2-k3x9.tmp");
+    const QStringList kept = {path(QStringLiteral(".notes.vcf.2023-backup.tmp")),
+                              path(QStringLiteral(".ann.vcf.%1-k3x9.tmp").arg(endedProcess)),
+                              path(ours.arg(QStringLiteral("other-") + host, endedProcess)), // another machine
+                              path(ours.arg(host, QStringLiteral("1"))),                       // still running
+                              path(ours.arg(host, QString::number(QCoreApplication::applicationPid()))),
+                              path(QStringLiteral(".notes.lumopeople-%1-%2-k3x9.tmp").arg(host, endedProcess)),
+                              path(QStringLiteral(".hidden.vcf"))};
+    for (const QString &file : kept) {
         QVERIFY(VCardTestFiles::write(file, VCardTestFiles::card(QStringLiteral("Bob"))));
     }
 
