@@ -2,20 +2,10 @@
 
 #include <QtEndian>
 
+#include <zlib.h>
+
 namespace
 {
-quint32 crc32(const QByteArray &bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-        }
-    }
-    return ~crc;
-}
-
 QByteArray bigEndian(quint32 value)
 {
     QByteArray bytes(4, '\0');
@@ -26,16 +16,41 @@ QByteArray bigEndian(quint32 value)
 QByteArray chunk(const QByteArray &type, const QByteArray &data)
 {
     const QByteArray typed = type + data;
-    return bigEndian(quint32(data.size())) + typed + bigEndian(crc32(typed));
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size())));
+    return bigEndian(quint32(data.size())) + typed + bigEndian(crc);
+}
+
+// The zlib stream of @p rows rows of zeros of @p rowBytes bytes each, filter byte included.
+QByteArray zeroRows(int rowBytes, int rows)
+{
+    z_stream stream = {};
+    deflateInit(&stream, Z_BEST_COMPRESSION);
+    QByteArray row(rowBytes, '\0');
+    QByteArray compressed;
+    QByteArray buffer(64 * 1024, '\0');
+    for (int i = 0; i <= rows; ++i) {
+        const bool last = i == rows;
+        stream.next_in = reinterpret_cast<Bytef *>(row.data());
+        stream.avail_in = last ? 0 : uInt(row.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(buffer.data());
+            stream.avail_out = uInt(buffer.size());
+            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            compressed.append(buffer.constData(), buffer.size() - int(stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return compressed;
 }
 }
 
-QByteArray TestPicture::blackPng(const QSize &size)
+QByteArray TestPicture::blackPng(const QSize &size, Pixels pixels)
 {
-    // Grey, one bit deep, no interlacing.
-    const QByteArray header = bigEndian(quint32(size.width())) + bigEndian(quint32(size.height())) + QByteArray("\x01\x00\x00\x00\x00", 5);
-    // Each row is a filter byte and its bits, all zero; qCompress puts the length before the zlib stream.
-    const QByteArray rows(int(qint64(1 + (size.width() + 7) / 8) * size.height()), '\0');
-    const QByteArray stream = qCompress(rows, 9).mid(4);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", stream) + chunk("IEND", QByteArray());
+    const bool oneBit = pixels == Pixels::OneBit;
+    // Bit depth and colour type (grey or RGBA), then compression, filter and no interlacing.
+    const QByteArray format = oneBit ? QByteArray("\x01\x00\x00\x00\x00", 5) : QByteArray("\x08\x06\x00\x00\x00", 5);
+    const QByteArray header = bigEndian(quint32(size.width())) + bigEndian(quint32(size.height())) + format;
+    const int rowBytes = 1 + (oneBit ? (size.width() + 7) / 8 : size.width() * 4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", zeroRows(rowBytes, size.height()))
+        + chunk("IEND", QByteArray());
 }
