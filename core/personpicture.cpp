@@ -11,13 +11,15 @@
 #include <QUrl>
 #include <QVector>
 
-#include <utility>
+#include <algorithm>
 
 using namespace Orvel;
 
 namespace
 {
 constexpr int CacheKilobytes = 64 * 1024;
+// A view whose size follows its window asks for ever new sizes; the latest ones are kept.
+constexpr int SizesPerContact = 4;
 
 /** The cached pictures of one contact, at each size they were asked for. */
 struct ContactPictures {
@@ -75,7 +77,16 @@ public:
         if (!pictures) {
             pictures = new ContactPictures{contact, {}};
         }
-        pictures->pictures.append(picture);
+        // Another thread may have decoded the same picture meanwhile.
+        const auto sameSize = [&picture](const ContactPictures::Picture &cached) {
+            return cached.size == picture.size;
+        };
+        if (std::none_of(pictures->pictures.cbegin(), pictures->pictures.cend(), sameSize)) {
+            if (pictures->pictures.size() == SizesPerContact) {
+                pictures->pictures.removeFirst();
+            }
+            pictures->pictures.append(picture);
+        }
         m_cache.insert(contact.data(), pictures, pictures->kilobytes());
     }
 
@@ -197,7 +208,7 @@ QImage PersonPicture::ofContact(const AbstractContact::Ptr &contact, const QSize
         return QImage();
     }
     if (!size.isEmpty() && !AbstractContact::isAllowedPictureSize(size)) {
-        qCWarning(LUMO_PEOPLE_CORE) << "Picture size asked for" << tooLarge(size).constData();
+        qCWarning(LUMO_PEOPLE_CORE) << "Scaled picture" << tooLarge(size).constData();
         return QImage();
     }
     // Every empty size asks for the same.

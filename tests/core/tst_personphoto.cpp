@@ -44,6 +44,7 @@ private Q_SLOTS:
     void pictureOrPlaceholder();
     void largePicturesAreBounded_data();
     void largePicturesAreBounded();
+    void refusesSizesBeyondTheLimit();
     void askingAgainDecodesNothing();
     void changedPicturesShow();
 
@@ -204,6 +205,16 @@ void PersonPhotoTest::largePicturesAreBounded()
     if (!sized.isNull()) {
         QCOMPARE(sized.size(), QSize(40, 30));
     }
+}
+
+void PersonPhotoTest::refusesSizesBeyondTheLimit()
+{
+    const QString uri = QStringLiteral("src:asked too large");
+    m_store->addContact(uri, {{AbstractContact::PictureProperty, filled(QSize(10, 10), QImage::Format_RGB32, Qt::red)}});
+    const PersonData data(uri);
+    QTest::ignoreMessage(QtWarningMsg, "Scaled picture of 10000 x 5000 pixels refused: a picture may have at most 40000000 pixels");
+    QVERIFY(data.picture(QSize(10000, 5000)).isNull());
+    QCOMPARE(data.picture(QSize(100, 50)).size(), QSize(100, 50));
 }
 
 void PersonPhotoTest::askingAgainDecodesNothing()
