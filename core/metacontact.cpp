@@ -21,7 +21,7 @@ public:
         forgetProxyPicture();
     }
 
-    /** Drops the cached picture of the proxy that answers for several members, which no one else asks. */
+    /** Drops the cached pictures of the proxy answering for the members: no other meta-contact asks it for one. */
     void forgetProxyPicture() const
     {
         if (personContact && !contacts.contains(personContact)) {

@@ -49,7 +49,11 @@ enum class Origin {
  */
 LUMOPEOPLE_EXPORT QImage ofContact(const AbstractContact::Ptr &contact, const QSize &size = QSize(), Origin *origin = nullptr);
 
-/** Drops the cached pictures of @p contact, whose picture may have changed or which is no longer shown. */
+/**
+ * Drops the cached pictures of @p contact, whose picture may have changed or which is no
+ * longer shown. Meta-contacts call it for their members' changes and removals, so the
+ * persons model and the person data show a changed picture.
+ */
 void forget(const AbstractContact *contact);
 }
 }
