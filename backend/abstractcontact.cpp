@@ -12,6 +12,11 @@ const QString AbstractContact::PictureProperty = QStringLiteral("picture");
 const QString AbstractContact::VCardProperty = QStringLiteral("vcard");
 const QString AbstractContact::GroupsProperty = QStringLiteral("all-groups");
 
+bool AbstractContact::isAllowedPictureSize(const QSize &size)
+{
+    return !size.isEmpty() && qint64(size.width()) * size.height() <= MaximumPicturePixels;
+}
+
 AbstractContact::AbstractContact() = default;
 
 AbstractContact::~AbstractContact() = default;

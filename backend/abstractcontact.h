@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QSharedData>
+#include <QSize>
 #include <QString>
 #include <QVariant>
 
@@ -41,6 +42,15 @@ public:
     static const QString PictureProperty;         ///< "picture": an image, or the URL of a local image file
     static const QString VCardProperty;           ///< "vcard": the contact as a vCard
     static const QString GroupsProperty;          ///< "all-groups": names of the contact's groups
+
+    /**
+     * The most pixels (width × height) a picture may have: 40 megapixels. A few hundred
+     * kilobytes of compressed picture can claim gigabytes of pixels, so readers of pictures
+     * check the size a picture's header gives before decoding it and refuse larger ones.
+     */
+    static constexpr qint64 MaximumPicturePixels = 40000000;
+    /** Whether a picture of @p size may be decoded: at least one pixel and at most MaximumPicturePixels. */
+    static bool isAllowedPictureSize(const QSize &size);
 
 private:
     Q_DISABLE_COPY(AbstractContact)

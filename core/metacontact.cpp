@@ -2,6 +2,7 @@
 
 #include "corelogging.h"
 #include "metacontactproxy.h"
+#include "personpicture.h"
 
 using namespace Orvel;
 
@@ -12,6 +13,21 @@ public:
     QStringList contactUris;
     AbstractContact::List contacts;
     AbstractContact::Ptr personContact;
+
+    MetaContactData() = default;
+    MetaContactData(const MetaContactData &other) = default;
+    ~MetaContactData()
+    {
+        forgetProxyPicture();
+    }
+
+    /** Drops the cached pictures of the proxy answering for the members: no other meta-contact asks it for one. */
+    void forgetProxyPicture() const
+    {
+        if (personContact && !contacts.contains(personContact)) {
+            PersonPicture::forget(personContact.data());
+        }
+    }
 };
 
 MetaContact::MetaContact()
@@ -92,11 +108,15 @@ int MetaContact::updateContact(const QString &contactUri, const AbstractContact:
         qCWarning(LUMO_PEOPLE_CORE) << "contact not part of the metacontact";
         return -1;
     }
+    // The member's picture may be what changed, and so the person's.
+    PersonPicture::forget(d.constData()->contacts.at(position).data());
     // A source may announce a change with a new object instead of the one it gave before;
     // keeping the old one would show stale data for good.
     if (contact && contact != d.constData()->contacts.at(position)) {
         d->contacts[position] = contact;
         rebuildPersonContact();
+    } else {
+        d.constData()->forgetProxyPicture();
     }
     return position;
 }
@@ -107,6 +127,7 @@ int MetaContact::removeContact(const QString &contactUri)
     if (position < 0) {
         return -1;
     }
+    PersonPicture::forget(d.constData()->contacts.at(position).data());
     d->contacts.removeAt(position);
     d->contactUris.removeAt(position);
     rebuildPersonContact();
@@ -132,6 +153,7 @@ int MetaContact::appendContact(const QString &contactUri, const AbstractContact:
 
 void MetaContact::rebuildPersonContact()
 {
+    d->forgetProxyPicture();
     if (d->contacts.size() == 1) {
         d->personContact = d->contacts.first();
     } else {

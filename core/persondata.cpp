@@ -190,14 +190,13 @@ QStringList PersonData::allEmails() const
 
 QPixmap PersonData::photo() const
 {
-    const QVariant picture = d->property(AbstractContact::PictureProperty);
-    QPixmap pixmap;
-    if (picture.canConvert<QImage>()) {
-        pixmap = QPixmap::fromImage(picture.value<QImage>());
-    } else if (picture.canConvert<QUrl>()) {
-        pixmap = PersonPicture::fromLocalFile(picture.toUrl());
-    }
-    return pixmap.isNull() ? PersonPicture::placeholder() : pixmap;
+    const QImage image = picture();
+    return image.isNull() ? PersonPicture::placeholder() : QPixmap::fromImage(image);
+}
+
+QImage PersonData::picture(const QSize &size) const
+{
+    return PersonPicture::ofContact(d->metaContact.personContact(), size);
 }
 
 QString PersonData::presenceIconName() const

@@ -3,8 +3,10 @@
 
 #include <LumoPeople/lumopeople_export.h>
 
+#include <QImage>
 #include <QObject>
 #include <QPixmap>
+#include <QSize>
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
@@ -54,8 +56,15 @@ public:
     QStringList groups() const;
     /** Every e-mail address of the person's contacts, without duplicates. */
     QStringList allEmails() const;
-    /** The person's picture, or the placeholder avatar. */
+    /** The person's picture, as picture() gives it, or the placeholder avatar. */
     QPixmap photo() const;
+    /**
+     * The person's picture scaled to exactly @p size, or to at most 512 pixels on a side when
+     * @p size is empty; a null image when the person has none that may be shown. Pictures of
+     * more than 40 megapixels are refused undecoded; each is decoded once per size and then
+     * served from a bounded cache until the contact changes.
+     */
+    QImage picture(const QSize &size = QSize()) const;
     /** The icon name for the person's presence. */
     QString presenceIconName() const;
     /** Whether setContactCustomProperty() can work: the person is one editable contact. */

@@ -12,7 +12,6 @@
 #include <QImage>
 #include <QPixmap>
 #include <QRandomGenerator64>
-#include <QUrl>
 
 using namespace Orvel;
 
@@ -36,24 +35,15 @@ static bool isShowable(const QString &contactUri, const AbstractContact::Ptr &co
 
 static QVariant photoOf(const AbstractContact::Ptr &contact)
 {
-    const QVariant picture = contact->customProperty(AbstractContact::PictureProperty);
-    if (picture.canConvert<QImage>()) {
-        const QImage image = picture.value<QImage>();
-        if (!image.isNull()) {
-            return image;
-        }
-    } else if (picture.canConvert<QPixmap>()) {
-        const QPixmap pixmap = picture.value<QPixmap>();
-        if (!pixmap.isNull()) {
-            return pixmap;
-        }
-    } else if (picture.canConvert<QUrl>()) {
-        const QPixmap pixmap = PersonPicture::fromLocalFile(picture.toUrl());
-        if (!pixmap.isNull()) {
-            return pixmap;
-        }
+    PersonPicture::Origin origin;
+    const QImage picture = PersonPicture::ofContact(contact, QSize(), &origin);
+    if (picture.isNull()) {
+        return PersonPicture::placeholder();
     }
-    return PersonPicture::placeholder();
+    if (origin == PersonPicture::Origin::File) {
+        return QPixmap::fromImage(picture);
+    }
+    return picture;
 }
 
 static QString avatarUri(const QString &personUri)

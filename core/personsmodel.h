@@ -28,7 +28,7 @@ class LUMOPEOPLE_EXPORT PersonsModel : public QAbstractItemModel
 public:
     enum Role {
         FormattedNameRole = Qt::DisplayRole, ///< the display name
-        PhotoRole = Qt::DecorationRole, ///< the photo, a QImage or QPixmap; the placeholder avatar when there is none
+        PhotoRole = Qt::DecorationRole, ///< the photo, a QImage or QPixmap at most 512 pixels on a side, decoded once; the placeholder avatar when there is none
         PersonUriRole = Qt::UserRole, ///< the URI of the person, also on its contact rows
         PersonVCardRole, ///< the row's contact object (AbstractContact::Ptr); the person contact on person rows
         ContactsVCardRole, ///< every contact of the person (AbstractContact::List); empty on contact rows

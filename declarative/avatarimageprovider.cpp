@@ -3,8 +3,6 @@
 #include "declarativelogging.h"
 
 #include <LumoPeople/persondata.h>
-#include <LumoPeopleBackend/abstractcontact.h>
-#include "personpicture.h"
 
 #include <QImage>
 
@@ -15,18 +13,6 @@ QString personKey(const QString &id)
 {
     const int hash = id.indexOf(QLatin1Char('#'));
     return hash < 0 ? id : id.left(hash);
-}
-
-QPixmap pictureOf(const Orvel::PersonData &person)
-{
-    const QVariant picture = person.contactCustomProperty(Orvel::AbstractContact::PictureProperty);
-    if (picture.canConvert<QImage>()) {
-        return QPixmap::fromImage(picture.value<QImage>());
-    }
-    if (picture.canConvert<QUrl>()) {
-        return Orvel::PersonPicture::fromLocalFile(picture.toUrl());
-    }
-    return QPixmap();
 }
 
 // The requested size within MaximumSide on either side, its proportions kept.
@@ -66,20 +52,13 @@ QPixmap AvatarImageProvider::requestPixmap(const QString &id, QSize *size, const
         return QPixmap();
     }
 
-    const QPixmap pixmap = pictureOf(person);
-    if (pixmap.isNull()) {
-        return pixmap;
+    // An image without sourceSize asks with an empty size: it gets the picture as the person data gives it.
+    const QImage picture = person.picture(requestedSize.isEmpty() ? QSize() : boundedSize(requestedSize));
+    if (picture.isNull()) {
+        return QPixmap();
     }
-    // An image without sourceSize asks with an empty size: it gets the picture as it is.
-    if (requestedSize.isEmpty()) {
-        if (size) {
-            *size = pixmap.size();
-        }
-        return pixmap;
-    }
-    const QSize scaledSize = boundedSize(requestedSize);
     if (size) {
-        *size = scaledSize;
+        *size = picture.size();
     }
-    return pixmap.scaled(scaledSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return QPixmap::fromImage(picture);
 }

@@ -7,9 +7,11 @@
  * Serves the pictures of persons to QML images whose source is an avatar URI
  * ("image://orvel-avatar/" + Base64 of a person or contact URI + "#" + anything).
  *
- * Every request looks the person up anew; nothing is cached. Without a requested size
- * the picture comes at its own size, otherwise scaled to exactly the requested size,
- * which is bounded so that no request allocates more than a large picture needs.
+ * Every request looks the person up anew, but its picture is decoded once per size (see
+ * Orvel::PersonData::picture()). Without a requested size the picture comes at its own
+ * size, or within 512 pixels on a side when it is larger; otherwise scaled to exactly the
+ * requested size, which is bounded so that no request allocates more than a large picture
+ * needs.
  */
 class AvatarImageProvider : public QQuickImageProvider
 {

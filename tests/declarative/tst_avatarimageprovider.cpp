@@ -8,6 +8,7 @@
 #include "testcontactstore.h"
 #include "testdatasource.h"
 #include "testmessagelog.h"
+#include "testpicture.h"
 
 #include <QColor>
 #include <QImage>
@@ -58,6 +59,10 @@ private Q_SLOTS:
     void scalesToTheRequestedSize();
     void servesTheUrisThatQmlIsGiven();
     void needsNoSizeToReportTo();
+    void refusesPicturesTooLargeToDecode();
+    void boundsLargePictures_data();
+    void boundsLargePictures();
+    void decodesAPictureOncePerSize();
 
 private:
     QTemporaryDir m_dir;
@@ -91,6 +96,18 @@ void AvatarImageProviderTest::initTestCase()
     store->addContact(QStringLiteral("test:path"), {{photo, picture}});
     store->addContact(QStringLiteral("test:missing"), {{photo, QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("gone.png")))}});
     store->addContact(QStringLiteral("test:number"), {{photo, 7}});
+    const QString bomb = m_dir.filePath(QStringLiteral("bomb.png"));
+    QFile bombFile(bomb);
+    QVERIFY(bombFile.open(QIODevice::WriteOnly));
+    QVERIFY(bombFile.write(TestPicture::blackPng(QSize(20000, 20000))) > 0);
+    bombFile.close();
+    store->addContact(QStringLiteral("test:bomb"), {{photo, QUrl::fromLocalFile(bomb)}});
+    const QString large = m_dir.filePath(QStringLiteral("large.png"));
+    QVERIFY(filled(QSize(3000, 1500), s_fileColor).save(large));
+    store->addContact(QStringLiteral("test:large"), {{photo, QUrl::fromLocalFile(large)}});
+    const QString once = m_dir.filePath(QStringLiteral("once.png"));
+    QVERIFY(filled(QSize(30, 30), s_fileColor).save(once));
+    store->addContact(QStringLiteral("test:once"), {{photo, QUrl::fromLocalFile(once)}});
     store->finishInitialFetch(true);
 
     QVERIFY(dissolveStoredPersons());
@@ -247,6 +264,55 @@ void AvatarImageProviderTest::needsNoSizeToReportTo()
     AvatarImageProvider provider;
     QCOMPARE(provider.requestPixmap(idFor(QStringLiteral("test:wide")), nullptr, QSize(8, 8)).size(), QSize(8, 8));
     QCOMPARE(provider.requestPixmap(idFor(QStringLiteral("test:wide")), nullptr, QSize()).size(), QSize(40, 20));
+}
+
+void AvatarImageProviderTest::refusesPicturesTooLargeToDecode()
+{
+    const TestMessageLog log;
+    AvatarImageProvider provider;
+    QSize size;
+    QVERIFY(provider.requestPixmap(idFor(QStringLiteral("test:bomb")), &size, QSize(64, 64)).isNull());
+    QVERIFY(provider.requestPixmap(idFor(QStringLiteral("test:bomb")), &size, QSize(64, 64)).isNull());
+    QCOMPARE(size, QSize());
+    QCOMPARE(log.warnings().size(), 1);
+    QVERIFY2(log.warnings().first().contains(QLatin1String("of 20000 x 20000 pixels refused")), qPrintable(log.warnings().first()));
+}
+
+void AvatarImageProviderTest::boundsLargePictures_data()
+{
+    QTest::addColumn<QSize>("requested");
+    QTest::addColumn<QSize>("expected");
+
+    QTest::newRow("no size: within 512 pixels") << QSize() << QSize(512, 256);
+    QTest::newRow("small") << QSize(32, 32) << QSize(32, 32);
+    QTest::newRow("at the limit") << QSize(4096, 4096) << QSize(4096, 4096);
+    QTest::newRow("huge") << QSize(100000, 100000) << QSize(4096, 4096);
+}
+
+void AvatarImageProviderTest::boundsLargePictures()
+{
+    QFETCH(QSize, requested);
+    QFETCH(QSize, expected);
+
+    AvatarImageProvider provider;
+    QSize size;
+    const QPixmap pixmap = provider.requestPixmap(idFor(QStringLiteral("test:large")), &size, requested);
+    QCOMPARE(pixmap.size(), expected);
+    QCOMPARE(size, expected);
+    QCOMPARE(pixmap.toImage().pixelColor(expected.width() - 1, expected.height() - 1), s_fileColor);
+}
+
+void AvatarImageProviderTest::decodesAPictureOncePerSize()
+{
+    AvatarImageProvider provider;
+    const QString id = idFor(QStringLiteral("test:once"));
+    QCOMPARE(provider.requestPixmap(id, nullptr, QSize(16, 16)).size(), QSize(16, 16));
+    QVERIFY(QFile::remove(m_dir.filePath(QStringLiteral("once.png"))));
+    // Another avatar URI of the same person, as every new URI is: the file is not read again.
+    QCOMPARE(provider.requestPixmap(idFor(QStringLiteral("test:once").toUtf8(), QStringLiteral("#43")), nullptr, QSize(16, 16)).size(),
+             QSize(16, 16));
+    // A size not asked for before is a new picture, of a file that is gone.
+    QVERIFY(provider.requestPixmap(id, nullptr, QSize(20, 20)).isNull());
 }
 
 QTEST_MAIN(AvatarImageProviderTest)

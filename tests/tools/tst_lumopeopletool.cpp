@@ -1,3 +1,5 @@
+#include "testpicture.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -187,6 +189,7 @@ private:
     QString defaultDatabase() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    QTemporaryDir m_pictures;
     QString m_book;
     QString m_collection;
     QString m_database;
@@ -309,6 +312,16 @@ void LumoPeopleToolTest::badUsage_data()
     QTest::newRow("add with a birthday in words") << QStringList{"add", "name=A", "birthday=next week"} << "birthday \"next week\"";
     QTest::newRow("add with a missing picture") << QStringList{"add", "name=A", "picture=/nowhere/a.png"} << "picture \"/nowhere/a.png\"";
     QTest::newRow("add with a picture that is no image") << QStringList{"add", "name=A", "picture=" LUMOPEOPLE_TOOL} << "cannot be read as an image";
+    // The rows are made before init() makes m_dir.
+    QVERIFY(m_pictures.isValid());
+    const QString bomb = m_pictures.filePath(QStringLiteral("bomb.png"));
+    QFile bombFile(bomb);
+    QVERIFY(bombFile.open(QIODevice::WriteOnly));
+    QVERIFY(bombFile.write(TestPicture::blackPng(QSize(20000, 20000))) > 0);
+    bombFile.close();
+    QTest::newRow("add with a picture too large to decode")
+        << QStringList{"add", "name=A", "picture=" + bomb}
+        << QStringLiteral("picture \"%1\" has 20000 x 20000 pixels; a picture may have at most 40000000").arg(bomb);
     QTest::newRow("add with a picture of another scheme") << QStringList{"add", "name=A", "picture=ftp://example.org/a.png"}
                                                           << "picture \"ftp://example.org/a.png\"";
 }

@@ -111,7 +111,16 @@ bool NewContact::convertPicture()
         return fail(QStringLiteral("picture %1 is neither an image file nor an http(s) URL").arg(quotedText(text)));
     }
     QImageReader reader(text);
-    const QImage image = reader.read();
+    // The header first: a picture too large to decode is not decoded here either.
+    const QSize size = reader.size();
+    if (size.isValid() && !AbstractContact::isAllowedPictureSize(size)) {
+        return fail(QStringLiteral("picture %1 has %2 x %3 pixels; a picture may have at most %4")
+                        .arg(quotedText(text))
+                        .arg(size.width())
+                        .arg(size.height())
+                        .arg(AbstractContact::MaximumPicturePixels));
+    }
+    const QImage image = size.isValid() ? reader.read() : QImage();
     if (image.isNull()) {
         return fail(QStringLiteral("picture %1 cannot be read as an image: %2").arg(quotedText(text), reader.errorString()));
     }

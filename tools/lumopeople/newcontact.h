@@ -7,7 +7,7 @@
 /**
  * A contact to create, from the KEY=VALUE arguments of add, checked before any data
  * source sees it: only keys a vCard can store, a name, a birthday that is a date and a
- * picture that can be stored.
+ * picture that can be stored, of at most AbstractContact::MaximumPicturePixels.
  */
 class NewContact
 {

@@ -3,11 +3,13 @@
 #include "format/vcardparser.h"
 #include "format/vcardsyntax.h"
 #include "format/vcardwriter.h"
+#include "vcardlogging.h"
 
 #include <LumoPeopleBackend/abstractcontact.h>
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QUrl>
 #include <QVarLengthArray>
 
@@ -36,6 +38,7 @@ const QString RefusedUidProblem = QStringLiteral("the UID \"%1\" %2");
 const QString NoCardProblem = QStringLiteral("the card's text holds no whole vCard");
 const QString UnwritableKeyProblem = QStringLiteral("no vCard property holds \"%1\"");
 const QString NotPictureReason = QStringLiteral("is neither an image nor a URL");
+const QString TooLargePictureReason = QStringLiteral("is a picture of more than %1 pixels").arg(AbstractContact::MaximumPicturePixels);
 
 using PropertyList = QVarLengthArray<const VCard::Property *, 4>;
 
@@ -129,6 +132,25 @@ QString nameFromComponents(const QStringList &components)
     return parts.join(QLatin1Char(' '));
 }
 
+/** The image @p bytes encode; invalid when they are none, or one its header says is too large to decode. */
+QVariant imageOf(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!AbstractContact::isAllowedPictureSize(size)) {
+        if (size.isValid()) {
+            qCWarning(LUMO_PEOPLE_VCARD) << "PHOTO of" << size.width() << "x" << size.height() << "pixels ignored:"
+                                         << "a picture may have at most" << AbstractContact::MaximumPicturePixels << "pixels";
+        }
+        return QVariant();
+    }
+    const QImage image = reader.read();
+    return image.isNull() ? QVariant() : QVariant(image);
+}
+
 QVariant pictureOf(const VCard::Property &photo)
 {
     QByteArray bytes;
@@ -139,8 +161,7 @@ QVariant pictureOf(const VCard::Property &photo)
         bytes = VCardSyntax::decodeDataUri(photo.value.trimmed(), &ok);
     }
     if (ok) {
-        const QImage image = QImage::fromData(bytes);
-        return image.isNull() ? QVariant() : QVariant(image);
+        return imageOf(bytes);
     }
     const QUrl url(photo.value.trimmed());
     return url.isValid() && !url.scheme().isEmpty() ? QVariant(url) : QVariant();
@@ -337,11 +358,19 @@ bool isEmptyValue(const QVariant &value)
     return value.isNull() || (value.userType() == QMetaType::QString && value.toString().isEmpty());
 }
 
-/** @p picture (a QImage or a QUrl) as the URI a PHOTO holds, a QImage as inline PNG data; false when it is neither. */
-bool pictureUri(const QVariant &picture, QString *uri)
+/**
+ * @p picture (a QImage or a QUrl) as the URI a PHOTO holds, a QImage as inline PNG data; false,
+ * with @p reason, when it is neither or an image no reader would decode.
+ */
+bool pictureUri(const QVariant &picture, QString *uri, QString *reason)
 {
+    *reason = NotPictureReason;
     if (picture.userType() == QMetaType::QImage) {
         const QImage image = picture.value<QImage>();
+        if (!image.isNull() && !AbstractContact::isAllowedPictureSize(image.size())) {
+            *reason = TooLargePictureReason;
+            return false;
+        }
         QByteArray png;
         QBuffer buffer(&png);
         if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
@@ -370,8 +399,9 @@ bool writerValue(const QString &key, const QVariant &value, QVariant *written, Q
         return true;
     }
     QString uri;
-    if (!pictureUri(value, &uri)) {
-        *problem = RefusedValueProblem.arg(key, NotPictureReason);
+    QString reason;
+    if (!pictureUri(value, &uri, &reason)) {
+        *problem = RefusedValueProblem.arg(key, reason);
         return false;
     }
     *written = uri;

@@ -26,7 +26,8 @@ public:
     /**
      * The contact's properties of @p card; keys are absent when the card has no such data.
      * The name is the first the card has of FN, N, the organisation, the preferred e-mail
-     * address and the preferred phone number.
+     * address and the preferred phone number. An inline picture whose header gives more than
+     * AbstractContact::MaximumPicturePixels is not decoded: the card has no picture then.
      */
     static QVariantMap contactProperties(const VCard &card);
     /**
@@ -54,7 +55,8 @@ public:
      * @p problem set, when the key cannot be written, @p cardText holds no card, or the
      * property cannot hold @p value: a birthday that is not a date, a URI (all-impp) or a
      * text with a control character (text may hold tabs and line breaks), a picture that is
-     * neither a QImage nor a valid QUrl.
+     * neither a QImage nor a valid QUrl, or a QImage of more than
+     * AbstractContact::MaximumPicturePixels, which no reader would decode.
      */
     static QByteArray withProperty(const QByteArray &cardText, const QString &key, const QVariant &value,
                                    QString *problem = nullptr);

@@ -1,6 +1,7 @@
 #include <vcardcontactmapping.h>
 #include <vcardparser.h>
 #include <vcardsyntax.h>
+#include "testpicture.h"
 
 #include <LumoPeopleBackend/abstractcontact.h>
 
@@ -70,6 +71,8 @@ private Q_SLOTS:
     void contactProperties();
     void decodesPictures_data();
     void decodesPictures();
+    void leavesPicturesTooLargeToDecode_data();
+    void leavesPicturesTooLargeToDecode();
     void badInput_data();
     void badInput();
     void listsAtMostTwentyProblems();
@@ -390,6 +393,44 @@ void VCardParserTest::decodesPictures()
         QCOMPARE(found.value<QImage>().size(), picture.toSize());
     } else {
         QCOMPARE(found, picture);
+    }
+}
+
+void VCardParserTest::leavesPicturesTooLargeToDecode_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QSize>("size");
+
+    const QSize bomb(20000, 20000);
+    const QByteArray bombPng = TestPicture::blackPng(bomb).toBase64();
+    const QSize limit(8000, 5000);
+    const QByteArray limitPng = TestPicture::blackPng(limit).toBase64();
+    QTest::newRow("3.0 beyond the limit") << card("PHOTO;ENCODING=b;TYPE=png:" + bombPng + "\r\n") << bomb;
+    QTest::newRow("4.0 data URI beyond the limit") << card("PHOTO:data:image/png;base64," + bombPng + "\r\n", "4.0") << bomb;
+    QTest::newRow("one pixel beyond the limit")
+        << card("PHOTO;ENCODING=b;TYPE=png:" + TestPicture::blackPng(QSize(8000, 5000) + QSize(0, 1)).toBase64() + "\r\n")
+        << QSize(8000, 5001);
+    QTest::newRow("at the limit") << card("PHOTO;ENCODING=b;TYPE=png:" + limitPng + "\r\n") << QSize();
+}
+
+void VCardParserTest::leavesPicturesTooLargeToDecode()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QSize, size);
+
+    const QVector<VCard> cards = VCardParser::parse(data);
+    QCOMPARE(cards.size(), 1);
+    const QString warning = QStringLiteral("PHOTO of %1 x %2 pixels ignored: a picture may have at most 40000000 pixels")
+                                .arg(size.width())
+                                .arg(size.height());
+    // Both ways a card is read: whole, and the one property a contact is asked for.
+    if (size.isValid()) {
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+        QCOMPARE(VCardContactMapping::contactProperties(cards.first()).value(AbstractContact::PictureProperty), QVariant());
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+        QCOMPARE(VCardContactMapping::contactProperty(data, AbstractContact::PictureProperty), QVariant());
+    } else {
+        QCOMPARE(VCardContactMapping::contactProperty(data, AbstractContact::PictureProperty).value<QImage>().size(), QSize(8000, 5000));
     }
 }
 

@@ -444,6 +444,16 @@ void VCardWriterTest::refusesWhatItCannotWrite()
     QCOMPARE(VCardContactMapping::withProperty(card, QStringLiteral("no-such-key"), QStringLiteral("x")), QByteArray());
     QCOMPARE(VCardContactMapping::withProperty(card, AbstractContact::PictureProperty, QStringLiteral("not an image")),
              QByteArray());
+    // No reader would decode it: stored, it would stay a picture of no one.
+    const QImage tooLarge(8000, 6000, QImage::Format_Mono);
+    const QString tooLargeProblem = QStringLiteral("the value of \"picture\" is a picture of more than 40000000 pixels");
+    QString problem;
+    QCOMPARE(VCardContactMapping::withProperty(card, AbstractContact::PictureProperty, tooLarge, &problem), QByteArray());
+    QCOMPARE(problem, tooLargeProblem);
+    QCOMPARE(VCardContactMapping::createCard({{AbstractContact::NameProperty, QStringLiteral("A")}, {AbstractContact::PictureProperty, tooLarge}},
+                                             QStringLiteral("uid"), &problem),
+             QByteArray());
+    QCOMPARE(problem, tooLargeProblem);
     QCOMPARE(VCardContactMapping::withProperty("FN:A\r\n", AbstractContact::NameProperty, QStringLiteral("x")), QByteArray());
     QCOMPARE(VCardContactMapping::withProperty("BEGIN:VCARD\r\nFN:A\r\n", AbstractContact::NameProperty, QStringLiteral("x")),
              QByteArray());
