@@ -53,7 +53,8 @@ void VCardPluginTest::theModelShowsTheFilesContacts()
     QCOMPARE(names, (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob")}));
 
     const QString annFile = QFileInfo(m_dir.filePath(QStringLiteral("contacts/ann.vcf"))).canonicalFilePath();
-    const QString annUri = QStringLiteral("vcard:") + QString::fromLatin1(QUrl::toPercentEncoding(annFile, "/"));
+    // Named from the configured folder on.
+    const QString annUri = QStringLiteral("vcard:contacts/ann.vcf");
     const PersonData ann(annUri);
     QCOMPARE(ann.name(), QStringLiteral("Ann"));
     QVERIFY(ann.isEditable());
