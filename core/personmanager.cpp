@@ -34,6 +34,7 @@ const QString s_updatePerson = QStringLiteral("UPDATE persons SET personID = ? W
 const QString s_insertContact = QStringLiteral("INSERT INTO persons VALUES (?, ?)");
 const QString s_deletePerson = QStringLiteral("DELETE FROM persons WHERE personId = ?");
 const QString s_deleteContact = QStringLiteral("DELETE FROM persons WHERE contactId = ?");
+const QString s_replaceContact = QStringLiteral("UPDATE persons SET contactID = ? WHERE contactID = ?");
 
 const QString s_notOpen = QStringLiteral("the database is not open");
 const QString s_readOnly = QStringLiteral("the database is read-only");
@@ -126,6 +127,15 @@ public:
     ChangeResult writeMerge(const QVector<qlonglong> &numbers, const QStringList &personUris, const QStringList &contactUris,
                              qlonglong *target, QStringList *moved, QVector<PersonChange> *others);
     ChangeResult writeUnmerge(const QString &id, QStringList *removed, QVector<PersonChange> *others);
+    /** One contact stored under a new URI. */
+    struct Replaced {
+        QString storedUri;
+        QString currentUri;
+        qlonglong personNumber;
+    };
+    ChangeResult writeReplacements(const QHash<QString, QString> &currentUris, QVector<Replaced> *replaced, QVector<PersonChange> *others);
+    /** The person number of @p contactUri in @p number, 0 when it is stored nowhere. */
+    ChangeResult readPerson(const QString &contactUri, qlonglong *number) const;
     /** Stores (@p store) or deletes @p pair; @p changed says whether the table changed. */
     ChangeResult writeDistinct(const DistinctPairs::Pair &pair, bool store, bool *changed);
     /** Records or forgets a pair for the public functions. */
@@ -429,6 +439,40 @@ ChangeResult PersonManagerPrivate::writeUnmerge(const QString &id, QStringList *
     });
 }
 
+ChangeResult PersonManagerPrivate::readPerson(const QString &contactUri, qlonglong *number) const
+{
+    const PreparedQuery query = db.runPrepared(s_selectPerson, {contactUri});
+    *number = query->next() ? query->value(0).toLongLong() : 0;
+    return query->isActive() ? ChangeResult() : failureOf(*query);
+}
+
+ChangeResult PersonManagerPrivate::writeReplacements(const QHash<QString, QString> &currentUris, QVector<Replaced> *replaced,
+                                                     QVector<PersonChange> *others)
+{
+    return writePersons(others, [&]() -> ChangeResult {
+        for (auto it = currentUris.cbegin(); it != currentUris.cend(); ++it) {
+            qlonglong person = 0;
+            qlonglong holder = 0;
+            ChangeResult result = readPerson(it.key(), &person);
+            if (result.failure == Failure::None && person > 0) {
+                result = readPerson(it.value(), &holder);
+            }
+            if (result.failure != Failure::None) {
+                return result;
+            }
+            if (person == 0 || holder > 0) {
+                continue;
+            }
+            const PreparedQuery update = db.runPrepared(s_replaceContact, {it.value(), it.key()});
+            if (!update->isActive()) {
+                return failureOf(*update);
+            }
+            replaced->append({it.key(), it.value(), person});
+        }
+        return ChangeResult();
+    });
+}
+
 ChangeResult PersonManagerPrivate::writeDistinct(const DistinctPairs::Pair &pair, bool store, bool *changed)
 {
     return writeInTransaction([&] {
@@ -625,6 +669,24 @@ bool PersonManager::recordDistinctPair(const QString &contactUri, const QString 
 bool PersonManager::forgetDistinctPair(const QString &contactUri, const QString &otherContactUri)
 {
     return d->changeDistinct(contactUri, otherContactUri, false);
+}
+
+bool PersonManager::replaceContactUris(const QHash<QString, QString> &currentUris)
+{
+    QVector<PersonManagerPrivate::Replaced> replaced;
+    QVector<PersonChange> othersChanges;
+    const ChangeResult result = d->writeReplacements(currentUris, &replaced, &othersChanges);
+    d->announce(othersChanges);
+    if (result.failure != Failure::None) {
+        qCWarning(LUMO_PEOPLE_CORE) << "Couldn't store" << currentUris.size() << "contacts under their new URIs in the database at"
+                                    << d->db.path() << "-" << result.errorText;
+        return false;
+    }
+    for (const PersonManagerPrivate::Replaced &contact : qAsConst(replaced)) {
+        d->announceOwn({contact.storedUri}, 0);
+        d->announceOwn({contact.currentUri}, contact.personNumber);
+    }
+    return true;
 }
 
 bool PersonManager::unmergeContact(const QString &id)

@@ -107,6 +107,15 @@ public:
      */
     QList<QPair<QString, QString>> distinctPairs() const;
 
+    /**
+     * Stores the contacts of @p currentUris (stored URI → URI of now) under their URIs of
+     * now, each in its person, in one write transaction: for data sources whose contact URIs
+     * changed form. A contact not stored, or whose URI of now is stored already, stays as it
+     * is. Each contact moved is announced as leaving its person under the stored URI and
+     * joining it under the new one. False, with a warning, when the database refused.
+     */
+    bool replaceContactUris(const QHash<QString, QString> &currentUris);
+
 Q_SIGNALS:
     void contactRemovedFromPerson(const QString &contactUri);
     void contactAddedToPerson(const QString &contactUri, const QString &newPersonUri);
