@@ -278,6 +278,7 @@ private Q_SLOTS:
     void queriesAnswerFromTheTable();
     void unmerge_data();
     void unmerge();
+    void replacedContactUrisKeepTheirPersons();
     void dissolvingTakesNoContactUnannounced();
     void contactUrisAreStoredVerbatim_data();
     void contactUrisAreStoredVerbatim();
@@ -643,6 +644,29 @@ void PersonManagerTest::unmerge()
     QCOMPARE(f.added.count(), 0);
     // A person left with one contact stays stored.
     QCOMPARE(f.manager->allPersons(), expected);
+}
+
+void PersonManagerTest::replacedContactUrisKeepTheirPersons()
+{
+    Fixture f;
+    seed(f, {QStringLiteral("a:/old/1"), QStringLiteral("a:/old/2")}, QStringLiteral("orvel://1"));
+    seed(f, {QStringLiteral("a:/old/3"), QStringLiteral("a:new/3")}, QStringLiteral("orvel://2"));
+
+    // The second URI of now is stored already, the third stored URI nowhere: both stay.
+    QVERIFY(f.manager->replaceContactUris({{QStringLiteral("a:/old/1"), QStringLiteral("a:new/1")},
+                                           {QStringLiteral("a:/old/3"), QStringLiteral("a:new/3")},
+                                           {QStringLiteral("a:/old/9"), QStringLiteral("a:new/9")}}));
+    QCOMPARE(f.manager->allPersons(), (Rows{{QStringLiteral("orvel://1"), QStringLiteral("a:new/1")},
+                                            {QStringLiteral("orvel://1"), QStringLiteral("a:/old/2")},
+                                            {QStringLiteral("orvel://2"), QStringLiteral("a:/old/3")},
+                                            {QStringLiteral("orvel://2"), QStringLiteral("a:new/3")}}));
+    QCOMPARE(f.removed, removedSignals({QStringLiteral("a:/old/1")}));
+    QCOMPARE(f.added, addedSignals({QStringLiteral("a:new/1")}, QStringLiteral("orvel://1")));
+
+    // Another connection reads the contacts under their URIs of now.
+    PersonManager other(f.path());
+    QCOMPARE(other.personUriForContact(QStringLiteral("a:new/1")), QStringLiteral("orvel://1"));
+    QVERIFY(other.personUriForContact(QStringLiteral("a:/old/1")).isNull());
 }
 
 namespace
