@@ -109,10 +109,12 @@ public:
 
     /**
      * Stores the contacts of @p currentUris (stored URI → URI of now) under their URIs of
-     * now, each in its person, in one write transaction: for data sources whose contact URIs
-     * changed form. A contact not stored, or whose URI of now is stored already, stays as it
-     * is. Each contact moved is announced as leaving its person under the stored URI and
-     * joining it under the new one. False, with a warning, when the database refused.
+     * now, each in its person and in the pairs declared distinct, in one write transaction:
+     * for data sources whose contact URIs changed form. A contact not stored in a person, or
+     * whose URI of now is stored in one already, stays in the persons as it is. Each contact
+     * moved is announced as leaving its person under the stored URI and joining it under
+     * the new one, each pair as forgotten and recorded anew. False, with a warning, when the
+     * database refused.
      */
     bool replaceContactUris(const QHash<QString, QString> &currentUris);
 

@@ -227,8 +227,16 @@ void PersonsModelPrivate::replaceEarlierContactUris(PersonManager *manager)
     if (migrations.isEmpty()) {
         return;
     }
-    QHash<QString, QString> currentUris;
+    QSet<QString> storedUris;
     for (const QString &storedUri : manager->allPersons()) {
+        storedUris.insert(storedUri);
+    }
+    for (const QPair<QString, QString> &pair : manager->distinctPairs()) {
+        storedUris.insert(pair.first);
+        storedUris.insert(pair.second);
+    }
+    QHash<QString, QString> currentUris;
+    for (const QString &storedUri : qAsConst(storedUris)) {
         const auto migration = migrations.constFind(QUrl(storedUri, QUrl::TolerantMode).scheme());
         if (migration == migrations.constEnd()) {
             continue;

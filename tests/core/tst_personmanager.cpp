@@ -651,8 +651,13 @@ void PersonManagerTest::replacedContactUrisKeepTheirPersons()
     Fixture f;
     seed(f, {QStringLiteral("a:/old/1"), QStringLiteral("a:/old/2")}, QStringLiteral("orvel://1"));
     seed(f, {QStringLiteral("a:/old/3"), QStringLiteral("a:new/3")}, QStringLiteral("orvel://2"));
+    QVERIFY(f.manager->recordDistinctPair(QStringLiteral("a:/old/1"), QStringLiteral("b:1")));
+    // A contact declared distinct from itself under its URI of now is no pair to move.
+    QVERIFY(f.manager->recordDistinctPair(QStringLiteral("a:/old/9"), QStringLiteral("a:new/9")));
+    QSignalSpy recorded(f.manager.get(), &PersonManager::distinctPairRecorded);
+    QSignalSpy forgotten(f.manager.get(), &PersonManager::distinctPairForgotten);
 
-    // The second URI of now is stored already, the third stored URI nowhere: both stay.
+    // The second URI of now is stored in a person already, the third stored URI in none: both stay there.
     QVERIFY(f.manager->replaceContactUris({{QStringLiteral("a:/old/1"), QStringLiteral("a:new/1")},
                                            {QStringLiteral("a:/old/3"), QStringLiteral("a:new/3")},
                                            {QStringLiteral("a:/old/9"), QStringLiteral("a:new/9")}}));
@@ -662,6 +667,10 @@ void PersonManagerTest::replacedContactUrisKeepTheirPersons()
                                             {QStringLiteral("orvel://2"), QStringLiteral("a:new/3")}}));
     QCOMPARE(f.removed, removedSignals({QStringLiteral("a:/old/1")}));
     QCOMPARE(f.added, addedSignals({QStringLiteral("a:new/1")}, QStringLiteral("orvel://1")));
+    QCOMPARE(f.manager->distinctPairs(), (QList<QPair<QString, QString>>{{QStringLiteral("a:/old/9"), QStringLiteral("a:new/9")},
+                                                                         {QStringLiteral("a:new/1"), QStringLiteral("b:1")}}));
+    QCOMPARE(forgotten, (QList<Signal>{{QStringLiteral("a:/old/1"), QStringLiteral("b:1")}}));
+    QCOMPARE(recorded, (QList<Signal>{{QStringLiteral("a:new/1"), QStringLiteral("b:1")}}));
 
     // Another connection reads the contacts under their URIs of now.
     PersonManager other(f.path());

@@ -549,21 +549,37 @@ void LumoPeopleToolTest::mergesSurviveMovingTheContactFolder()
                                m_collection + QLatin1Char('/') + s_brunoFile});
     QCOMPARE(merge.exitCode, 0);
     QCOMPARE(merge.out, QStringLiteral("orvel://1\n"));
+    // The same contacts as earlier versions named them, by the collection's absolute path.
+    const QString collection = QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(m_collection).canonicalFilePath(), "/"));
+    const QStringList absolute{QStringLiteral("vcard:%1/bruno%20stark.vcf").arg(collection),
+                               QStringLiteral("vcard:%1?uid=8d3c1a52-0000-4000-8000-000000000002").arg(collection),
+                               QStringLiteral("vcard:%1?uid=urn%3Auuid%3A8d3c1a52-0000-4000-8000-000000000001").arg(collection)};
     if (storedAbsolute) {
-        const QString collection = QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(m_collection).canonicalFilePath(), "/"));
-        const QStringList absolute{QStringLiteral("vcard:%1/bruno%20stark.vcf").arg(collection),
-                                   QStringLiteral("vcard:%1?uid=8d3c1a52-0000-4000-8000-000000000002").arg(collection),
-                                   QStringLiteral("vcard:%1?uid=urn%3Auuid%3A8d3c1a52-0000-4000-8000-000000000001").arg(collection)};
         const SqliteFile database(m_database);
         for (int i = 0; i < uris.size(); ++i) {
             QVERIFY(database.exec(QStringLiteral("UPDATE persons SET contactID = '%1' WHERE contactID = '%2'").arg(absolute.at(i), uris.at(i))));
         }
         QCOMPARE(database.number(QStringLiteral("SELECT COUNT(*) FROM persons WHERE contactID LIKE 'vcard:/%'")), 3);
+        // A pair declared distinct moves along; a URI of a folder no longer configured stays.
+        QVERIFY(database.exec(QStringLiteral("INSERT INTO distinctContacts VALUES ('vcard:/nowhere/x.vcf', '%1')").arg(absolute.at(2))));
     }
     const QJsonArray merged = listPersons();
     QCOMPARE(merged.size(), 1);
     QCOMPARE(idOf(merged.at(0)), QStringLiteral("orvel://1"));
     QCOMPARE(contactUris(merged.at(0).toObject()), uris);
+    if (storedAbsolute) {
+        const SqliteFile database(m_database);
+        QCOMPARE(database.number(QStringLiteral("SELECT COUNT(*) FROM distinctContacts WHERE firstContactID = 'vcard:/nowhere/x.vcf'"
+                                                " AND secondContactID = '%1'")
+                                     .arg(uris.at(2))),
+                 1);
+    }
+    // A URI of that form, kept in a script, still names its contact.
+    for (const QString &uri : absolute) {
+        const ToolRun show = run({QStringLiteral("show"), uri, QStringLiteral("--json")});
+        QCOMPARE(show.exitCode, 0);
+        QCOMPARE(idOf(parseJson(show.out).object()), QStringLiteral("orvel://1"));
+    }
 
     // Moved elsewhere, and configured there.
     const QString moved = m_dir->filePath(QStringLiteral("another home/contacts"));
