@@ -153,6 +153,10 @@ QVector<VCardFolders::NamedFolder> VCardFolders::namedFolders() const
             file = isVCardFileName(fileName(path));
         } else {
             file = !QFileInfo(path).isDir();
+            if (file && !isVCardFileName(fileName(path))) {
+                // No place to read, as in roots().
+                continue;
+            }
         }
         const QString folder = file ? parentOf(path) : path;
         const auto same = std::find_if(named.begin(), named.end(), [&folder](const NamedFolder &candidate) {

@@ -900,9 +900,13 @@ void VCardSourceTest::foldersOfTheSameNameStayApart()
     for (const QString &configured : folders) {
         QVERIFY(VCardTestFiles::write(configured + QStringLiteral("/work/ann.vcf"), VCardTestFiles::card(configured, QStringLiteral("same"))));
     }
-    qputenv(PathVariable, folders.join(QLatin1Char(':')).toUtf8());
+    // A configured file that is no vCard file is not read, and takes no name.
+    const QString notes = path(QStringLiteral("x/contacts/notes.txt"));
+    QVERIFY(VCardTestFiles::write(notes, VCardTestFiles::card(QStringLiteral("Notes"))));
+    qputenv(PathVariable, (notes + QLatin1Char(':') + folders.join(QLatin1Char(':'))).toUtf8());
     startSource();
     const QMap<QString, QString> listed = urisByName(m_monitor->contacts());
+    QCOMPARE(listed.size(), 3);
     QCOMPARE(listed.value(folders.at(0)), QStringLiteral("vcard:contacts/work?uid=same"));
     QCOMPARE(listed.value(folders.at(1)), QStringLiteral("vcard:contacts-2/work?uid=same"));
     QCOMPARE(listed.value(folders.at(2)), QStringLiteral("vcard:contacts-2-2/work?uid=same"));
