@@ -34,11 +34,13 @@ const QString s_updatePerson = QStringLiteral("UPDATE persons SET personID = ? W
 const QString s_insertContact = QStringLiteral("INSERT INTO persons VALUES (?, ?)");
 const QString s_deletePerson = QStringLiteral("DELETE FROM persons WHERE personId = ?");
 const QString s_deleteContact = QStringLiteral("DELETE FROM persons WHERE contactId = ?");
+const QString s_replaceContact = QStringLiteral("UPDATE persons SET contactID = ? WHERE contactID = ?");
 
 const QString s_notOpen = QStringLiteral("the database is not open");
 const QString s_readOnly = QStringLiteral("the database is read-only");
 const QString s_notSetUp = QStringLiteral("the database could not be set up");
 const QString s_noNumberLeft = QStringLiteral("no person number is left");
+const QString s_pairsUnreadable = QStringLiteral("the pairs declared distinct could not be read");
 
 PersonManager *s_instance = nullptr;
 
@@ -126,6 +128,26 @@ public:
     ChangeResult writeMerge(const QVector<qlonglong> &numbers, const QStringList &personUris, const QStringList &contactUris,
                              qlonglong *target, QStringList *moved, QVector<PersonChange> *others);
     ChangeResult writeUnmerge(const QString &id, QStringList *removed, QVector<PersonChange> *others);
+    /** What storing contacts under new URIs changed. */
+    struct Replacements {
+        struct Contact {
+            QString storedUri;
+            QString currentUri;
+            qlonglong personNumber;
+        };
+        /** A pair declared distinct as it was stored, and as it is stored now: empty when it was there already. */
+        struct Pair {
+            DistinctPairs::Pair stored;
+            DistinctPairs::Pair current;
+        };
+        QVector<Contact> contacts;
+        QVector<Pair> pairs;
+    };
+    ChangeResult writeReplacements(const QHash<QString, QString> &currentUris, Replacements *replacements, QVector<PersonChange> *others);
+    /** The part of writeReplacements() for the pairs declared distinct. */
+    ChangeResult writeReplacedPairs(const QHash<QString, QString> &currentUris, Replacements *replacements);
+    /** The person number of @p contactUri in @p number, 0 when it is stored nowhere. */
+    ChangeResult readPerson(const QString &contactUri, qlonglong *number) const;
     /** Stores (@p store) or deletes @p pair; @p changed says whether the table changed. */
     ChangeResult writeDistinct(const DistinctPairs::Pair &pair, bool store, bool *changed);
     /** Records or forgets a pair for the public functions. */
@@ -429,6 +451,67 @@ ChangeResult PersonManagerPrivate::writeUnmerge(const QString &id, QStringList *
     });
 }
 
+ChangeResult PersonManagerPrivate::readPerson(const QString &contactUri, qlonglong *number) const
+{
+    const PreparedQuery query = db.runPrepared(s_selectPerson, {contactUri});
+    *number = query->next() ? query->value(0).toLongLong() : 0;
+    return query->isActive() ? ChangeResult() : failureOf(*query);
+}
+
+ChangeResult PersonManagerPrivate::writeReplacements(const QHash<QString, QString> &currentUris, Replacements *replacements,
+                                                     QVector<PersonChange> *others)
+{
+    return writePersons(others, [&]() -> ChangeResult {
+        for (auto it = currentUris.cbegin(); it != currentUris.cend(); ++it) {
+            qlonglong person = 0;
+            qlonglong holder = 0;
+            ChangeResult result = readPerson(it.key(), &person);
+            if (result.failure == Failure::None && person > 0) {
+                result = readPerson(it.value(), &holder);
+            }
+            if (result.failure != Failure::None) {
+                return result;
+            }
+            if (person == 0 || holder > 0) {
+                continue;
+            }
+            const PreparedQuery update = db.runPrepared(s_replaceContact, {it.value(), it.key()});
+            if (!update->isActive()) {
+                return failureOf(*update);
+            }
+            replacements->contacts.append({it.key(), it.value(), person});
+        }
+        return writeReplacedPairs(currentUris, replacements);
+    });
+}
+
+ChangeResult PersonManagerPrivate::writeReplacedPairs(const QHash<QString, QString> &currentUris, Replacements *replacements)
+{
+    QSet<DistinctPairs::Pair> pairs;
+    if (!DistinctPairs::read(db, &pairs)) {
+        return {Failure::Unusable, s_pairsUnreadable, {}, {}};
+    }
+    for (const DistinctPairs::Pair &pair : qAsConst(pairs)) {
+        const DistinctPairs::Pair current =
+            DistinctPairs::ordered(currentUris.value(pair.first, pair.first), currentUris.value(pair.second, pair.second));
+        if (current == pair || current.first == current.second) {
+            continue;
+        }
+        bool removed = false;
+        const QSqlQuery removal = DistinctPairs::remove(db, pair, &removed);
+        if (!removal.isActive()) {
+            return failureOf(removal);
+        }
+        bool added = false;
+        const QSqlQuery insertion = DistinctPairs::insert(db, current, &added);
+        if (!insertion.isActive()) {
+            return failureOf(insertion);
+        }
+        replacements->pairs.append({pair, added ? current : DistinctPairs::Pair()});
+    }
+    return {};
+}
+
 ChangeResult PersonManagerPrivate::writeDistinct(const DistinctPairs::Pair &pair, bool store, bool *changed)
 {
     return writeInTransaction([&] {
@@ -625,6 +708,41 @@ bool PersonManager::recordDistinctPair(const QString &contactUri, const QString 
 bool PersonManager::forgetDistinctPair(const QString &contactUri, const QString &otherContactUri)
 {
     return d->changeDistinct(contactUri, otherContactUri, false);
+}
+
+bool PersonManager::replaceContactUris(const QHash<QString, QString> &currentUris)
+{
+    PersonManagerPrivate::Replacements replacements;
+    QVector<PersonChange> othersChanges;
+    const ChangeResult result = d->writeReplacements(currentUris, &replacements, &othersChanges);
+    if (result.failure == Failure::None) {
+        // Recorded as this connection's own before it looks for what the others declared.
+        for (const PersonManagerPrivate::Replacements::Pair &pair : qAsConst(replacements.pairs)) {
+            d->distinct.record(pair.stored, false);
+            if (!pair.current.first.isEmpty()) {
+                d->distinct.record(pair.current, true);
+            }
+        }
+    }
+    // What others changed before is announced first, whatever became of this change.
+    d->announce(othersChanges);
+    d->catchUpDistinct();
+    if (result.failure != Failure::None) {
+        qCWarning(LUMO_PEOPLE_CORE) << "Couldn't store" << currentUris.size() << "contacts under their new URIs in the database at"
+                                    << d->db.path() << "-" << result.errorText;
+        return false;
+    }
+    for (const PersonManagerPrivate::Replacements::Contact &contact : qAsConst(replacements.contacts)) {
+        d->announceOwn({contact.storedUri}, 0);
+        d->announceOwn({contact.currentUri}, contact.personNumber);
+    }
+    for (const PersonManagerPrivate::Replacements::Pair &pair : qAsConst(replacements.pairs)) {
+        d->announceOwnDistinct(pair.stored, false);
+        if (!pair.current.first.isEmpty()) {
+            d->announceOwnDistinct(pair.current, true);
+        }
+    }
+    return true;
 }
 
 bool PersonManager::unmergeContact(const QString &id)

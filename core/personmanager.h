@@ -107,6 +107,17 @@ public:
      */
     QList<QPair<QString, QString>> distinctPairs() const;
 
+    /**
+     * Stores the contacts of @p currentUris (stored URI → URI of now) under their URIs of
+     * now, each in its person and in the pairs declared distinct, in one write transaction:
+     * for data sources whose contact URIs changed form. A contact not stored in a person, or
+     * whose URI of now is stored in one already, stays in the persons as it is. Each contact
+     * moved is announced as leaving its person under the stored URI and joining it under
+     * the new one, each pair as forgotten and recorded anew. False, with a warning, when the
+     * database refused.
+     */
+    bool replaceContactUris(const QHash<QString, QString> &currentUris);
+
 Q_SIGNALS:
     void contactRemovedFromPerson(const QString &contactUri);
     void contactAddedToPerson(const QString &contactUri, const QString &newPersonUri);

@@ -1,6 +1,7 @@
 #include "personsmodel.h"
 
 #include <LumoPeopleBackend/basepersonsdatasource.h>
+#include <LumoPeopleBackend/contacturimigration.h>
 #include "corelogging.h"
 #include "initresources.h"
 #include "personmanager.h"
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QRandomGenerator64>
+#include <QUrl>
 
 using namespace Orvel;
 
@@ -205,6 +207,42 @@ void PersonsModelPrivate::recordInitialFetch(AllContactsMonitor *monitor, bool s
     }
 }
 
+void PersonsModelPrivate::replaceEarlierContactUris(PersonManager *manager)
+{
+    QHash<QString, const ContactUriMigration *> migrations;
+    for (BasePersonsDataSource *source : PersonPluginManager::dataSourcePlugins()) {
+        if (const ContactUriMigration *const migration = qobject_cast<ContactUriMigration *>(source)) {
+            migrations.insert(source->dataSourceId(), migration);
+        }
+    }
+    if (migrations.isEmpty()) {
+        return;
+    }
+    QSet<QString> storedUris;
+    for (const QString &storedUri : manager->allPersons()) {
+        storedUris.insert(storedUri);
+    }
+    for (const QPair<QString, QString> &pair : manager->distinctPairs()) {
+        storedUris.insert(pair.first);
+        storedUris.insert(pair.second);
+    }
+    QHash<QString, QString> currentUris;
+    for (const QString &storedUri : qAsConst(storedUris)) {
+        const auto migration = migrations.constFind(QUrl(storedUri, QUrl::TolerantMode).scheme());
+        if (migration == migrations.constEnd()) {
+            continue;
+        }
+        const QString currentUri = (*migration)->currentContactUri(storedUri);
+        if (!currentUri.isNull() && currentUri != storedUri) {
+            currentUris.insert(storedUri, currentUri);
+        }
+    }
+    // Written once: afterwards every stored URI is of the form of now.
+    if (!currentUris.isEmpty()) {
+        manager->replaceContactUris(currentUris);
+    }
+}
+
 void PersonsModelPrivate::loadPersons()
 {
     // Usually there is one source: its map is then shared, not copied.
@@ -220,8 +258,10 @@ void PersonsModelPrivate::loadPersons()
         }
     }
 
+    PersonManager *const manager = PersonManager::instance(QString());
+    replaceEarlierContactUris(manager);
     // Stored persons in the database's order; entries of one person follow each other.
-    const QMultiHash<QString, QString> stored = PersonManager::instance(QString())->allPersons();
+    const QMultiHash<QString, QString> stored = manager->allPersons();
     personUriByContactUri.reserve(stored.size());
     QVector<QString> storedPersons;
     QHash<QString, int> storedPersonOfContact;

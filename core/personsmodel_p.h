@@ -11,6 +11,8 @@
 #include <QSharedPointer>
 #include <QVector>
 
+class PersonManager;
+
 namespace Orvel
 {
 class PersonsModel;
@@ -72,6 +74,8 @@ private:
     void onContactAddedToPerson(const QString &contactUri, const QString &newPersonUri);
     void onContactRemovedFromPerson(const QString &contactUri);
 
+    /** Moves the merges stored under an earlier form of their contacts' URIs to the form of now. */
+    void replaceEarlierContactUris(PersonManager *manager);
     void loadPersons();
     void addMissingContacts(AllContactsMonitor *monitor);
     void queueAddedContact(const QString &contactUri, const AbstractContact::Ptr &contact);

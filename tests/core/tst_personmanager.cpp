@@ -278,6 +278,7 @@ private Q_SLOTS:
     void queriesAnswerFromTheTable();
     void unmerge_data();
     void unmerge();
+    void replacedContactUrisKeepTheirPersons();
     void dissolvingTakesNoContactUnannounced();
     void contactUrisAreStoredVerbatim_data();
     void contactUrisAreStoredVerbatim();
@@ -643,6 +644,38 @@ void PersonManagerTest::unmerge()
     QCOMPARE(f.added.count(), 0);
     // A person left with one contact stays stored.
     QCOMPARE(f.manager->allPersons(), expected);
+}
+
+void PersonManagerTest::replacedContactUrisKeepTheirPersons()
+{
+    Fixture f;
+    seed(f, {QStringLiteral("a:/old/1"), QStringLiteral("a:/old/2")}, QStringLiteral("orvel://1"));
+    seed(f, {QStringLiteral("a:/old/3"), QStringLiteral("a:new/3")}, QStringLiteral("orvel://2"));
+    QVERIFY(f.manager->recordDistinctPair(QStringLiteral("a:/old/1"), QStringLiteral("b:1")));
+    // A contact declared distinct from itself under its URI of now is no pair to move.
+    QVERIFY(f.manager->recordDistinctPair(QStringLiteral("a:/old/9"), QStringLiteral("a:new/9")));
+    QSignalSpy recorded(f.manager.get(), &PersonManager::distinctPairRecorded);
+    QSignalSpy forgotten(f.manager.get(), &PersonManager::distinctPairForgotten);
+
+    // The second URI of now is stored in a person already, the third stored URI in none: both stay there.
+    QVERIFY(f.manager->replaceContactUris({{QStringLiteral("a:/old/1"), QStringLiteral("a:new/1")},
+                                           {QStringLiteral("a:/old/3"), QStringLiteral("a:new/3")},
+                                           {QStringLiteral("a:/old/9"), QStringLiteral("a:new/9")}}));
+    QCOMPARE(f.manager->allPersons(), (Rows{{QStringLiteral("orvel://1"), QStringLiteral("a:new/1")},
+                                            {QStringLiteral("orvel://1"), QStringLiteral("a:/old/2")},
+                                            {QStringLiteral("orvel://2"), QStringLiteral("a:/old/3")},
+                                            {QStringLiteral("orvel://2"), QStringLiteral("a:new/3")}}));
+    QCOMPARE(f.removed, removedSignals({QStringLiteral("a:/old/1")}));
+    QCOMPARE(f.added, addedSignals({QStringLiteral("a:new/1")}, QStringLiteral("orvel://1")));
+    QCOMPARE(f.manager->distinctPairs(), (QList<QPair<QString, QString>>{{QStringLiteral("a:/old/9"), QStringLiteral("a:new/9")},
+                                                                         {QStringLiteral("a:new/1"), QStringLiteral("b:1")}}));
+    QCOMPARE(forgotten, (QList<Signal>{{QStringLiteral("a:/old/1"), QStringLiteral("b:1")}}));
+    QCOMPARE(recorded, (QList<Signal>{{QStringLiteral("a:new/1"), QStringLiteral("b:1")}}));
+
+    // Another connection reads the contacts under their URIs of now.
+    PersonManager other(f.path());
+    QCOMPARE(other.personUriForContact(QStringLiteral("a:new/1")), QStringLiteral("orvel://1"));
+    QVERIFY(other.personUriForContact(QStringLiteral("a:/old/1")).isNull());
 }
 
 namespace

@@ -9,7 +9,6 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 
 #include <memory>
 
@@ -66,7 +65,8 @@ void BrowserProgramsTest::initTestCase()
     QVERIFY(card.open(QIODevice::WriteOnly));
     QCOMPARE(card.write(s_card), s_card.size());
     card.close();
-    m_cardUri = QStringLiteral("vcard:") + QString::fromUtf8(QUrl::toPercentEncoding(QFileInfo(card.fileName()).canonicalFilePath(), "/"));
+    // A card without UID is named by its file, from the configured folder on.
+    m_cardUri = QStringLiteral("vcard:book/personal/nora.vcf");
 }
 
 Run BrowserProgramsTest::run(const QString &program, const QStringList &arguments, const QString &book, LeakChecks leakChecks) const

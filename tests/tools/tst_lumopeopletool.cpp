@@ -127,6 +127,13 @@ public:
         return query.exec(statement);
     }
 
+    /** The first value that @p statement reads, as a number; -1 when it reads none. */
+    int number(const QString &statement) const
+    {
+        QSqlQuery query(QSqlDatabase::database(m_name));
+        return query.exec(statement) && query.next() ? query.value(0).toInt() : -1;
+    }
+
 private:
     const QString m_name;
 };
@@ -147,6 +154,8 @@ private Q_SLOTS:
     void allDuplicatesAreRatedUntilDeclaredDistinct();
     void sortsDuplicates();
     void mergeAndUnmergeRoundTrip();
+    void mergesSurviveMovingTheContactFolder_data();
+    void mergesSurviveMovingTheContactFolder();
     void refusedOperations_data();
     void refusedOperations();
     void mergeNeedsTwoPersons_data();
@@ -533,6 +542,70 @@ void LumoPeopleToolTest::mergeAndUnmergeRoundTrip()
     QCOMPARE(unmerge.exitCode, 0);
     QCOMPARE(unmerge.errorLines, QStringList());
     QCOMPARE(listPersons(), before);
+}
+
+void LumoPeopleToolTest::mergesSurviveMovingTheContactFolder_data()
+{
+    QTest::addColumn<bool>("storedAbsolute");
+    QTest::newRow("merged now") << false;
+    QTest::newRow("stored with the absolute URIs of earlier versions") << true;
+}
+
+void LumoPeopleToolTest::mergesSurviveMovingTheContactFolder()
+{
+    QFETCH(bool, storedAbsolute);
+    // Named from the configured folder "contacts" on; Bruno has no UID and is named by his file.
+    const QStringList uris{QStringLiteral("vcard:contacts/book/bruno%20stark.vcf"),
+                           QStringLiteral("vcard:contacts/book?uid=8d3c1a52-0000-4000-8000-000000000002"),
+                           QStringLiteral("vcard:contacts/book?uid=urn%3Auuid%3A8d3c1a52-0000-4000-8000-000000000001")};
+    const ToolRun merge = run({QStringLiteral("merge"), m_collection + QLatin1String("/ada-home.vcf"), m_collection + QLatin1String("/ada-work.vcf"),
+                               m_collection + QLatin1Char('/') + s_brunoFile});
+    QCOMPARE(merge.exitCode, 0);
+    QCOMPARE(merge.out, QStringLiteral("orvel://1\n"));
+    // The same contacts as earlier versions named them, by the collection's absolute path.
+    const QString collection = QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(m_collection).canonicalFilePath(), "/"));
+    const QStringList absolute{QStringLiteral("vcard:%1/bruno%20stark.vcf").arg(collection),
+                               QStringLiteral("vcard:%1?uid=8d3c1a52-0000-4000-8000-000000000002").arg(collection),
+                               QStringLiteral("vcard:%1?uid=urn%3Auuid%3A8d3c1a52-0000-4000-8000-000000000001").arg(collection)};
+    if (storedAbsolute) {
+        const SqliteFile database(m_database);
+        for (int i = 0; i < uris.size(); ++i) {
+            QVERIFY(database.exec(QStringLiteral("UPDATE persons SET contactID = '%1' WHERE contactID = '%2'").arg(absolute.at(i), uris.at(i))));
+        }
+        QCOMPARE(database.number(QStringLiteral("SELECT COUNT(*) FROM persons WHERE contactID LIKE 'vcard:/%'")), 3);
+        // A pair declared distinct moves along; a URI of a folder no longer configured stays.
+        QVERIFY(database.exec(QStringLiteral("INSERT INTO distinctContacts VALUES ('vcard:/nowhere/x.vcf', '%1')").arg(absolute.at(2))));
+    }
+    const QJsonArray merged = listPersons();
+    QCOMPARE(merged.size(), 1);
+    QCOMPARE(idOf(merged.at(0)), QStringLiteral("orvel://1"));
+    QCOMPARE(contactUris(merged.at(0).toObject()), uris);
+    if (storedAbsolute) {
+        const SqliteFile database(m_database);
+        QCOMPARE(database.number(QStringLiteral("SELECT COUNT(*) FROM distinctContacts WHERE firstContactID = 'vcard:/nowhere/x.vcf'"
+                                                " AND secondContactID = '%1'")
+                                     .arg(uris.at(2))),
+                 1);
+    }
+    // A URI of that form, kept in a script, still names its contact.
+    for (const QString &uri : absolute) {
+        const ToolRun show = run({QStringLiteral("show"), uri, QStringLiteral("--json")});
+        QCOMPARE(show.exitCode, 0);
+        QCOMPARE(idOf(parseJson(show.out).object()), QStringLiteral("orvel://1"));
+    }
+
+    // Moved elsewhere, and configured there.
+    const QString moved = m_dir->filePath(QStringLiteral("another home/contacts"));
+    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("another home"))));
+    QVERIFY(QDir().rename(m_book, moved));
+    m_environment.insert(QStringLiteral("LUMOPEOPLE_VCARD_PATH"), moved);
+    const QJsonArray afterMove = listPersons();
+    QCOMPARE(afterMove.size(), 1);
+    QCOMPARE(idOf(afterMove.at(0)), QStringLiteral("orvel://1"));
+    QCOMPARE(contactUris(afterMove.at(0).toObject()), uris);
+    const ToolRun show = run({QStringLiteral("show"), moved + QLatin1String("/book/ada-work.vcf"), QStringLiteral("--json")});
+    QCOMPARE(show.exitCode, 0);
+    QCOMPARE(idOf(parseJson(show.out).object()), QStringLiteral("orvel://1"));
 }
 
 void LumoPeopleToolTest::refusedOperations_data()

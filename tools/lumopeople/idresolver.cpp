@@ -5,6 +5,9 @@
 
 #include <LumoPeople/global.h>
 #include <LumoPeople/personmanager.h>
+#include <LumoPeople/personpluginmanager.h>
+#include <LumoPeopleBackend/basepersonsdatasource.h>
+#include <LumoPeopleBackend/contacturimigration.h>
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -43,7 +46,18 @@ QString IdResolver::resolve(const QString &id)
     if (scheme.captured(1) == s_fileScheme) {
         return resolveFile(id, QUrl(id).toLocalFile());
     }
+    // A URI that an earlier version of its source printed, kept in a script or a note.
+    const QString current = currentUriOf(id, scheme.captured(1));
+    if (!current.isNull() && m_catalog->hasContact(current)) {
+        return current;
+    }
     return fail(QStringLiteral("no contact %1: no data source lists it").arg(quotedText(id)));
+}
+
+QString IdResolver::currentUriOf(const QString &uri, const QString &scheme)
+{
+    const auto *const migration = qobject_cast<Orvel::ContactUriMigration *>(Orvel::PersonPluginManager::dataSource(scheme));
+    return migration ? migration->currentContactUri(uri) : QString();
 }
 
 QString IdResolver::resolveFile(const QString &id, const QString &path)

@@ -7,8 +7,9 @@ class PersonCatalog;
 
 /**
  * Turns the IDs a user types into the URIs the library knows. An ID is a person URI
- * ("orvel://4"), a contact URI that a data source listed, or the path of a vCard file
- * (relative or absolute, or a file: URL) that holds exactly one contact.
+ * ("orvel://4"), a contact URI that a data source listed (or listed in an earlier form,
+ * see Orvel::ContactUriMigration), or the path of a vCard file (relative or absolute, or a
+ * file: URL) that holds exactly one contact.
  */
 class IdResolver
 {
@@ -24,6 +25,8 @@ public:
 
 private:
     QString resolveFile(const QString &id, const QString &path);
+    /** The URI of now of @p uri, a URI of an earlier form of the source of @p scheme; else a null string. */
+    static QString currentUriOf(const QString &uri, const QString &scheme);
     QString fail(const QString &message);
 
     const PersonCatalog *const m_catalog;

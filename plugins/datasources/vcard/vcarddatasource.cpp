@@ -18,7 +18,8 @@ VCardStore::Watching watchingFromEnvironment()
 
 VCardDataSource::VCardDataSource(QObject *parent, const QVariantList &args)
     : Orvel::BasePersonsDataSourceV2(parent, args)
-    , m_store(new VCardStore(VCardFolders::fromEnvironment(), watchingFromEnvironment(), this))
+    , m_folders(VCardFolders::fromEnvironment())
+    , m_store(new VCardStore(m_folders, watchingFromEnvironment(), this))
 {
 }
 
@@ -37,6 +38,24 @@ bool VCardDataSource::addContact(const QVariantMap &properties)
 bool VCardDataSource::deleteContact(const QString &uri)
 {
     return m_store->deleteContact(uri);
+}
+
+QString VCardDataSource::currentContactUri(const QString &storedUri) const
+{
+    QString path;
+    QString uid;
+    if (!VCardUri::readAbsolute(storedUri, &path, &uid)) {
+        return QString();
+    }
+    // A card by UID names its collection; a card by file, its file in the collection.
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString collection = uid.isNull() ? path.left(qMax(slash, 1)) : path;
+    const QStringList name = m_folders.collectionName(collection);
+    if (name.isEmpty()) {
+        return QString();
+    }
+    const QString uriCollection = VCardUri::collection(name);
+    return uid.isNull() ? VCardUri::forFile(uriCollection, path.mid(slash + 1)) : VCardUri::forUid(uriCollection, uid);
 }
 
 Orvel::AllContactsMonitor *VCardDataSource::createAllContactsMonitor()

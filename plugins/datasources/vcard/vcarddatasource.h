@@ -1,7 +1,10 @@
 #ifndef VCARDDATASOURCE_H
 #define VCARDDATASOURCE_H
 
+#include "vcardfolders.h"
+
 #include <LumoPeopleBackend/basepersonsdatasourcev2.h>
+#include <LumoPeopleBackend/contacturimigration.h>
 
 class VCardStore;
 
@@ -11,10 +14,14 @@ class VCardStore;
  * VCardUri and VCardNaming for their URIs and VCardFolders for where it reads. With
  * LUMOPEOPLE_VCARD_WATCH=0 in the environment it reads the files once and follows no
  * changes but its own, as a program that lists and exits wants.
+ *
+ * Earlier versions named collections by their absolute paths; such URIs, stored with
+ * merges, are moved to the current form while the folder is still where they name it.
  */
-class VCardDataSource : public Orvel::BasePersonsDataSourceV2
+class VCardDataSource : public Orvel::BasePersonsDataSourceV2, public Orvel::ContactUriMigration
 {
     Q_OBJECT
+    Q_INTERFACES(Orvel::ContactUriMigration)
 public:
     VCardDataSource(QObject *parent, const QVariantList &args);
     ~VCardDataSource() override;
@@ -23,11 +30,13 @@ public:
     QString dataSourceId() const override;
     bool addContact(const QVariantMap &properties) override;
     bool deleteContact(const QString &uri) override;
+    QString currentContactUri(const QString &storedUri) const override;
 
 protected:
     Orvel::AllContactsMonitor *createAllContactsMonitor() override;
 
 private:
+    const VCardFolders m_folders;
     VCardStore *const m_store;
 };
 

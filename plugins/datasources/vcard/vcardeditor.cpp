@@ -6,7 +6,6 @@
 #include "vcardlogging.h"
 #include "vcardnaming.h"
 #include "vcardscanner.h"
-#include "vcarduri.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -62,7 +61,7 @@ bool VCardEditor::addContact(const QVariantMap &properties)
     QString uid = properties.value(VCardContactMapping::UidProperty).toString().trimmed();
     if (uid.isEmpty()) {
         uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    } else if (m_index->find(VCardUri::forUid(collection, uid))) {
+    } else if (m_index->find(m_index->uriForUid(collection, uid))) {
         qCWarning(LUMO_PEOPLE_VCARD) << "Cannot add a contact: the collection" << collection << "already has a card of UID" << uid;
         return false;
     }

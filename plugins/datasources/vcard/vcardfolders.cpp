@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -21,6 +23,7 @@ const QLatin1String DefaultFolderName("/contacts");
 const QLatin1String VCardSuffix(".vcf");
 const QChar HiddenMarker = QLatin1Char('.');
 const QChar Separator = QLatin1Char('/');
+const QLatin1Char OrdinalSeparator('-');
 
 enum class EntryType { File, Folder, HiddenFile, Other };
 
@@ -135,6 +138,57 @@ QString VCardFolders::firstFolder() const
         }
     }
     return QString();
+}
+
+QVector<VCardFolders::NamedFolder> VCardFolders::namedFolders() const
+{
+    QVector<NamedFolder> named;
+    QSet<QString> taken;
+    for (const QString &entry : m_entries) {
+        QString path = canonical(entry);
+        bool file = false;
+        if (path.isEmpty()) {
+            // A place missing now keeps its name, so that the folders after it keep theirs.
+            path = QDir::cleanPath(entry);
+            file = isVCardFileName(fileName(path));
+        } else {
+            file = !QFileInfo(path).isDir();
+            if (file && !isVCardFileName(fileName(path))) {
+                // No place to read, as in roots().
+                continue;
+            }
+        }
+        const QString folder = file ? parentOf(path) : path;
+        const auto same = std::find_if(named.begin(), named.end(), [&folder](const NamedFolder &candidate) {
+            return candidate.path == folder;
+        });
+        if (same != named.end()) {
+            same->withCollections = same->withCollections || !file;
+            continue;
+        }
+        const QString ownName = folder == QString(Separator) ? folder : fileName(folder);
+        QString name = ownName;
+        for (int ordinal = 2; taken.contains(name); ++ordinal) {
+            name = ownName + OrdinalSeparator + QString::number(ordinal);
+        }
+        taken.insert(name);
+        named.append({folder, name, !file});
+    }
+    return named;
+}
+
+QStringList VCardFolders::collectionName(const QString &folder) const
+{
+    const QString parent = parentOf(folder);
+    for (const NamedFolder &named : namedFolders()) {
+        if (named.path == folder) {
+            return {named.name};
+        }
+        if (named.withCollections && named.path == parent) {
+            return {named.name, fileName(folder)};
+        }
+    }
+    return {};
 }
 
 bool VCardFolders::isVCardFileName(const QString &fileName)

@@ -44,6 +44,18 @@ public:
      */
     bool contains(const QString &path) const;
 
+    /**
+     * The name of the folder @p folder (a canonical path) in contact URIs, the same wherever
+     * the configured places lie: the name of the configured folder it is or lies in, then
+     * its own name when it is a collection of that folder, as {"contacts", "work"}. The
+     * folder of a configured file is named like a configured folder without collections;
+     * the root folder's name is "/". Configured folders of the same name are told apart by
+     * their order: the second takes "-2" after the name, the third "-3", and so on, skipping
+     * names taken by folders before them. Where several configured places reach @p folder,
+     * the first names it. Empty when @p folder lies in no configured place.
+     */
+    QStringList collectionName(const QString &folder) const;
+
     static bool isVCardFileName(const QString &fileName);
     /** The canonical form of @p path; empty when it does not exist. */
     static QString canonical(const QString &path);
@@ -57,6 +69,14 @@ private:
     };
     /** The configured places that exist, canonical, each once. */
     QVector<Root> roots() const;
+    /** A folder that collectionName() names from. */
+    struct NamedFolder {
+        QString path;
+        QString name;
+        bool withCollections = false;
+    };
+    /** The folders of the configured places, in their order, each once, with their names. */
+    QVector<NamedFolder> namedFolders() const;
 
     QStringList m_entries;
 };

@@ -3,6 +3,7 @@
 #include "vcardcontact.h"
 #include "vcardmemory.h"
 #include "vcardnaming.h"
+#include "vcarduri.h"
 
 #include <algorithm>
 #include <utility>
@@ -27,8 +28,9 @@ QString pathOf(const QString &collection, const QString &fileName)
 }
 }
 
-VCardIndex::VCardIndex(VCardStore *store)
-    : m_store(store)
+VCardIndex::VCardIndex(const VCardFolders &folders, VCardStore *store)
+    : m_folders(folders)
+    , m_store(store)
 {
 }
 
@@ -88,6 +90,19 @@ qint64 VCardIndex::cost(const QString &path) const
 {
     const File *const found = file(path);
     return found ? found->cost : 0;
+}
+
+QString VCardIndex::uriCollection(const QString &collection) const
+{
+    const QStringList name = m_folders.collectionName(collection);
+    // Only a folder moved or re-linked since its files were listed lies in no configured
+    // place; its cards are gone at the next listing, and named by its path until then.
+    return name.isEmpty() ? VCardUri::absoluteCollection(collection) : VCardUri::collection(name);
+}
+
+QString VCardIndex::uriForUid(const QString &collection, const QString &uid) const
+{
+    return VCardUri::forUid(uriCollection(collection), uid);
 }
 
 bool VCardIndex::find(const QString &uri, Location *location) const
@@ -220,7 +235,7 @@ void VCardIndex::nameCollection(const QString &collection, Changes *changes)
             places.append({file.key(), &card});
         }
     }
-    const QVector<VCardNaming::Name> names = VCardNaming::name(files.key(), cards);
+    const QVector<VCardNaming::Name> names = VCardNaming::name(uriCollection(files.key()), cards);
 
     // First every URI given up, so that another card of the collection can take it.
     QVector<int> renamed;

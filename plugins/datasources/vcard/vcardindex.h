@@ -1,6 +1,7 @@
 #ifndef VCARDINDEX_H
 #define VCARDINDEX_H
 
+#include "vcardfolders.h"
 #include "vcardsnapshot.h"
 
 #include <LumoPeopleBackend/abstractcontact.h>
@@ -24,7 +25,8 @@ class VCardStore;
  * text and its file keeps its contact object.
  *
  * Files are given by their paths, but kept by their names under their collection's path,
- * which all the files and contacts of a collection share.
+ * which all the files and contacts of a collection share. A collection is named in URIs
+ * as the configured places name it (VCardFolders::collectionName()).
  */
 class VCardIndex
 {
@@ -50,8 +52,8 @@ public:
         QVector<QPair<QString, Orvel::AbstractContact::Ptr>> added;
     };
 
-    /** An empty index, whose contacts write their changes through @p store. */
-    explicit VCardIndex(VCardStore *store);
+    /** An empty index of the files of @p folders, whose contacts write their changes through @p store. */
+    VCardIndex(const VCardFolders &folders, VCardStore *store);
 
     QMap<QString, Orvel::AbstractContact::Ptr> contacts() const;
     /** The number of files read. */
@@ -66,6 +68,8 @@ public:
     qint64 cost() const;
     /** What the cards of file @p path are counted to take; 0 when it was not read. */
     qint64 cost(const QString &path) const;
+    /** The URI a card of UID @p uid has in the collection of path @p collection. */
+    QString uriForUid(const QString &collection, const QString &uid) const;
     /** Whether a card has the URI @p uri, and in @p location where it is. */
     bool find(const QString &uri, Location *location = nullptr) const;
 
@@ -99,9 +103,12 @@ private:
     };
 
     const File *file(const QString &path) const;
+    /** The collection part of the URIs of the collection of path @p collection. */
+    QString uriCollection(const QString &collection) const;
     void retire(const QString &collection, Collection::iterator file);
     void nameCollection(const QString &collection, Changes *changes);
 
+    const VCardFolders m_folders;
     VCardStore *const m_store;
     QHash<QString, Collection> m_collections;
     int m_fileCount = 0;

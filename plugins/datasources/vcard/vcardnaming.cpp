@@ -72,7 +72,8 @@ QVector<VCardNaming::Name> VCardNaming::name(const QString &collection, const QV
     QHash<QString, QVector<int>> equal;
     for (const int i : qAsConst(rest)) {
         if (cards.at(i).alone) {
-            names[i].uri = VCardUri::forFile(cards.at(i).file);
+            const QString &file = cards.at(i).file;
+            names[i].uri = VCardUri::forFile(collection, file.mid(file.lastIndexOf(QLatin1Char('/')) + 1));
         } else {
             equal[contentUidOf(cards.at(i).text)].append(i);
         }

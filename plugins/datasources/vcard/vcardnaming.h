@@ -27,8 +27,9 @@
  *    so on, skipping UIDs that cards carry; deleting one of equal cards thus removes the
  *    URI of the last.
  *
- * All URIs hold canonical paths, so moving or renaming the folder itself (or a
- * collection) changes every URI in it, and merges of its cards dissolve until it is back.
+ * URIs name a collection relative to its configured folder, so moving that folder (to
+ * another place, machine or user) keeps every URI; renaming a collection, or the
+ * configured folder itself, changes the URIs in it.
  */
 class VCardNaming
 {
@@ -49,7 +50,10 @@ public:
         QString contentUid; ///< under rule 3, the UID the card is named by; else empty
     };
 
-    /** The names of @p cards, every card of collection @p collection, in their order. Linear in their number. */
+    /**
+     * The names of @p cards, every card of one collection, in their order, for the collection
+     * part @p collection of their URIs (VCardUri::collection()). Linear in their number.
+     */
     static QVector<Name> name(const QString &collection, const QVector<Card> &cards);
 
     /** The UID of the card of text @p cardText, as VCard::uid() gives it; empty when it has none. */

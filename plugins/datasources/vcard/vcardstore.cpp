@@ -2,7 +2,7 @@
 
 VCardStore::VCardStore(const VCardFolders &folders, Watching watching, QObject *parent)
     : QObject(parent)
-    , m_index(this)
+    , m_index(folders, this)
     , m_scanner(folders, &m_index, watching)
     , m_editor(folders, &m_index, &m_scanner)
 {

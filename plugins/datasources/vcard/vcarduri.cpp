@@ -1,11 +1,15 @@
 #include "vcarduri.h"
 
+#include <QUrl>
+
 const QString VCardUri::Scheme = QStringLiteral("vcard");
 
 namespace
 {
 const QLatin1String UriPrefix("vcard:");
+const QLatin1String AbsolutePrefix("vcard:/");
 const QLatin1String UidQuery("?uid=");
+const QChar Separator = QLatin1Char('/');
 
 bool isUnreserved(char c)
 {
@@ -32,14 +36,56 @@ QString percentEncoded(const QString &text, bool keepSlashes)
     }
     return QString::fromLatin1(result.constData(), int(out - result.constData()));
 }
+
+QString percentDecoded(const QStringRef &text)
+{
+    return QUrl::fromPercentEncoding(text.toUtf8());
+}
 }
 
-QString VCardUri::forFile(const QString &path)
+QString VCardUri::collection(const QStringList &name)
 {
-    return UriPrefix + percentEncoded(path, true);
+    // Each part encoded whole: a name of "/" itself (the root folder's) stays one part.
+    QString collection;
+    for (const QString &part : name) {
+        if (!collection.isEmpty()) {
+            collection += Separator;
+        }
+        collection += percentEncoded(part, false);
+    }
+    return collection;
+}
+
+QString VCardUri::absoluteCollection(const QString &path)
+{
+    return percentEncoded(path, true);
+}
+
+QString VCardUri::forFile(const QString &collection, const QString &fileName)
+{
+    return UriPrefix + collection + Separator + percentEncoded(fileName, false);
 }
 
 QString VCardUri::forUid(const QString &collection, const QString &uid)
 {
-    return UriPrefix + percentEncoded(collection, true) + UidQuery + percentEncoded(uid, false);
+    return UriPrefix + collection + UidQuery + percentEncoded(uid, false);
+}
+
+bool VCardUri::readAbsolute(const QString &uri, QString *path, QString *uid)
+{
+    if (!uri.startsWith(AbsolutePrefix)) {
+        return false;
+    }
+    const int query = uri.indexOf(QLatin1Char('?'));
+    if (query < 0) {
+        *path = percentDecoded(uri.midRef(UriPrefix.size()));
+        *uid = QString();
+        return true;
+    }
+    if (uri.midRef(query, UidQuery.size()) != UidQuery) {
+        return false;
+    }
+    *path = percentDecoded(uri.midRef(UriPrefix.size(), query - UriPrefix.size()));
+    *uid = percentDecoded(uri.midRef(query + UidQuery.size()));
+    return true;
 }

@@ -1,6 +1,5 @@
 #include "vcardindex.h"
 #include "vcardtestfiles.h"
-#include "vcarduri.h"
 
 #include "format/vcardparser.h"
 
@@ -48,10 +47,11 @@ QStringList urisOf(const QVector<QPair<QString, Orvel::AbstractContact::Ptr>> &c
 
 void VCardIndexTest::settlingTellsWhatChanged()
 {
-    const QString annUri = VCardUri::forUid(Collection, QStringLiteral("a"));
-    const QString bobUri = VCardUri::forFile(BobFile);
+    // Named relative to the configured folder.
+    const QString annUri = QStringLiteral("vcard:contacts/work?uid=a");
+    const QString bobUri = QStringLiteral("vcard:contacts/work/bob.vcf");
     const QByteArray ann = VCardTestFiles::card(QStringLiteral("Ann"), QStringLiteral("a"));
-    VCardIndex index(nullptr);
+    VCardIndex index(VCardFolders({QStringLiteral("/home/me/contacts")}), nullptr);
 
     index.install(AnnFile, version(1), cards(ann));
     index.install(BobFile, version(1), cards(VCardTestFiles::card(QStringLiteral("Bob"))));

@@ -23,6 +23,8 @@ private Q_SLOTS:
 namespace
 {
 const QString Collection = QStringLiteral("/home/me/contacts/work");
+// The collection part of its URIs, as the configured folder "/home/me/contacts" names it.
+const QString UriCollection = QStringLiteral("contacts/work");
 
 QByteArray text(const QString &tag)
 {
@@ -69,8 +71,8 @@ QVector<VCardNaming::Card> cardsOf(const QStringList &descriptions)
 QString uriOf(const QString &description)
 {
     const QString value = description.mid(description.indexOf(QLatin1Char(' ')) + 1);
-    return description.startsWith(QLatin1String("file ")) ? VCardUri::forFile(Collection + QLatin1Char('/') + value)
-                                                         : VCardUri::forUid(Collection, uidOf(value));
+    return description.startsWith(QLatin1String("file ")) ? VCardUri::forFile(UriCollection, value)
+                                                         : VCardUri::forUid(UriCollection, uidOf(value));
 }
 }
 
@@ -113,7 +115,7 @@ void VCardNamingTest::eachCardHasItsName()
     std::transform(names.cbegin(), names.cend(), std::back_inserter(expected), uriOf);
     QStringList uris;
     QStringList contentUids;
-    for (const VCardNaming::Name &name : VCardNaming::name(Collection, input)) {
+    for (const VCardNaming::Name &name : VCardNaming::name(UriCollection, input)) {
         uris.append(name.uri);
         contentUids.append(name.contentUid);
     }
@@ -127,7 +129,7 @@ void VCardNamingTest::eachCardHasItsName()
     QVector<VCardNaming::Card> reversed = input;
     std::reverse(reversed.begin(), reversed.end());
     QStringList reversedUris;
-    for (const VCardNaming::Name &name : VCardNaming::name(Collection, reversed)) {
+    for (const VCardNaming::Name &name : VCardNaming::name(UriCollection, reversed)) {
         reversedUris.prepend(name.uri);
     }
     QCOMPARE(reversedUris, expected);
@@ -142,7 +144,7 @@ void VCardNamingTest::lineBreaksAndFoldingKeepTheContentName()
     folded.replace("NOTE:a long", "NOTE:a\r\n  long");
     const QString file = Collection + QStringLiteral("/all.vcf");
     const auto nameOf = [&file](const QByteArray &text) {
-        return VCardNaming::name(Collection, {{file, 0, false, QString(), text}}).first().uri;
+        return VCardNaming::name(UriCollection, {{file, 0, false, QString(), text}}).first().uri;
     };
     QCOMPARE(nameOf(lf), nameOf(crlf));
     QCOMPARE(nameOf(folded), nameOf(crlf));

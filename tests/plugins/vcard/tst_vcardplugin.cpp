@@ -25,9 +25,6 @@ private Q_SLOTS:
     void aPersonEditsACardAnotherProgramChanged();
 
 private:
-    /** The URI of the contact of @p file, a card without UID alone in it. */
-    static QString fileUri(const QString &file);
-
     QTemporaryDir m_dir;
 };
 
@@ -57,7 +54,8 @@ void VCardPluginTest::theModelShowsTheFilesContacts()
     QCOMPARE(names, (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob")}));
 
     const QString annFile = QFileInfo(m_dir.filePath(QStringLiteral("contacts/ann.vcf"))).canonicalFilePath();
-    const QString annUri = fileUri(annFile);
+    // Named from the configured folder on.
+    const QString annUri = QStringLiteral("vcard:contacts/ann.vcf");
     const PersonData ann(annUri);
     QCOMPARE(ann.name(), QStringLiteral("Ann"));
     QVERIFY(ann.isEditable());
@@ -73,7 +71,7 @@ void VCardPluginTest::aPersonEditsACardAnotherProgramChanged()
 {
     const QString file = m_dir.filePath(QStringLiteral("contacts/dee.vcf"));
     QVERIFY(VCardTestFiles::write(file, VCardTestFiles::card(QStringLiteral("Dee"))));
-    PersonData dee(fileUri(QFileInfo(file).canonicalFilePath()));
+    PersonData dee(QStringLiteral("vcard:contacts/dee.vcf"));
     QTRY_COMPARE(dee.name(), QStringLiteral("Dee"));
     for (int round = 1; round <= 3; ++round) {
         // Another program adds a line; the edit comes before the source looked.
@@ -85,11 +83,6 @@ void VCardPluginTest::aPersonEditsACardAnotherProgramChanged()
         QVERIFY2(written.contains("FN:" + ours.toUtf8() + "\r\n") && written.contains(theirs), written.constData());
         QCOMPARE(dee.name(), ours);
     }
-}
-
-QString VCardPluginTest::fileUri(const QString &file)
-{
-    return QStringLiteral("vcard:") + QString::fromLatin1(QUrl::toPercentEncoding(file, "/"));
 }
 
 QTEST_MAIN(VCardPluginTest)

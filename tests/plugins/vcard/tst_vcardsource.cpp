@@ -4,7 +4,6 @@
 #include "vcardmemory.h"
 #include "vcardstore.h"
 #include "vcardtestfiles.h"
-#include "vcarduri.h"
 
 #include <LumoPeopleBackend/abstracteditablecontact.h>
 
@@ -74,11 +73,23 @@ QStringList sorted(QStringList list)
     return list;
 }
 
-/** The URI of a card without UID among others of a file in @p collection. */
-QString contentUri(const QString &collection, const QByteArray &card)
+/**
+ * The URI of the card of UID @p uid in the collection of path @p path, or of the card by
+ * its file @p path when @p uid is empty, below the configured folder @p root: named from
+ * the name of @p root on, whatever lies above it.
+ */
+QString uriBelow(const QString &root, const QString &path, const QString &uid = QString())
 {
-    return VCardUri::forUid(collection, QStringLiteral("urn:sha1:")
-                                            + QString::fromLatin1(QCryptographicHash::hash(QByteArray(card).replace("\r", ""), QCryptographicHash::Sha1).toHex()));
+    const QString name = QFileInfo(root).fileName() + path.mid(root.size());
+    const QString uri = QStringLiteral("vcard:") + QString::fromLatin1(QUrl::toPercentEncoding(name, QByteArrayLiteral("/")));
+    return uid.isEmpty() ? uri : uri + QStringLiteral("?uid=") + QString::fromLatin1(QUrl::toPercentEncoding(uid));
+}
+
+/** The content UID of a card without UID among others of a file. */
+QString contentUid(const QByteArray &card)
+{
+    return QStringLiteral("urn:sha1:")
+        + QString::fromLatin1(QCryptographicHash::hash(QByteArray(card).replace("\r", ""), QCryptographicHash::Sha1).toHex());
 }
 
 /** The URIs of @p contacts by their names, which the tests keep unique. */
@@ -171,6 +182,8 @@ private Q_SLOTS:
     void theSameFolderReachedAnyWayGivesTheSameUris_data();
     void theSameFolderReachedAnyWayGivesTheSameUris();
     void aFreshSyncIntoNewFileNamesKeepsTheUris();
+    void movingTheConfiguredFolderKeepsTheUris();
+    void foldersOfTheSameNameStayApart();
     void cardsSharingAUidAreAllListed();
     void changesFindTheCardInWhateverFileHoldsIt();
     void aConcurrentWriterLosesNoCard();
@@ -187,6 +200,12 @@ private:
     /** The canonical path of the temporary folder. */
     QString folder() const;
     QString path(const QString &relative) const;
+    /** uriBelow() the temporary folder, for a card by its file @p path. */
+    QString fileUri(const QString &path) const;
+    /** uriBelow() the temporary folder, for a card of UID @p uid in the collection of path @p collection. */
+    QString uidUri(const QString &collection, const QString &uid) const;
+    /** uidUri() for a card without UID among others of a file. */
+    QString contentUri(const QString &collection, const QByteArray &card) const;
 
     QScopedPointer<QTemporaryDir> m_dir;
     QScopedPointer<VCardDataSource> m_source;
@@ -242,6 +261,21 @@ QString VCardSourceTest::path(const QString &relative) const
     return folder() + QLatin1Char('/') + relative;
 }
 
+QString VCardSourceTest::fileUri(const QString &path) const
+{
+    return uriBelow(folder(), path);
+}
+
+QString VCardSourceTest::uidUri(const QString &collection, const QString &uid) const
+{
+    return uriBelow(folder(), collection, uid);
+}
+
+QString VCardSourceTest::contentUri(const QString &collection, const QByteArray &card) const
+{
+    return uidUri(collection, contentUid(card));
+}
+
 void VCardSourceTest::listingFollowsTheFolderRules()
 {
     QVERIFY(VCardTestFiles::write(path(QStringLiteral("ann.vcf")), VCardTestFiles::card(QStringLiteral("Ann"))));
@@ -263,9 +297,9 @@ void VCardSourceTest::listingFollowsTheFolderRules()
     startSource();
     const QMap<QString, AbstractContact::Ptr> contacts = m_monitor->contacts();
     QCOMPARE(contacts.keys(),
-             sorted({VCardUri::forFile(path(QStringLiteral("ann.vcf"))), VCardUri::forFile(single),
-                     VCardUri::forUid(path(QStringLiteral("export")), QStringLiteral("uid-1")), contentUri(path(QStringLiteral("export")), gus),
-                     contentUri(path(QStringLiteral("export")), hal), VCardUri::forFile(path(QStringLiteral("work/bob.VCF")))}));
+             sorted({fileUri(path(QStringLiteral("ann.vcf"))), uriBelow(QFileInfo(single).path(), single),
+                     uidUri(path(QStringLiteral("export")), QStringLiteral("uid-1")), contentUri(path(QStringLiteral("export")), gus),
+                     contentUri(path(QStringLiteral("export")), hal), fileUri(path(QStringLiteral("work/bob.VCF")))}));
     QCOMPARE(names(contacts),
              (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Fay"), QStringLiteral("Gus"),
                           QStringLiteral("Hal"), QStringLiteral("Ivy")}));
@@ -290,7 +324,7 @@ void VCardSourceTest::urisStayTheSameAcrossInstancesAndRescans()
     startSource();
     const QStringList first = m_monitor->contacts().keys();
     QCOMPARE(first.size(), 3);
-    QVERIFY(first.contains(VCardUri::forFile(tricky)));
+    QVERIFY(first.contains(fileUri(tricky)));
 
     // Rewriting the same bytes is no change.
     QSignalSpy added(m_monitor.data(), &AllContactsMonitor::contactAdded);
@@ -301,12 +335,12 @@ void VCardSourceTest::urisStayTheSameAcrossInstancesAndRescans()
     QTRY_COMPARE(added.count(), 1);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(removed.count(), 0);
-    QCOMPARE(m_monitor->contacts().keys(), sorted(QStringList(first) << VCardUri::forFile(path(QStringLiteral("dee.vcf")))));
+    QCOMPARE(m_monitor->contacts().keys(), sorted(QStringList(first) << fileUri(path(QStringLiteral("dee.vcf")))));
 
     m_monitor.reset();
     m_source.reset();
     startSource();
-    QCOMPARE(m_monitor->contacts().keys(), sorted(QStringList(first) << VCardUri::forFile(path(QStringLiteral("dee.vcf")))));
+    QCOMPARE(m_monitor->contacts().keys(), sorted(QStringList(first) << fileUri(path(QStringLiteral("dee.vcf")))));
 }
 
 void VCardSourceTest::defaultFolderIsInTheDataLocation()
@@ -317,9 +351,8 @@ void VCardSourceTest::defaultFolderIsInTheDataLocation()
     QVERIFY(VCardTestFiles::write(folder + QStringLiteral("/ann.vcf"), VCardTestFiles::card(QStringLiteral("Ann"))));
     startSource();
     const QStringList uris = m_monitor->contacts().keys();
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
     QVERIFY(QDir(folder).removeRecursively());
-    QCOMPARE(uris, QStringList{VCardUri::forFile(canonical + QStringLiteral("/ann.vcf"))});
+    QCOMPARE(uris, QStringList{QStringLiteral("vcard:contacts/ann.vcf")});
 }
 
 void VCardSourceTest::liveChangesAreAnnounced()
@@ -330,21 +363,21 @@ void VCardSourceTest::liveChangesAreAnnounced()
     QSignalSpy added(m_monitor.data(), &AllContactsMonitor::contactAdded);
     QSignalSpy changed(m_monitor.data(), &AllContactsMonitor::contactChanged);
     QSignalSpy removed(m_monitor.data(), &AllContactsMonitor::contactRemoved);
-    const AbstractContact::Ptr before = m_monitor->contacts().value(VCardUri::forFile(ann));
+    const AbstractContact::Ptr before = m_monitor->contacts().value(fileUri(ann));
     QVERIFY(before);
 
     // Created.
     const QString bob = path(QStringLiteral("bob.vcf"));
     QVERIFY(VCardTestFiles::write(bob, VCardTestFiles::card(QStringLiteral("Bob"))));
     QTRY_COMPARE(added.count(), 1);
-    QCOMPARE(added.first().first().toString(), VCardUri::forFile(bob));
+    QCOMPARE(added.first().first().toString(), fileUri(bob));
     QCOMPARE(added.first().last().value<AbstractContact::Ptr>()->customProperty(AbstractContact::NameProperty).toString(),
              QStringLiteral("Bob"));
 
     // Modified in place: a new contact object with the new content.
     QVERIFY(VCardTestFiles::write(ann, VCardTestFiles::card(QStringLiteral("Ann Smith"))));
     QTRY_COMPARE(changed.count(), 1);
-    QCOMPARE(changed.first().first().toString(), VCardUri::forFile(ann));
+    QCOMPARE(changed.first().first().toString(), fileUri(ann));
     const auto modified = changed.first().last().value<AbstractContact::Ptr>();
     QVERIFY(modified != before);
     QCOMPARE(modified->customProperty(AbstractContact::NameProperty).toString(), QStringLiteral("Ann Smith"));
@@ -361,8 +394,8 @@ void VCardSourceTest::liveChangesAreAnnounced()
     // Deleted.
     QVERIFY(QFile::remove(bob));
     QTRY_COMPARE(removed.count(), 1);
-    QCOMPARE(removed.first().first().toString(), VCardUri::forFile(bob));
-    QCOMPARE(m_monitor->contacts().keys(), QStringList{VCardUri::forFile(ann)});
+    QCOMPARE(removed.first().first().toString(), fileUri(bob));
+    QCOMPARE(m_monitor->contacts().keys(), QStringList{fileUri(ann)});
     QCOMPARE(added.count(), 1);
     QCOMPARE(changed.count(), 2);
 }
@@ -420,7 +453,7 @@ void VCardSourceTest::addContactWritesANewCardIntoTheFirstFolder()
     QVERIFY(written.contains("UID:" + uid.toLatin1()));
 
     QCOMPARE(added.count(), 1);
-    QCOMPARE(added.first().first().toString(), VCardUri::forUid(folder(), uid));
+    QCOMPARE(added.first().first().toString(), uidUri(folder(), uid));
     const auto contact = added.first().last().value<AbstractContact::Ptr>();
     QCOMPARE(contact->customProperty(AbstractContact::NameProperty).toString(), QStringLiteral("Zed Zimmer"));
     QCOMPARE(contact->customProperty(AbstractContact::EmailProperty).toString(), QStringLiteral("zed@example.org"));
@@ -440,19 +473,19 @@ void VCardSourceTest::deleteContactRemovesOnlyThatContact()
     QSignalSpy removed(m_monitor.data(), &AllContactsMonitor::contactRemoved);
     QSignalSpy changed(m_monitor.data(), &AllContactsMonitor::contactChanged);
 
-    QVERIFY(m_source->deleteContact(VCardUri::forFile(ann)));
+    QVERIFY(m_source->deleteContact(fileUri(ann)));
     QVERIFY(!QFile::exists(ann));
-    QVERIFY(m_source->deleteContact(VCardUri::forUid(folder(), QStringLiteral("b"))));
+    QVERIFY(m_source->deleteContact(uidUri(folder(), QStringLiteral("b"))));
     QCOMPARE(VCardTestFiles::read(exported), cy + dee);
     // Announced as soon as written, and never again by the rescans the writes cause.
     QCOMPARE(removed.count(), 2);
-    QCOMPARE(m_monitor->contacts().keys(), sorted({VCardUri::forUid(folder(), QStringLiteral("d")), contentUri(folder(), cy)}));
+    QCOMPARE(m_monitor->contacts().keys(), sorted({uidUri(folder(), QStringLiteral("d")), contentUri(folder(), cy)}));
     QVERIFY(VCardTestFiles::write(path(QStringLiteral("eve.vcf")), VCardTestFiles::card(QStringLiteral("Eve"))));
     QTRY_COMPARE(m_monitor->contacts().size(), 3);
     QCOMPARE(removed.count(), 2);
     QCOMPARE(changed.count(), 0);
 
-    QVERIFY(!m_source->deleteContact(VCardUri::forUid(folder(), QStringLiteral("b"))));
+    QVERIFY(!m_source->deleteContact(uidUri(folder(), QStringLiteral("b"))));
     QCOMPARE(VCardTestFiles::read(exported), cy + dee);
 }
 
@@ -464,7 +497,7 @@ void VCardSourceTest::setCustomPropertyRewritesOnlyThatProperty()
     QVERIFY(VCardTestFiles::write(exported, bob + cy));
     startSource();
     QSignalSpy changed(m_monitor.data(), &AllContactsMonitor::contactChanged);
-    const QString uri = VCardUri::forUid(folder(), QStringLiteral("c"));
+    const QString uri = uidUri(folder(), QStringLiteral("c"));
     auto *const contact = dynamic_cast<AbstractEditableContact *>(m_monitor->contacts().value(uri).data());
     QVERIFY(contact);
 
@@ -484,7 +517,7 @@ void VCardSourceTest::editingACardAnotherProgramChangedKeepsBothChanges()
     const QByteArray bob = VCardTestFiles::card(QStringLiteral("Bob"), QStringLiteral("b"));
     QVERIFY(VCardTestFiles::write(shared, VCardTestFiles::card(QStringLiteral("Ann"), QStringLiteral("a")) + bob));
     startSource();
-    const QString uri = VCardUri::forUid(folder(), QStringLiteral("a"));
+    const QString uri = uidUri(folder(), QStringLiteral("a"));
     for (int round = 1; round <= 3; ++round) {
         // Only the source holds the contact: the change the edit finds replaces it.
         auto *const contact = dynamic_cast<AbstractEditableContact *>(m_monitor->contacts().value(uri).data());
@@ -539,7 +572,7 @@ void VCardSourceTest::refusedValuesAreNamedInTheWarning()
     startSource();
 
     if (edit) {
-        const QString uri = VCardUri::forFile(ann);
+        const QString uri = fileUri(ann);
         auto *const contact = dynamic_cast<AbstractEditableContact *>(m_monitor->contacts().value(uri).data());
         QVERIFY(contact);
         QVERIFY(!contact->setCustomProperty(key, value));
@@ -580,15 +613,21 @@ void VCardSourceTest::pathsOutsideTheFoldersAreRefused()
     }
     QVERIFY(QFile::link(victim, path(QStringLiteral("link.vcf"))));
     startSource();
-    QCOMPARE(m_monitor->contacts().keys(), QStringList{VCardUri::forFile(path(QStringLiteral("mine.vcf")))});
+    QCOMPARE(m_monitor->contacts().keys(), QStringList{fileUri(path(QStringLiteral("mine.vcf")))});
 
     file.replace(QLatin1String("{folder}"), m_dir->path())
         .replace(QLatin1String("{beside}"), outside.path())
         .replace(QLatin1String("{name}"), QFileInfo(outside.path()).fileName());
-    QString uri = VCardUri::forFile(file);
-    uri.replace(0, uri.indexOf(QLatin1Char(':')), scheme);
-    QVERIFY(!m_source->deleteContact(uri));
-    QCOMPARE(warningsNaming(uri), 1);
+    // In the form of URIs relative to the folder, and in the absolute form of earlier versions.
+    QStringList uris{QStringLiteral("vcard:") + QString::fromLatin1(QUrl::toPercentEncoding(file, QByteArrayLiteral("/")))};
+    if (file.startsWith(m_dir->path())) {
+        uris.append(uriBelow(m_dir->path(), file));
+    }
+    for (QString uri : qAsConst(uris)) {
+        uri.replace(0, uri.indexOf(QLatin1Char(':')), scheme);
+        QVERIFY(!m_source->deleteContact(uri));
+        QCOMPARE(warningsNaming(uri), 1);
+    }
     QCOMPARE(VCardTestFiles::read(victim), card);
     for (const QString &name : inside) {
         QCOMPARE(VCardTestFiles::read(path(name)), card);
@@ -605,14 +644,14 @@ void VCardSourceTest::editingALinkSwappedOutsideIsRefused()
     const QString ann = path(QStringLiteral("ann.vcf"));
     QVERIFY(VCardTestFiles::write(ann, VCardTestFiles::card(QStringLiteral("Ann"))));
     startSource();
-    const AbstractContact::Ptr contact = m_monitor->contacts().value(VCardUri::forFile(ann));
+    const AbstractContact::Ptr contact = m_monitor->contacts().value(fileUri(ann));
     QVERIFY(contact);
 
     // After listing, the file is swapped for a link to a file outside.
     QVERIFY(QFile::remove(ann));
     QVERIFY(QFile::link(victim, ann));
     QVERIFY(!dynamic_cast<AbstractEditableContact *>(contact.data())->setCustomProperty(AbstractContact::NameProperty, QStringLiteral("Mallory")));
-    QVERIFY(!m_source->deleteContact(VCardUri::forFile(ann)));
+    QVERIFY(!m_source->deleteContact(fileUri(ann)));
     QCOMPARE(VCardTestFiles::read(victim), victimCard);
     QVERIFY(QFileInfo(ann).isSymLink());
 }
@@ -639,11 +678,11 @@ void VCardSourceTest::badFilesAreSkippedWithOneWarning()
     const bool permissionsHold = ::access(QFile::encodeName(path(QStringLiteral("locked/unreadable.vcf"))).constData(), R_OK) != 0;
 
     startSource();
-    QStringList expected{VCardUri::forFile(path(QStringLiteral("ann.vcf"))), VCardUri::forUid(folder(), QStringLiteral("b"))};
+    QStringList expected{fileUri(path(QStringLiteral("ann.vcf"))), uidUri(folder(), QStringLiteral("b"))};
     if (!permissionsHold) {
         // Running with privileges that read everything.
-        expected.append(VCardUri::forFile(path(QStringLiteral("closed/inside.vcf"))));
-        expected.append(VCardUri::forFile(path(QStringLiteral("locked/unreadable.vcf"))));
+        expected.append(fileUri(path(QStringLiteral("closed/inside.vcf"))));
+        expected.append(fileUri(path(QStringLiteral("locked/unreadable.vcf"))));
     }
     QCOMPARE(m_monitor->contacts().keys(), sorted(expected));
     QCOMPARE(warningsNaming(path(QStringLiteral("garbage.vcf"))), 1);
@@ -752,7 +791,7 @@ void VCardSourceTest::contactsAnswerTheirPictures()
     const auto contacts = m_monitor->contacts();
     QCOMPARE(contacts.size(), 3);
 
-    const AbstractContact::Ptr withImage = contacts.value(VCardUri::forFile(inlinePhoto));
+    const AbstractContact::Ptr withImage = contacts.value(fileUri(inlinePhoto));
     QVERIFY(withImage);
     for (int request = 0; request < 2; ++request) {
         const QVariant picture = withImage->customProperty(AbstractContact::PictureProperty);
@@ -760,9 +799,9 @@ void VCardSourceTest::contactsAnswerTheirPictures()
         QCOMPARE(picture.value<QImage>().convertToFormat(QImage::Format_RGB32), image);
     }
     QCOMPARE(withImage->customProperty(AbstractContact::NameProperty).toString(), QStringLiteral("Ann"));
-    QCOMPARE(contacts.value(VCardUri::forFile(uriPhoto))->customProperty(AbstractContact::PictureProperty),
+    QCOMPARE(contacts.value(fileUri(uriPhoto))->customProperty(AbstractContact::PictureProperty),
              QVariant(QUrl(QStringLiteral("http://example.org/a.png"))));
-    QVERIFY(!contacts.value(VCardUri::forFile(noPicture))->customProperty(AbstractContact::PictureProperty).isValid());
+    QVERIFY(!contacts.value(fileUri(noPicture))->customProperty(AbstractContact::PictureProperty).isValid());
 }
 
 void VCardSourceTest::deletingACardKeepsTheUrisOfTheOthers_data()
@@ -882,9 +921,9 @@ void VCardSourceTest::theSameFolderReachedAnyWayGivesTheSameUris()
     startSource();
     const QMap<QString, AbstractContact::Ptr> contacts = m_monitor->contacts();
     QCOMPARE(contacts.size(), 4);
-    QVERIFY(contacts.contains(VCardUri::forUid(book + QStringLiteral("/work"), QStringLiteral("uid-ann"))));
-    QVERIFY(contacts.contains(VCardUri::forFile(book + QStringLiteral("/bob.vcf"))));
-    QVERIFY(contacts.contains(contentUri(book, cy)));
+    QVERIFY(contacts.contains(QStringLiteral("vcard:book/work?uid=uid-ann")));
+    QVERIFY(contacts.contains(QStringLiteral("vcard:book/bob.vcf")));
+    QVERIFY(contacts.contains(QStringLiteral("vcard:book?uid=") + QString::fromLatin1(QUrl::toPercentEncoding(contentUid(cy)))));
     for (const AbstractContact::Ptr &contact : contacts) {
         const QString file = contact->customProperty(VCardContact::FileProperty).toString();
         QCOMPARE(QFileInfo(file).canonicalFilePath(), file);
@@ -923,6 +962,49 @@ void VCardSourceTest::aFreshSyncIntoNewFileNamesKeepsTheUris()
     QCOMPARE(removed.count(), 0);
 }
 
+void VCardSourceTest::movingTheConfiguredFolderKeepsTheUris()
+{
+    const QString before = path(QStringLiteral("old home/contacts"));
+    QVERIFY(VCardTestFiles::write(before + QStringLiteral("/work/ann.vcf"), VCardTestFiles::card(QStringLiteral("Ann"), QStringLiteral("uid-ann"))));
+    QVERIFY(VCardTestFiles::write(before + QStringLiteral("/bob.vcf"), VCardTestFiles::card(QStringLiteral("Bob"))));
+    QVERIFY(VCardTestFiles::write(before + QStringLiteral("/work/export.vcf"),
+                                  VCardTestFiles::card(QStringLiteral("Cy")) + VCardTestFiles::card(QStringLiteral("Dee"))));
+    qputenv(PathVariable, before.toUtf8());
+    startSource();
+    const QMap<QString, QString> listed = urisByName(m_monitor->contacts());
+    QCOMPARE(listed.value(QStringLiteral("Ann")), QStringLiteral("vcard:contacts/work?uid=uid-ann"));
+    QCOMPARE(listed.value(QStringLiteral("Bob")), QStringLiteral("vcard:contacts/bob.vcf"));
+    QCOMPARE(listed.size(), 4);
+    m_monitor.reset();
+    m_source.reset();
+
+    const QString after = path(QStringLiteral("new/home/contacts"));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("new/home"))));
+    QVERIFY(QDir().rename(before, after));
+    qputenv(PathVariable, after.toUtf8());
+    startSource();
+    QCOMPARE(urisByName(m_monitor->contacts()), listed);
+}
+
+void VCardSourceTest::foldersOfTheSameNameStayApart()
+{
+    // The second "contacts" takes "contacts-2", so a folder of that name takes the next.
+    const QStringList folders{path(QStringLiteral("a/contacts")), path(QStringLiteral("b/contacts")), path(QStringLiteral("c/contacts-2"))};
+    for (const QString &configured : folders) {
+        QVERIFY(VCardTestFiles::write(configured + QStringLiteral("/work/ann.vcf"), VCardTestFiles::card(configured, QStringLiteral("same"))));
+    }
+    // A configured file that is no vCard file is not read, and takes no name.
+    const QString notes = path(QStringLiteral("x/contacts/notes.txt"));
+    QVERIFY(VCardTestFiles::write(notes, VCardTestFiles::card(QStringLiteral("Notes"))));
+    qputenv(PathVariable, (notes + QLatin1Char(':') + folders.join(QLatin1Char(':'))).toUtf8());
+    startSource();
+    const QMap<QString, QString> listed = urisByName(m_monitor->contacts());
+    QCOMPARE(listed.size(), 3);
+    QCOMPARE(listed.value(folders.at(0)), QStringLiteral("vcard:contacts/work?uid=same"));
+    QCOMPARE(listed.value(folders.at(1)), QStringLiteral("vcard:contacts-2/work?uid=same"));
+    QCOMPARE(listed.value(folders.at(2)), QStringLiteral("vcard:contacts-2-2/work?uid=same"));
+}
+
 void VCardSourceTest::cardsSharingAUidAreAllListed()
 {
     // Written in the order opposite to their names.
@@ -931,10 +1013,10 @@ void VCardSourceTest::cardsSharingAUidAreAllListed()
     QVERIFY(VCardTestFiles::write(bob, VCardTestFiles::card(QStringLiteral("Bob"), QStringLiteral("same"))));
     QVERIFY(VCardTestFiles::write(ann, VCardTestFiles::card(QStringLiteral("Ann"), QStringLiteral("same"))));
     startSource();
-    const QString byUid = VCardUri::forUid(path(QStringLiteral("work")), QStringLiteral("same"));
+    const QString byUid = uidUri(path(QStringLiteral("work")), QStringLiteral("same"));
     QMap<QString, QString> byName = urisByName(m_monitor->contacts());
     QCOMPARE(byName.value(QStringLiteral("Ann")), byUid);
-    QCOMPARE(byName.value(QStringLiteral("Bob")), VCardUri::forFile(bob));
+    QCOMPARE(byName.value(QStringLiteral("Bob")), fileUri(bob));
 
     // Without the first, the other one has the UID to itself.
     QVERIFY(m_source->deleteContact(byUid));
@@ -1028,11 +1110,11 @@ void VCardSourceTest::writtenFilesAreTheOwnersOnly()
 
     QVERIFY(m_source->addContact({{AbstractContact::NameProperty, QStringLiteral("Dee")}, {VCardContactMapping::UidProperty, QStringLiteral("d")}}));
     QCOMPARE(modeOf(path(QStringLiteral("d.vcf"))), 0600u);
-    auto *const ann = dynamic_cast<AbstractEditableContact *>(m_monitor->contacts().value(VCardUri::forUid(folder(), QStringLiteral("a"))).data());
+    auto *const ann = dynamic_cast<AbstractEditableContact *>(m_monitor->contacts().value(uidUri(folder(), QStringLiteral("a"))).data());
     QVERIFY(ann);
     QVERIFY(ann->setCustomProperty(AbstractContact::NameProperty, QStringLiteral("Ann Smith")));
     QCOMPARE(modeOf(shared), 0640u);
-    QVERIFY(m_source->deleteContact(VCardUri::forUid(folder(), QStringLiteral("b"))));
+    QVERIFY(m_source->deleteContact(uidUri(folder(), QStringLiteral("b"))));
     QCOMPARE(modeOf(shared), 0640u);
     ::umask(previous);
     // No temporary file is left behind.
@@ -1102,7 +1184,7 @@ void VCardSourceTest::addContactGoesIntoACollection()
         QCOMPARE(QFileInfo(written.first()).fileName() == uid + QStringLiteral(".vcf"), !uid.contains(QLatin1Char('/')));
     }
     QCOMPARE(added.count(), 1);
-    QCOMPARE(added.first().first().toString(), VCardUri::forUid(target, uid.isEmpty() ? QFileInfo(written.first()).completeBaseName() : uid));
+    QCOMPARE(added.first().first().toString(), uidUri(target, uid.isEmpty() ? QFileInfo(written.first()).completeBaseName() : uid));
 }
 
 void VCardSourceTest::oneShotProgramsSetUpNoWatches_data()
