@@ -260,6 +260,7 @@ void PersonsModelPrivate::loadPersons()
         }
     }
 
+    // What the sources hold already is there when the constructor returns, in one insertion.
     QVector<MetaContact> loaded;
     loaded.reserve(lone.size() + storedPersons.size());
     for (int i = 0; i < storedPersons.size(); ++i) {
@@ -298,6 +299,7 @@ void PersonsModelPrivate::addContact(const QString &contactUri, const AbstractCo
     addedContacts.append({contactUri, contact});
     addedContactUris.insert(contactUri);
     if (additionsThisPass++ == 0) {
+        // Runs when the event loop is back, which ends this pass.
         QMetaObject::invokeMethod(
             this,
             [this] {

@@ -31,9 +31,11 @@ public:
     /**
      * How many contacts the sources may add in one pass of the event loop before the model
      * gathers the rest of that pass's additions into one insertion when it ends: a few are
-     * rows at once, a burst does not cost a sorting view one insertion per contact.
+     * rows at once, a burst does not cost a sorting view one insertion per contact. Kept
+     * small, as a sorting proxy places a run of rows among rows it shows already at a cost
+     * that grows with each of them.
      */
-    static constexpr int AdditionsShownAtOnce = 8;
+    static constexpr int AdditionsShownAtOnce = 4;
 
     explicit PersonsModelPrivate(PersonsModel *model);
     ~PersonsModelPrivate() override;
