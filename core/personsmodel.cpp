@@ -290,16 +290,19 @@ void PersonsModelPrivate::loadPersons()
         }
     }
 
-    // Nobody can watch a model under construction, so the rows go in without notifications.
-    personRowByPersonUri.reserve(lone.size() + storedPersons.size());
+    // What the sources hold already is there when the constructor returns, in one insertion.
+    QVector<MetaContact> loaded;
+    loaded.reserve(lone.size() + storedPersons.size());
     for (int i = 0; i < storedPersons.size(); ++i) {
         if (!members.at(i).isEmpty()) {
-            addPersonRecord(MetaContact(storedPersons.at(i), members.at(i)));
+            loaded.append(MetaContact(storedPersons.at(i), members.at(i)));
         }
     }
     for (const auto &contact : qAsConst(lone)) {
-        addPersonRecord(MetaContact(contact.first, contact.second));
+        loaded.append(MetaContact(contact.first, contact.second));
     }
+    personRowByPersonUri.reserve(loaded.size());
+    appendPersons(loaded);
 
     for (const QSharedPointer<AllContactsMonitor> &monitor : qAsConst(monitors)) {
         connect(monitor.data(), &AllContactsMonitor::contactAdded, this, &PersonsModelPrivate::onContactAdded);
@@ -321,19 +324,22 @@ void PersonsModelPrivate::addMissingContacts(AllContactsMonitor *monitor)
     }
 }
 
-void PersonsModelPrivate::queueAddedContact(const QString &contactUri, const AbstractContact::Ptr &contact)
+void PersonsModelPrivate::addContact(const QString &contactUri, const AbstractContact::Ptr &contact)
 {
     addedContacts.append({contactUri, contact});
     addedContactUris.insert(contactUri);
-    if (!showQueued) {
-        showQueued = true;
+    if (additionsThisPass++ == 0) {
+        // Runs when the event loop is back, which ends this pass.
         QMetaObject::invokeMethod(
             this,
             [this] {
-                showQueued = false;
+                additionsThisPass = 0;
                 showAddedContacts();
             },
             Qt::QueuedConnection);
+    }
+    if (additionsThisPass <= AdditionsShownAtOnce) {
+        showAddedContacts();
     }
 }
 
@@ -401,14 +407,9 @@ void PersonsModelPrivate::appendPersons(const QVector<MetaContact> &newPersons)
     const int first = persons.count();
     model->beginInsertRows(QModelIndex(), first, first + newPersons.size() - 1);
     for (const MetaContact &person : newPersons) {
-        addPersonRecord(person);
+        personRowByPersonUri.insert(person.personUri(), persons.append(person));
     }
     model->endInsertRows();
-}
-
-void PersonsModelPrivate::addPersonRecord(const MetaContact &person)
-{
-    personRowByPersonUri.insert(person.personUri(), persons.append(person));
 }
 
 void PersonsModelPrivate::removePersonRow(const QString &personUri)
@@ -468,9 +469,7 @@ void PersonsModelPrivate::onContactAdded(const QString &contactUri, const Abstra
         onContactChanged(contactUri, contact);
         return;
     }
-    // Shown when this pass of the event loop ends, with whatever else the sources announce
-    // meanwhile: a view sorting its rows pays for every insertion, however small.
-    queueAddedContact(contactUri, contact);
+    addContact(contactUri, contact);
 }
 
 void PersonsModelPrivate::onContactChanged(const QString &contactUri, const AbstractContact::Ptr &contact)

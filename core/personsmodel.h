@@ -16,10 +16,13 @@ class PersonsModelPrivate;
  *
  * Top-level rows are persons, in the order they appeared; the children of a person row
  * are its contacts. Rows follow the data sources and the merges and unmerges of the
- * person database live. Contacts that the sources add during one pass of the event loop
- * appear together when it ends, as one insertion per run of new rows; every other change
- * shows at once, after the contacts added before it. modelInitialized() tells when every
- * source has delivered its first complete listing, with its rows in place.
+ * person database live. The contacts the sources hold already are rows when the
+ * constructor returns, and a contact a source adds is a row once the model has received
+ * that signal. Only bursts are gathered: past the first few contacts added in one pass of
+ * the event loop, the rest of that pass's additions appear together when it ends, as one
+ * insertion per run of new rows. Every other change shows at once, after the contacts
+ * added before it. modelInitialized() tells when every source has delivered its first
+ * complete listing, with its rows in place.
  */
 class LUMOPEOPLE_EXPORT PersonsModel : public QAbstractItemModel
 {

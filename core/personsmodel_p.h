@@ -30,6 +30,15 @@ public:
     typedef QPair<QString, AbstractContact::Ptr> ContactEntry;
     typedef QVector<ContactEntry> ContactEntries;
 
+    /**
+     * How many contacts the sources may add in one pass of the event loop before the model
+     * gathers the rest of that pass's additions into one insertion when it ends: a few are
+     * rows at once, a burst does not cost a sorting view one insertion per contact. Kept
+     * small, as a sorting proxy places a run of rows among rows it shows already at a cost
+     * that grows with each of them.
+     */
+    static constexpr int AdditionsShownAtOnce = 4;
+
     explicit PersonsModelPrivate(PersonsModel *model);
     ~PersonsModelPrivate() override;
 
@@ -78,16 +87,16 @@ private:
     void replaceEarlierContactUris(PersonManager *manager);
     void loadPersons();
     void addMissingContacts(AllContactsMonitor *monitor);
-    void queueAddedContact(const QString &contactUri, const AbstractContact::Ptr &contact);
+    /** Shows an added contact at once, or with the rest of a burst when this pass of the event loop ends. */
+    void addContact(const QString &contactUri, const AbstractContact::Ptr &contact);
     /**
-     * Shows the contacts added since the last call: new children of a person as one run
+     * Shows the contacts added but not shown yet: new children of a person as one run
      * at its end, new persons as one run of rows at the end. Every other change calls
      * this first, so changes still take effect in the order the sources made them.
      */
     void showAddedContacts();
     /** Appends rows for @p newPersons, one insertion for all. */
     void appendPersons(const QVector<MetaContact> &newPersons);
-    void addPersonRecord(const MetaContact &person);
     void removePersonRow(const QString &personUri);
     void notifyPersonChanged(const QString &personUri);
     QString personUriOf(const QString &contactUri) const;
@@ -104,8 +113,8 @@ private:
     /** Contacts added but not shown yet, in the order they came; see showAddedContacts(). */
     ContactEntries addedContacts;
     QSet<QString> addedContactUris;
-    /** Whether showAddedContacts() is queued for the end of this pass of the event loop. */
-    bool showQueued = false;
+    /** Contacts added in this pass of the event loop; counted from the pass's first addition. */
+    int additionsThisPass = 0;
 };
 
 }

@@ -3,6 +3,7 @@
 #include <LumoPeople/global.h>
 #include <LumoPeople/personmanager.h>
 #include <LumoPeople/personpluginmanager.h>
+#include "personsmodel_p.h"
 #include "testcontactstore.h"
 #include "testdatasource.h"
 #include "testmessagelog.h"
@@ -101,8 +102,14 @@ private Q_SLOTS:
     void sourceChangesReachTheirRows();
     void removedContactReturnsToItsStoredPerson();
     void personRowNamesFollowTheirContacts();
-    void contactsAddedInOnePassArriveTogether_data();
-    void contactsAddedInOnePassArriveTogether();
+    void contactsHeldBeforeTheModelAreRowsAtOnce_data();
+    void contactsHeldBeforeTheModelAreRowsAtOnce();
+    void addedContactIsARowAtOnce_data();
+    void addedContactIsARowAtOnce();
+    void burstOfAdditionsArrivesInFewInsertions_data();
+    void burstOfAdditionsArrivesInFewInsertions();
+    void additionsPastTheFirstFewOfAPassArriveTogether_data();
+    void additionsPastTheFirstFewOfAPassArriveTogether();
     void contactsListedAtTheEndOfTheFetchArriveTogether();
     void contactRowsKeepTheirIndexesWhenRowsAboveGo();
     void removingRowsKeepsLookupsAndPersistentIndexes();
@@ -170,11 +177,163 @@ void PersonsModelTest::loadsStoredPersonsThenLoneContacts()
     QCOMPARE(watched.layout(), (QStringList{QStringLiteral("orvel://1[src:a,src:c]"), QStringLiteral("src:b[src:b]"), QStringLiteral("src:d[src:d]")}));
     QVERIFY(!watched.model.indexForPersonUri(QStringLiteral("orvel://2")).isValid());
 
-    // Its contacts still belong to it when they arrive; arriving together, they come as one row.
+    // Its contacts still belong to it when they arrive, each shown as it comes.
     addContacts({QStringLiteral("src:z"), QStringLiteral("src:y")});
-    QCoreApplication::processEvents();
-    QCOMPARE(watched.events.take(), QStringList{QStringLiteral("+row orvel://2")});
+    QCOMPARE(watched.events.take(),
+             (QStringList{QStringLiteral("+row orvel://2"), QStringLiteral("+child orvel://2 src:y"), QStringLiteral("changed orvel://2")}));
     QCOMPARE(watched.layout().last(), QStringLiteral("orvel://2[src:z,src:y]"));
+}
+
+void PersonsModelTest::contactsHeldBeforeTheModelAreRowsAtOnce_data()
+{
+    QTest::addColumn<QStringList>("fetches");
+    QTest::addColumn<QStringList>("layout");
+
+    // fetches: per source "done" or "pending" when the model is built. Source i holds
+    // src<i>:a and src<i>:b; orvel://1 holds src0:b and, where there is a second source, src1:a.
+    QTest::newRow("a fetched source") << QStringList{QStringLiteral("done")}
+                                      << QStringList{QStringLiteral("orvel://1[src0:b]"), QStringLiteral("src0:a[src0:a]")};
+    QTest::newRow("a source still fetching") << QStringList{QStringLiteral("pending")}
+                                             << QStringList{QStringLiteral("orvel://1[src0:b]"), QStringLiteral("src0:a[src0:a]")};
+    QTest::newRow("a stored person over two sources")
+        << QStringList{QStringLiteral("done"), QStringLiteral("pending")}
+        << QStringList{QStringLiteral("orvel://1[src0:b,src1:a]"), QStringLiteral("src0:a[src0:a]"), QStringLiteral("src1:b[src1:b]")};
+}
+
+void PersonsModelTest::contactsHeldBeforeTheModelAreRowsAtOnce()
+{
+    QFETCH(QStringList, fetches);
+    QFETCH(QStringList, layout);
+
+    QHash<QString, BasePersonsDataSource *> sources;
+    for (int i = 0; i < fetches.size(); ++i) {
+        auto *const source = new TestDataSource(QStringLiteral("src%1").arg(i));
+        for (const QString &uri : {QStringLiteral("src%1:a").arg(i), QStringLiteral("src%1:b").arg(i)}) {
+            source->store()->insertContactQuietly(uri, propertiesOf(uri));
+        }
+        if (fetches.at(i) == QLatin1String("done")) {
+            source->store()->finishInitialFetch(true);
+        }
+        sources.insert(source->dataSourceId(), source);
+    }
+    PersonPluginManager::setDataSourcePlugins(sources);
+    QCOMPARE(mergeContacts({QStringLiteral("src0:b"), QStringLiteral("src1:a")}), QStringLiteral("orvel://1"));
+
+    // No event loop runs between the constructor and the reads.
+    WatchedModel watched;
+    QCOMPARE(watched.model.rowCount(), layout.size());
+    QCOMPARE(watched.layout(), layout);
+    QVERIFY(!watched.model.isInitialized());
+}
+
+void PersonsModelTest::addedContactIsARowAtOnce_data()
+{
+    QTest::addColumn<bool>("fetched");
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<QStringList>("insertions");
+    QTest::addColumn<QStringList>("layout");
+
+    // Before: orvel://1 holds src:a and the undelivered src:x; orvel://2 holds the
+    // undelivered src:y and src:z; src:b is a lone contact.
+    // fetched: whether the source has ended its initial fetch before the addition.
+    const QStringList before{QStringLiteral("orvel://1[src:a]"), QStringLiteral("src:b[src:b]")};
+    for (const bool fetched : {true, false}) {
+        const char *const when = fetched ? "after the initial fetch" : "during the initial fetch";
+        QTest::addRow("a lone contact, %s", when) << fetched << QStringLiteral("src:c") << QStringList{QStringLiteral("root 2-2")}
+                                                  << before + QStringList{QStringLiteral("src:c[src:c]")};
+        QTest::addRow("a shown person's contact, %s", when)
+            << fetched << QStringLiteral("src:x") << QStringList{QStringLiteral("orvel://1 1-1")}
+            << QStringList{QStringLiteral("orvel://1[src:a,src:x]"), QStringLiteral("src:b[src:b]")};
+        QTest::addRow("a stored person's first contact, %s", when) << fetched << QStringLiteral("src:y") << QStringList{QStringLiteral("root 2-2")}
+                                                                   << before + QStringList{QStringLiteral("orvel://2[src:y]")};
+    }
+}
+
+void PersonsModelTest::addedContactIsARowAtOnce()
+{
+    QFETCH(bool, fetched);
+    QFETCH(QString, uri);
+    QFETCH(QStringList, insertions);
+    QFETCH(QStringList, layout);
+
+    auto *const source = new TestDataSource(QStringLiteral("src"));
+    PersonPluginManager::setDataSourcePlugins({{source->dataSourceId(), source}});
+    for (const QString &held : {QStringLiteral("src:a"), QStringLiteral("src:b")}) {
+        source->store()->insertContactQuietly(held, propertiesOf(held));
+    }
+    QCOMPARE(mergeContacts({QStringLiteral("src:a"), QStringLiteral("src:x")}), QStringLiteral("orvel://1"));
+    QCOMPARE(mergeContacts({QStringLiteral("src:y"), QStringLiteral("src:z")}), QStringLiteral("orvel://2"));
+    WatchedModel watched;
+    if (fetched) {
+        source->store()->finishInitialFetch(true);
+        QVERIFY(watched.model.isInitialized());
+    }
+    QCoreApplication::processEvents();
+    QSignalSpy inserted(&watched.model, &QAbstractItemModel::rowsInserted);
+
+    source->store()->addContact(uri, propertiesOf(uri));
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(watched.insertions, insertions);
+    QCOMPARE(watched.layout(), layout);
+    QCOMPARE(watched.model.isInitialized(), fetched);
+
+    // Nothing is left for the end of the pass.
+    QCoreApplication::processEvents();
+    QCOMPARE(inserted.count(), 1);
+}
+
+void PersonsModelTest::burstOfAdditionsArrivesInFewInsertions_data()
+{
+    QTest::addColumn<bool>("fetched");
+
+    QTest::newRow("after the initial fetch") << true;
+    QTest::newRow("during the initial fetch") << false;
+}
+
+void PersonsModelTest::burstOfAdditionsArrivesInFewInsertions()
+{
+    QFETCH(bool, fetched);
+    const int burst = 1000;
+    const int atOnce = PersonsModelPrivate::AdditionsShownAtOnce;
+
+    auto *const source = new TestDataSource(QStringLiteral("src"));
+    PersonPluginManager::setDataSourcePlugins({{source->dataSourceId(), source}});
+    source->store()->insertContactQuietly(QStringLiteral("src:a"), propertiesOf(QStringLiteral("src:a")));
+    if (fetched) {
+        source->store()->finishInitialFetch(true);
+    }
+    WatchedModel watched;
+    QCoreApplication::processEvents();
+    QSignalSpy inserted(&watched.model, &QAbstractItemModel::rowsInserted);
+
+    QStringList layout{QStringLiteral("src:a[src:a]")};
+    for (int i = 0; i < burst; ++i) {
+        const QString uri = QStringLiteral("src:n%1").arg(i, 4, 10, QLatin1Char('0'));
+        source->store()->addContact(uri, propertiesOf(uri));
+        layout.append(uri + QLatin1Char('[') + uri + QLatin1Char(']'));
+    }
+    // The first few, one by one; the rest wait for the end of the pass.
+    QCOMPARE(inserted.count(), atOnce);
+    QCOMPARE(watched.model.rowCount(), 1 + atOnce);
+    QCoreApplication::processEvents();
+    QCOMPARE(inserted.count(), atOnce + 1);
+    QStringList insertions;
+    for (int row = 1; row <= atOnce; ++row) {
+        insertions.append(QStringLiteral("root %1-%1").arg(row));
+    }
+    insertions.append(QStringLiteral("root %1-%2").arg(1 + atOnce).arg(burst));
+    QCOMPARE(watched.insertions, insertions);
+    QCOMPARE(watched.layout(), layout);
+
+    // The next pass starts afresh: its first addition is a row at once.
+    source->store()->addContact(QStringLiteral("src:b"), propertiesOf(QStringLiteral("src:b")));
+    QCOMPARE(inserted.count(), atOnce + 2);
+    QCOMPARE(watched.model.rowCount(), burst + 2);
+    if (!fetched) {
+        source->store()->finishInitialFetch(true);
+        QVERIFY(watched.model.isInitialized());
+        QCOMPARE(inserted.count(), atOnce + 2);
+    }
 }
 
 void PersonsModelTest::initialFetchReports_data()
@@ -464,7 +623,7 @@ void PersonsModelTest::personRowNamesFollowTheirContacts()
     QCOMPARE(nameOf(QStringLiteral("orvel://1")), QStringLiteral("Cyd"));
 }
 
-void PersonsModelTest::contactsAddedInOnePassArriveTogether_data()
+void PersonsModelTest::additionsPastTheFirstFewOfAPassArriveTogether_data()
 {
     QTest::addColumn<QStringList>("script");
     QTest::addColumn<QStringList>("eventsBeforeThePassEnds");
@@ -474,7 +633,8 @@ void PersonsModelTest::contactsAddedInOnePassArriveTogether_data()
 
     // Before: orvel://1 holds src:a, src:b and the undelivered src:x; orvel://2 holds the
     // undelivered src:y and src:z; src:c is a lone contact.
-    // script: "add <uri>", "remove <uri>" or "merge <id> <id>", all run in one pass of the event loop.
+    // script: "add <uri>", "remove <uri>" or "merge <id> <id>", all run in one pass of the
+    // event loop after that pass's first few additions.
     const QStringList before{QStringLiteral("orvel://1[src:a,src:b]"), QStringLiteral("src:c[src:c]")};
     QTest::newRow("lone contacts make one run of rows")
         << QStringList{QStringLiteral("add src:d"), QStringLiteral("add src:e"), QStringLiteral("add src:f")} << QStringList()
@@ -504,7 +664,7 @@ void PersonsModelTest::contactsAddedInOnePassArriveTogether_data()
         << QStringList{QStringLiteral("root 2-2")} << before + QStringList{QStringLiteral("src:d[src:d]")};
 }
 
-void PersonsModelTest::contactsAddedInOnePassArriveTogether()
+void PersonsModelTest::additionsPastTheFirstFewOfAPassArriveTogether()
 {
     QFETCH(QStringList, script);
     QFETCH(QStringList, eventsBeforeThePassEnds);
@@ -512,11 +672,21 @@ void PersonsModelTest::contactsAddedInOnePassArriveTogether()
     QFETCH(QStringList, insertions);
     QFETCH(QStringList, layout);
 
-    TestContactStore *const store = m_sources.value(QStringLiteral("src"))->store();
     addContacts({QStringLiteral("src:a"), QStringLiteral("src:b"), QStringLiteral("src:c")});
     QCOMPARE(mergeContacts({QStringLiteral("src:a"), QStringLiteral("src:b"), QStringLiteral("src:x")}), QStringLiteral("orvel://1"));
     QCOMPARE(mergeContacts({QStringLiteral("src:y"), QStringLiteral("src:z")}), QStringLiteral("orvel://2"));
     WatchedModel watched;
+    QCoreApplication::processEvents();
+
+    // This pass has shown its first few additions one by one already: contacts that came and went.
+    TestContactStore *const store = m_sources.value(QStringLiteral("src"))->store();
+    for (int i = 0; i < PersonsModelPrivate::AdditionsShownAtOnce; ++i) {
+        const QString uri = QStringLiteral("src:early%1").arg(i);
+        store->addContact(uri, propertiesOf(uri));
+        QVERIFY(store->removeContact(uri));
+    }
+    QCOMPARE(watched.events.take().size(), 3 * PersonsModelPrivate::AdditionsShownAtOnce);
+    watched.insertions.clear();
 
     const TestMessageLog log;
     for (const QString &step : qAsConst(script)) {

@@ -56,7 +56,6 @@ void PersonsModelPluginTest::modelAndPersonDataUseThePluginSource()
 
     events.take();
     QVERIFY(PersonPluginManager::addContact({{AbstractContact::NameProperty, QStringLiteral("carol")}}));
-    QCoreApplication::processEvents();
     QCOMPARE(events.take(), QStringList{QStringLiteral("+row testplugin:carol")});
     QVERIFY(PersonPluginManager::deleteContact(QStringLiteral("testplugin:carol")));
     QCOMPARE(events.take(), (QStringList{QStringLiteral("-child testplugin:carol carol"), QStringLiteral("-row testplugin:carol")}));

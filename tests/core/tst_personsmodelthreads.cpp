@@ -38,6 +38,7 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void followsASourceInAnotherThread();
+    void contactFromAnotherThreadIsARowWhenItArrives();
 
 private:
     QTemporaryDir m_dir;
@@ -127,6 +128,33 @@ void PersonsModelThreadsTest::followsASourceInAnotherThread()
     QCOMPARE(changed.data().toString(), QStringLiteral("3 v1"));
 
     delete model;
+}
+
+void PersonsModelThreadsTest::contactFromAnotherThreadIsARowWhenItArrives()
+{
+    auto *const source = new TestDataSource(QStringLiteral("far"));
+    TestContactStore *const store = source->store();
+    store->setMonitorThread(&m_worker);
+    store->finishInitialFetch(true);
+    PersonPluginManager::setDataSourcePlugins({{source->dataSourceId(), source}});
+    PersonsModel model;
+    const QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy initialized(&model, &PersonsModel::modelInitialized);
+    QVERIFY(initialized.wait(60000));
+
+    // Connected after the model, so each announcement reaches this receiver right after
+    // the model's own delivery of it, in the same thread.
+    QStringList shownOnArrival;
+    QObject receiver;
+    connect(source->allContactsMonitor().data(), &AllContactsMonitor::contactAdded, &receiver, [&model, &shownOnArrival](const QString &uri) {
+        shownOnArrival.append(model.indexForPersonUri(uri).isValid() ? uri : QStringLiteral("not yet: ") + uri);
+    });
+    QMetaObject::invokeMethod(m_workerContext, [store] {
+        store->addContact(QStringLiteral("far:a"), propertiesOf(1, 0));
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!shownOnArrival.isEmpty(), 60000);
+    QCOMPARE(shownOnArrival, QStringList{QStringLiteral("far:a")});
+    QCOMPARE(model.rowCount(), 1);
 }
 
 QTEST_MAIN(PersonsModelThreadsTest)

@@ -4,6 +4,7 @@
 #include <LumoPeople/personmanager.h>
 #include <LumoPeople/personpluginmanager.h>
 #include <LumoPeople/personsmodel.h>
+#include "personsmodel_p.h"
 #include "testcontactstore.h"
 #include "testdatasource.h"
 #include "testmodelevents.h"
@@ -165,9 +166,14 @@ void PersonsSortFilterProxyModelTest::sortsContactsAddedTogether()
     m_proxy->setDynamicSortFilter(true);
     m_proxy->sort(0);
     QCOMPARE(mergeContacts({QStringLiteral("orvel://1"), QStringLiteral("src:aaron")}), QStringLiteral("orvel://1"));
+    // The pass has shown its first few additions one by one: contacts that came and went.
+    for (int i = 0; i < PersonsModelPrivate::AdditionsShownAtOnce; ++i) {
+        addContact(QStringLiteral("early%1").arg(i), {});
+        QVERIFY(m_store->removeContact(QStringLiteral("src:early%1").arg(i)));
+    }
     QSignalSpy inserted(m_proxy.get(), &QAbstractItemModel::rowsInserted);
-    // Arriving in one pass, new persons and a stored person's new contact land in the
-    // proxy in sorted places, under the eyes of both testers.
+    // Arriving together after those, new persons and a stored person's new contact land
+    // in the proxy in sorted places, under the eyes of both testers.
     for (const QString &name : {QStringLiteral("zoe"), QStringLiteral("aaron"), QStringLiteral("kim"), QStringLiteral("abe")}) {
         addContact(name, {});
     }
