@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMetaMethod>
+#include <QSqlError>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -131,6 +132,8 @@ public:
     /** Records or forgets a pair for the public functions. */
     bool changeDistinct(const QString &contactUri, const QString &otherContactUri, bool store);
 
+    /** @p personUri when it names a stored person, read without writing; else a null string (lastFailure()). */
+    QString storedPerson(const QString &personUri);
     /** Appends the contacts of person @p number to @p contacts; false, saying why in @p failure, when the database failed. */
     bool readContacts(qlonglong number, QStringList *contacts, ChangeResult *failure = nullptr) const;
 
@@ -330,6 +333,24 @@ bool PersonManagerPrivate::readContacts(qlonglong number, QStringList *contacts,
         *failure = failureOf(*query);
     }
     return false;
+}
+
+QString PersonManagerPrivate::storedPerson(const QString &personUri)
+{
+    const qlonglong number = personNumber(personUri);
+    if (number > 0) {
+        const PreparedQuery exists = db.runPrepared(s_personExists, {number});
+        if (exists->next()) {
+            lastResult = ChangeResult();
+            return personUri;
+        }
+        if (!exists->isActive() || exists->lastError().isValid()) {
+            lastResult = failureOf(*exists);
+            return QString();
+        }
+    }
+    lastResult = {Failure::NotAPerson, {}, personUri, {}};
+    return QString();
 }
 
 ChangeResult PersonManagerPrivate::choosePerson(const QVector<qlonglong> &numbers, const QStringList &personUris, qlonglong *target,
@@ -574,6 +595,10 @@ QString PersonManager::mergeContacts(const QStringList &ids)
     personUris.removeDuplicates();
     contactUris.removeDuplicates();
     if (personUris.size() + contactUris.size() < 2) {
+        // One person named more than once is merged already.
+        if (ids.size() > 1 && personUris.size() == 1) {
+            return d->storedPerson(personUris.constFirst());
+        }
         d->lastResult = {Failure::TooFewIds, {}, {}, {}};
         return QString();
     }

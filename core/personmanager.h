@@ -119,10 +119,12 @@ public Q_SLOTS:
     /**
      * Makes all @p ids one person in one write transaction: the first person URI among
      * them survives, or a new person is made of contacts alone. Returns the person's
-     * URI and then announces every contact that changed person. Returns a null string,
-     * having changed nothing, when the ids name fewer than two distinct persons and
-     * contacts, a person URI names no stored person, a contact is already stored, or the
-     * database fails; lastFailure() says which, and only a failing database is logged.
+     * URI and then announces every contact that changed person. One stored person named
+     * more than once, and nothing else, is returned as it is, with nothing written.
+     * Returns a null string, having changed nothing, when the ids name fewer than two
+     * distinct persons and contacts, a person URI names no stored person, a contact is
+     * already stored, or the database fails; lastFailure() says which, and only a failing
+     * database is logged.
      * Changes another process made before are announced first, whatever the outcome.
      */
     QString mergeContacts(const QStringList &ids);

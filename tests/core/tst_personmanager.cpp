@@ -269,6 +269,8 @@ private Q_SLOTS:
     void olderFilesContinueAfterTheirHighestPerson();
     void tooFewIdsMergeNothing_data();
     void tooFewIdsMergeNothing();
+    void personNamedAloneStaysAsItIs_data();
+    void personNamedAloneStaysAsItIs();
     void mergingPersonsKeepsTheFirst_data();
     void mergingPersonsKeepsTheFirst();
     void refusedMergeChangesNothing_data();
@@ -412,8 +414,6 @@ void PersonManagerTest::tooFewIdsMergeNothing_data()
     QTest::newRow("one contact") << QStringList{QStringLiteral("new:1")};
     QTest::newRow("one person") << QStringList{QStringLiteral("orvel://1")};
     QTest::newRow("same contact twice") << QStringList{QStringLiteral("new:1"), QStringLiteral("new:1")};
-    // Once a success that changed nothing, now refused like every other merge of one.
-    QTest::newRow("same person twice") << QStringList{QStringLiteral("orvel://1"), QStringLiteral("orvel://1")};
 }
 
 void PersonManagerTest::tooFewIdsMergeNothing()
@@ -425,6 +425,39 @@ void PersonManagerTest::tooFewIdsMergeNothing()
 
     QVERIFY(f.manager->mergeContacts(ids).isNull());
     QCOMPARE(f.manager->lastFailure(), Failure::TooFewIds);
+    QCOMPARE(f.manager->allPersons(), before);
+    QCOMPARE(f.added.count(), 0);
+}
+
+void PersonManagerTest::personNamedAloneStaysAsItIs_data()
+{
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<Failure>("failure");
+    const QString person = QStringLiteral("orvel://1");
+    QTest::newRow("twice") << QStringList{person, person} << person << Failure::None;
+    QTest::newRow("three times") << QStringList{person, person, person} << person << Failure::None;
+    QTest::newRow("a person stored nowhere") << QStringList{QStringLiteral("orvel://9"), QStringLiteral("orvel://9")} << QString() << Failure::NotAPerson;
+}
+
+void PersonManagerTest::personNamedAloneStaysAsItIs()
+{
+    QFETCH(QStringList, ids);
+    QFETCH(QString, expected);
+    QFETCH(Failure, failure);
+    const QStringList connections = QSqlDatabase::connectionNames();
+    Fixture f;
+    seed(f, {QStringLiteral("a:1"), QStringLiteral("a:2")}, QStringLiteral("orvel://1"));
+    sqlite3 *const handle = sqliteHandle(newConnectionName(connections));
+    QVERIFY(handle);
+    const Rows before = f.manager->allPersons();
+    const int changes = sqlite3_total_changes(handle);
+
+    const QString merged = f.manager->mergeContacts(ids);
+    QCOMPARE(merged, expected);
+    QCOMPARE(merged.isNull(), expected.isNull());
+    QCOMPARE(f.manager->lastFailure(), failure);
+    QCOMPARE(sqlite3_total_changes(handle), changes);
     QCOMPARE(f.manager->allPersons(), before);
     QCOMPARE(f.added.count(), 0);
 }

@@ -162,6 +162,7 @@ private Q_SLOTS:
     void readingCreatesNoDatabase_data();
     void readingCreatesNoDatabase();
     void addsAndDeletesContacts();
+    void deletedContactsLeaveTheirPerson();
     void addPrintsTheNewContact_data();
     void addPrintsTheNewContact();
     void emptyStates_data();
@@ -877,6 +878,29 @@ void LumoPeopleToolTest::addsAndDeletesContacts()
     QCOMPARE(removeAgain.exitCode, 1);
     QCOMPARE(removeAgain.errorLines.size(), 1);
     QVERIFY(removeAgain.errorLines.first().contains(uri));
+}
+
+void LumoPeopleToolTest::deletedContactsLeaveTheirPerson()
+{
+    const QHash<QString, QString> uris = sampleUris();
+    const QString adaHome = uris.value(QStringLiteral("ada-home"));
+    const QString adaWork = uris.value(QStringLiteral("ada-work"));
+    QCOMPARE(run({QStringLiteral("merge"), adaHome, adaWork}).out, QStringLiteral("orvel://1\n"));
+
+    QCOMPARE(run({QStringLiteral("delete"), adaHome}).exitCode, 0);
+    const QJsonArray left = listPersons();
+    QCOMPARE(names(left), (QStringList{"Ada Quill", "Bruno Stark"}));
+    QCOMPARE(idOf(left.at(0)), QStringLiteral("orvel://1"));
+    QCOMPARE(contactUris(left.at(0).toObject()), QStringList{adaWork});
+
+    // The person goes with its last contact and takes no more contacts.
+    const ToolRun last = run({QStringLiteral("delete"), adaWork});
+    QCOMPARE(last.errorLines, QStringList());
+    QCOMPARE(last.exitCode, 0);
+    QCOMPARE(names(listPersons()), QStringList{"Bruno Stark"});
+    const ToolRun merge = run({QStringLiteral("merge"), QStringLiteral("orvel://1"), uris.value(QStringLiteral("bruno"))});
+    QCOMPARE(merge.errorLines, QStringList{QStringLiteral("lumopeople: no person \"orvel://1\"")});
+    QCOMPARE(merge.exitCode, 1);
 }
 
 void LumoPeopleToolTest::addPrintsTheNewContact_data()
