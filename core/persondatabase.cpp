@@ -104,9 +104,9 @@ const QString s_commit = QStringLiteral("COMMIT");
 const QString s_rollback = QStringLiteral("ROLLBACK");
 const QString s_notOpen = QStringLiteral("the database is not open");
 
-int primaryCode(const QSqlQuery &query)
+int primaryCode(const QSqlError &error)
 {
-    return query.lastError().nativeErrorCode().toInt() & s_primaryCodeMask;
+    return error.nativeErrorCode().toInt() & s_primaryCodeMask;
 }
 }
 
@@ -175,7 +175,7 @@ PersonDatabase::Failure PersonDatabase::classify()
     // The driver opens lazily: only a first read shows whether the file is a database.
     QSqlQuery tables = run(s_listTables);
     if (!tables.isActive()) {
-        const int code = primaryCode(tables);
+        const int code = primaryCode(tables.lastError());
         const bool unreadable = code == s_sqliteReadOnly || code == s_sqliteCantOpen;
         if (!unreadable || !QFileInfo(m_path).isFile() || !reopenImmutable()) {
             return failureOf(tables);
@@ -355,10 +355,15 @@ QSqlQuery PersonDatabase::readAllPersons() const
 
 PersonDatabase::Failure PersonDatabase::failureOf(const QSqlQuery &query) const
 {
+    return failureOf(query.lastError());
+}
+
+PersonDatabase::Failure PersonDatabase::failureOf(const QSqlError &error) const
+{
     if (!m_db.isOpen()) {
         return Failure::Unusable;
     }
-    switch (primaryCode(query)) {
+    switch (primaryCode(error)) {
     case s_sqliteBusy:
     case s_sqliteLocked:
         return Failure::Busy;
@@ -371,7 +376,12 @@ PersonDatabase::Failure PersonDatabase::failureOf(const QSqlQuery &query) const
 
 QString PersonDatabase::errorText(const QSqlQuery &query) const
 {
-    return m_db.isOpen() ? query.lastError().text() : s_notOpen;
+    return errorText(query.lastError());
+}
+
+QString PersonDatabase::errorText(const QSqlError &error) const
+{
+    return m_db.isOpen() ? error.text() : s_notOpen;
 }
 
 qlonglong PersonDatabase::readNumber(const QString &sql) const

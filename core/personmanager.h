@@ -78,7 +78,12 @@ public:
     /** Why the database is not usable: NotAPersonDatabase, ReadOnly (an empty file that cannot be set up), Busy or Unusable; None when usable. */
     Failure databaseFailure() const;
 
-    /** Why the last mergeContacts() or unmergeContact() failed; None after a success. */
+    /**
+     * Why the last change, or the last query of the stored persons (allPersons(),
+     * contactsForPersonUri(), personUriForContact()), failed; None after a success. A
+     * query that fails answers as if nothing were stored, so a caller to whom that
+     * matters asks here: Unusable after a query of a usable database means it is damaged.
+     */
     Failure lastFailure() const;
     /** For NotAPerson the person URI that names no person; for ContactInPerson the person holding the contact; otherwise empty. */
     QString lastFailureUri() const;
@@ -92,7 +97,7 @@ public:
      */
     void setBusyTimeout(int milliseconds);
 
-    /** Every stored row: person URI → contact URI, one entry per contact. */
+    /** Every stored row: person URI → contact URI, one entry per contact; empty, logged, when they cannot be read (lastFailure()). */
     QMultiHash<QString, QString> allPersons() const;
 
     /** The contact URIs stored for one person; empty for anything that is not a person URI. */

@@ -1,5 +1,6 @@
 #include <LumoPeople/personmanager.h>
 
+#include "damagedpersons.h"
 #include "filepermissions.h"
 
 #include <QCoreApplication>
@@ -293,6 +294,7 @@ private Q_SLOTS:
     void failedCommitRollsBack();
     void failedDeleteIsReported_data();
     void failedDeleteIsReported();
+    void damagedPersonsTableFailsEveryRead();
     void exhaustedNumbersFailTheMerge();
     void databaseIsDurable();
     void secondManagerLeavesTheInstanceConnection();
@@ -986,6 +988,39 @@ void PersonManagerTest::failedDeleteIsReported()
 
     QCOMPARE(f.removed.count(), 0);
     QCOMPARE(f.manager->allPersons(), rows);
+}
+
+void PersonManagerTest::damagedPersonsTableFailsEveryRead()
+{
+    Fixture f;
+    seed(f, {QStringLiteral("a:1"), QStringLiteral("a:2")}, QStringLiteral("orvel://1"));
+    // A read that succeeds clears the failure of the change before it.
+    QVERIFY(f.manager->mergeContacts({QStringLiteral("a:3")}).isNull());
+    QCOMPARE(f.manager->allPersons().size(), 2);
+    QCOMPARE(f.manager->lastFailure(), Failure::None);
+    f.manager.reset();
+    QVERIFY(damagePersonsTable(f.path()));
+    const QByteArray damaged = fileContents(f.path());
+
+    {
+        PersonManager manager(f.path());
+        QVERIFY(manager.isUsable());
+        const QRegularExpression readFailed(QStringLiteral("^Couldn't read the persons of the database at \".*persondb\" - \"database disk image is malformed"));
+        QTest::ignoreMessage(QtWarningMsg, readFailed);
+        QVERIFY(manager.allPersons().isEmpty());
+        QCOMPARE(manager.lastFailure(), Failure::Unusable);
+        QTest::ignoreMessage(QtWarningMsg, readFailed);
+        QVERIFY(manager.contactsForPersonUri(QStringLiteral("orvel://1")).isEmpty());
+        QCOMPARE(manager.lastFailure(), Failure::Unusable);
+        QTest::ignoreMessage(QtWarningMsg, readFailed);
+        QVERIFY(manager.personUriForContact(QStringLiteral("a:1")).isNull());
+        QCOMPARE(manager.lastFailure(), Failure::Unusable);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Couldn't merge .* - \"database disk image is malformed")));
+        QVERIFY(manager.mergeContacts({QStringLiteral("orvel://1"), QStringLiteral("b:1")}).isNull());
+        QCOMPARE(manager.lastFailure(), Failure::Unusable);
+    }
+    QCOMPARE(fileContents(f.path()), damaged);
 }
 
 void PersonManagerTest::exhaustedNumbersFailTheMerge()

@@ -1,3 +1,5 @@
+#include "damagedpersons.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -157,6 +159,8 @@ private Q_SLOTS:
     void unusableDatabase_data();
     void unusableDatabase();
     void readOnlyDatabase();
+    void damagedPersonsTableIsReported_data();
+    void damagedPersonsTableIsReported();
     void busyDatabase_data();
     void busyDatabase();
     void readingCreatesNoDatabase_data();
@@ -769,6 +773,44 @@ void LumoPeopleToolTest::readOnlyDatabase()
     QCOMPARE(unmerge.errorLines, QStringList{QStringLiteral("lumopeople: the person database \"%1\" is read-only").arg(m_database)});
     QCOMPARE(unmerge.exitCode, 1);
     QCOMPARE(names(listPersons()), (QStringList{"Ada Quill", "Bruno Stark"}));
+
+    // A contact deleted from the address book cannot leave its person here, and the user hears so.
+    const QString adaHome = uris.value(QStringLiteral("ada-home"));
+    const ToolRun remove = run({QStringLiteral("delete"), adaHome});
+    QCOMPARE(remove.errorLines, QStringList{QStringLiteral("lumopeople: deleted the contact \"%1\", but it stays in its person: the person database \"%2\" is read-only")
+                                                .arg(adaHome, m_database)});
+    QCOMPARE(remove.exitCode, 1);
+    QCOMPARE(filesBelow(m_book).size(), 2);
+}
+
+void LumoPeopleToolTest::damagedPersonsTableIsReported_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("list") << QStringList{"list"};
+    QTest::newRow("list as JSON") << QStringList{"--json", "list"};
+    QTest::newRow("show") << QStringList{"show", "contacts/book/ada-home.vcf"};
+    QTest::newRow("duplicates") << QStringList{"duplicates"};
+    QTest::newRow("merge") << QStringList{"merge", "orvel://1", "contacts/book/bruno stark.vcf"};
+    QTest::newRow("unmerge") << QStringList{"unmerge", "orvel://1"};
+    QTest::newRow("distinct") << QStringList{"distinct", "orvel://1", "contacts/book/bruno stark.vcf"};
+    QTest::newRow("delete") << QStringList{"delete", "contacts/book/bruno stark.vcf"};
+}
+
+void LumoPeopleToolTest::damagedPersonsTableIsReported()
+{
+    QFETCH(QStringList, arguments);
+    const QHash<QString, QString> uris = sampleUris();
+    QCOMPARE(run({QStringLiteral("merge"), uris.value(QStringLiteral("ada-home")), uris.value(QStringLiteral("ada-work"))}).exitCode, 0);
+    QVERIFY(damagePersonsTable(m_database));
+    const QByteArray damaged = readFile(m_database);
+
+    // Were it read as no persons at all, every contact would show unmerged.
+    const ToolRun result = run(arguments);
+    QCOMPARE(result.errorLines, QStringList{QStringLiteral("lumopeople: cannot read the person database \"%1\": it is damaged").arg(m_database)});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QString());
+    QCOMPARE(readFile(m_database), damaged);
+    QCOMPARE(filesBelow(m_book).size(), 3);
 }
 
 void LumoPeopleToolTest::busyDatabase_data()

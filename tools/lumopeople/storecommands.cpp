@@ -130,6 +130,11 @@ int StoreCommands::remove(const QString &id) const
     if (!Orvel::PersonPluginManager::deleteContact(uri)) {
         return reportError(ExitStatus::Refused, QStringLiteral("no data source deleted the contact %1").arg(quotedText(uri)));
     }
+    // The library takes the deleted contact out of its person.
+    const QString failure = m_database->lastFailureText();
+    if (!failure.isNull()) {
+        return reportError(ExitStatus::Refused, QStringLiteral("deleted the contact %1, but it stays in its person: %2").arg(quotedText(uri), failure));
+    }
     return int(ExitStatus::Success);
 }
 
