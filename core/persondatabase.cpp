@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 #include <QSet>
-#include <QSqlError>
+#include <QStorageInfo>
 #include <QUrl>
 
 #include <utility>
@@ -24,6 +24,8 @@ const QString s_immutableQuery = QStringLiteral("immutable=1");
 const int s_sqliteBusy = 5;
 const int s_sqliteLocked = 6;
 const int s_sqliteReadOnly = 8;
+const int s_sqliteIoError = 10;
+const int s_sqliteFull = 13;
 const int s_sqliteCantOpen = 14;
 const int s_primaryCodeMask = 0xff;
 
@@ -369,6 +371,12 @@ PersonDatabase::Failure PersonDatabase::failureOf(const QSqlError &error) const
         return Failure::Busy;
     case s_sqliteReadOnly:
         return Failure::ReadOnly;
+    case s_sqliteFull:
+        return Failure::DiskFull;
+    case s_sqliteIoError:
+        // A full disk shows so before any page is written: the shared memory file beside
+        // a write-ahead-logged database cannot grow, and even reading fails.
+        return isOnFullDisk() ? Failure::DiskFull : Failure::Unusable;
     default:
         return Failure::Unusable;
     }
@@ -382,6 +390,12 @@ QString PersonDatabase::errorText(const QSqlQuery &query) const
 QString PersonDatabase::errorText(const QSqlError &error) const
 {
     return m_db.isOpen() ? error.text() : s_notOpen;
+}
+
+bool PersonDatabase::isOnFullDisk() const
+{
+    const QStorageInfo disk(QFileInfo(m_path).absolutePath());
+    return disk.isValid() && disk.bytesAvailable() == 0;
 }
 
 qlonglong PersonDatabase::readNumber(const QString &sql) const

@@ -102,6 +102,8 @@ private:
     /** Reads one integer; -1 on failure. */
     qlonglong readNumber(const QString &sql) const;
     Failure classify();
+    /** Whether the file system holding the file has no room left. */
+    bool isOnFullDisk() const;
     bool reopenImmutable();
 
     QSqlDatabase m_db;

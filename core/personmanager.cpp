@@ -66,6 +66,8 @@ QString describe(PersonManager::Failure failure)
         return QStringLiteral("it is read-only and has no persons table");
     case PersonManager::Failure::Busy:
         return QStringLiteral("another program holds it");
+    case PersonManager::Failure::DiskFull:
+        return QStringLiteral("the disk is full");
     default:
         return QStringLiteral("it is no usable SQLite database");
     }

@@ -57,6 +57,8 @@ public:
         Unusable,
         /** A pair declared distinct names a person URI, or one contact twice (lastFailureUri()). */
         NotAContactPair,
+        /** The disk holding the database is full: nothing could be written, and the file is not damaged by it. */
+        DiskFull,
     };
 
     /**
@@ -75,7 +77,7 @@ public:
 
     /** Whether the database opened and is a person database; when false, every query is empty and every change fails. */
     bool isUsable() const;
-    /** Why the database is not usable: NotAPersonDatabase, ReadOnly (an empty file that cannot be set up), Busy or Unusable; None when usable. */
+    /** Why the database is not usable: NotAPersonDatabase, ReadOnly (an empty file that cannot be set up), Busy, DiskFull or Unusable; None when usable. */
     Failure databaseFailure() const;
 
     /**

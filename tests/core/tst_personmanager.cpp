@@ -294,6 +294,7 @@ private Q_SLOTS:
     void failedCommitRollsBack();
     void failedDeleteIsReported_data();
     void failedDeleteIsReported();
+    void fullDiskFailsChangesAsFull();
     void damagedPersonsTableFailsEveryRead();
     void exhaustedNumbersFailTheMerge();
     void databaseIsDurable();
@@ -988,6 +989,28 @@ void PersonManagerTest::failedDeleteIsReported()
 
     QCOMPARE(f.removed.count(), 0);
     QCOMPARE(f.manager->allPersons(), rows);
+}
+
+void PersonManagerTest::fullDiskFailsChangesAsFull()
+{
+    const QStringList connections = QSqlDatabase::connectionNames();
+    Fixture f;
+    seed(f, {QStringLiteral("a:1"), QStringLiteral("a:2")}, QStringLiteral("orvel://1"));
+    sqlite3 *const handle = sqliteHandle(newConnectionName(connections));
+    QVERIFY(handle);
+    const Rows before = f.manager->allPersons();
+    // The file may not grow past its size: SQLite then fails as on a full disk.
+    QCOMPARE(sqlite3_exec(handle, "PRAGMA max_page_count = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    const QStringList large{QString(8000, QLatin1Char('b')), QString(8000, QLatin1Char('c'))};
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Couldn't merge .* - \"database or disk is full")));
+    QVERIFY(f.manager->mergeContacts(large).isNull());
+    QCOMPARE(f.manager->lastFailure(), Failure::DiskFull);
+    QCOMPARE(f.manager->allPersons(), before);
+    QCOMPARE(f.added.count(), 0);
+
+    QCOMPARE(sqlite3_exec(handle, "PRAGMA max_page_count = 1073741823", nullptr, nullptr, nullptr), SQLITE_OK);
+    QCOMPARE(f.manager->mergeContacts(large), QStringLiteral("orvel://2"));
 }
 
 void PersonManagerTest::damagedPersonsTableFailsEveryRead()

@@ -15,6 +15,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -127,8 +128,64 @@ public:
         return query.exec(statement);
     }
 
+    /** The first value @p statement gives, as text; a null string when it fails. */
+    QString text(const QString &statement) const
+    {
+        QSqlQuery query(QSqlDatabase::database(m_name));
+        return query.exec(statement) && query.next() ? query.value(0).toString() : QString();
+    }
+
 private:
     const QString m_name;
+};
+
+/** A file system of a few hundred KiB, mounted while the object lives; root only. */
+class SmallFileSystem
+{
+public:
+    explicit SmallFileSystem(const QString &path)
+        : m_path(path)
+    {
+        m_mounted = QDir().mkpath(path)
+            && QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=512k"),
+                                                           QStringLiteral("tmpfs"), path})
+                == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (m_mounted) {
+            QProcess::execute(QStringLiteral("umount"), {m_path});
+        }
+    }
+    Q_DISABLE_COPY(SmallFileSystem)
+
+    bool isMounted() const
+    {
+        return m_mounted;
+    }
+
+    /** Fills what is left of the file system into one file; whether it is full. */
+    bool fill() const
+    {
+        QFile filler(m_path + QLatin1String("/filler"));
+        if (!filler.open(QIODevice::Append | QIODevice::Unbuffered)) {
+            return false;
+        }
+        const QByteArray block(4096, '\0');
+        while (filler.write(block) == block.size()) {
+        }
+        return QStorageInfo(m_path).bytesAvailable() == 0;
+    }
+
+    /** Makes room again. */
+    bool empty() const
+    {
+        return QFile::remove(m_path + QLatin1String("/filler"));
+    }
+
+private:
+    const QString m_path;
+    bool m_mounted = false;
 };
 }
 
@@ -159,6 +216,8 @@ private Q_SLOTS:
     void unusableDatabase_data();
     void unusableDatabase();
     void readOnlyDatabase();
+    void fullDiskIsNoDamagedDatabase();
+    void addSaysWhyTheSourceFailed();
     void damagedPersonsTableIsReported_data();
     void damagedPersonsTableIsReported();
     void busyDatabase_data();
@@ -781,6 +840,62 @@ void LumoPeopleToolTest::readOnlyDatabase()
                                                 .arg(adaHome, m_database)});
     QCOMPARE(remove.exitCode, 1);
     QCOMPARE(filesBelow(m_book).size(), 2);
+}
+
+void LumoPeopleToolTest::fullDiskIsNoDamagedDatabase()
+{
+    const SmallFileSystem disk(m_dir->filePath(QStringLiteral("disk")));
+    if (!disk.isMounted()) {
+        QSKIP("a file system of its own can only be mounted by root");
+    }
+    m_database = m_dir->filePath(QStringLiteral("disk/persons.db"));
+    const QHash<QString, QString> uris = sampleUris();
+    QCOMPARE(run({QStringLiteral("merge"), uris.value(QStringLiteral("ada-home")), uris.value(QStringLiteral("ada-work"))}).exitCode, 0);
+    const QString full = QStringLiteral("lumopeople: cannot use the person database \"%1\": the disk is full").arg(m_database);
+    const QStringList merge{QStringLiteral("merge"), QStringLiteral("orvel://1"), uris.value(QStringLiteral("bruno"))};
+    {
+        // Another program keeps the database open, and so its shared memory file in place.
+        const SqliteFile other(m_database);
+        QVERIFY(other.exec(QStringLiteral("SELECT COUNT(*) FROM persons")));
+        QVERIFY(disk.fill());
+        const ToolRun refused = run(merge);
+        QCOMPARE(refused.errorLines, QStringList{full});
+        QCOMPARE(refused.exitCode, 1);
+        // Reading takes no room.
+        QCOMPARE(names(listPersons()), (QStringList{"Ada Quill", "Bruno Stark"}));
+    }
+    // Alone, the tool cannot even make that file again, once the room it took is used.
+    QVERIFY(disk.fill());
+    const ToolRun list = run({QStringLiteral("list")});
+    QCOMPARE(list.errorLines, QStringList{full});
+    QCOMPARE(list.exitCode, 1);
+
+    // The file was sound all along.
+    QVERIFY(disk.empty());
+    QCOMPARE(SqliteFile(m_database).text(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    QCOMPARE(run(merge).out, QStringLiteral("orvel://1\n"));
+}
+
+void LumoPeopleToolTest::addSaysWhyTheSourceFailed()
+{
+    const QString folder = m_dir->filePath(QStringLiteral("disk"));
+    const SmallFileSystem disk(folder);
+    if (!disk.isMounted()) {
+        QSKIP("a file system of its own can only be mounted by root");
+    }
+    QVERIFY(QDir().mkpath(folder + QLatin1String("/book")));
+    QVERIFY(writeFile(folder + QLatin1String("/book/bruno.vcf"), s_bruno));
+    m_environment.insert(QStringLiteral("LUMOPEOPLE_VCARD_PATH"), folder);
+    QVERIFY(disk.fill());
+
+    // The vCard source says why only in its log; the tool's line tells it without --verbose.
+    const ToolRun add = run({QStringLiteral("add"), QStringLiteral("name=Cora Lind")});
+    QCOMPARE(add.exitCode, 1);
+    QCOMPARE(add.errorLines.size(), 1);
+    const QString line = add.errorLines.first();
+    QVERIFY2(line.startsWith(QStringLiteral("lumopeople: no editable data source created the contact: Cannot write \"%1/book/").arg(folder)), qPrintable(line));
+    QVERIFY2(line.endsWith(QLatin1String("\"No space left on device\"")), qPrintable(line));
+    QCOMPARE(filesBelow(folder + QLatin1String("/book")), QStringList{QStringLiteral("bruno.vcf")});
 }
 
 void LumoPeopleToolTest::damagedPersonsTableIsReported_data()

@@ -135,6 +135,8 @@ QString DatabaseAccess::failureText(Failure failure) const
         return QStringLiteral("cannot use the person database %1: it is not a person database").arg(quotedText(m_file));
     case Failure::Unusable:
         return QStringLiteral("cannot use the person database %1: it is no database or it is damaged").arg(quotedText(m_file));
+    case Failure::DiskFull:
+        return QStringLiteral("cannot use the person database %1: the disk is full").arg(quotedText(m_file));
     }
     return QStringLiteral("the person database %1 failed").arg(quotedText(m_file));
 }

@@ -3,6 +3,7 @@
 #include "contactfolders.h"
 #include "databaseaccess.h"
 #include "idresolver.h"
+#include "logfilter.h"
 #include "newcontact.h"
 #include "personcatalog.h"
 #include "toolerror.h"
@@ -164,8 +165,12 @@ int StoreCommands::add(const QStringList &assignments, const QString &collection
 
     // Adding asks only the sources already loaded; listing them loads the plugins.
     Orvel::PersonPluginManager::dataSourcePlugins();
+    LogFilter::takeSourceWarning();
     if (!Orvel::PersonPluginManager::addContact(properties)) {
-        return reportError(ExitStatus::Refused, QStringLiteral("no editable data source created the contact"));
+        // The sources say why only in their log.
+        const QString reason = LogFilter::takeSourceWarning();
+        return reportError(ExitStatus::Refused, reason.isNull() ? QStringLiteral("no editable data source created the contact")
+                                                                : QStringLiteral("no editable data source created the contact: %1").arg(reason));
     }
     return int(ExitStatus::Success);
 }
