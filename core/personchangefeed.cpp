@@ -170,7 +170,8 @@ void PersonChangeFeed::setLastChange(qlonglong change)
     m_lastChange = qMax(m_lastChange, change);
 }
 
-bool PersonChangeFeed::readPersons(const PersonDatabase &db, QHash<QString, qlonglong> *persons, QMultiHash<QString, QString> *rows)
+bool PersonChangeFeed::readPersons(const PersonDatabase &db, QHash<QString, qlonglong> *persons, QMultiHash<QString, QString> *rows,
+                                   QSqlError *error)
 {
     QSqlQuery query = db.readAllPersons();
     while (query.next()) {
@@ -186,5 +187,11 @@ bool PersonChangeFeed::readPersons(const PersonDatabase &db, QHash<QString, qlon
             }
         }
     }
-    return query.isActive() && !query.lastError().isValid();
+    if (query.isActive() && !query.lastError().isValid()) {
+        return true;
+    }
+    if (error) {
+        *error = query.lastError();
+    }
+    return false;
 }

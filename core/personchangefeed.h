@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVector>
 
+class QSqlError;
+
 namespace Orvel
 {
 class PersonDatabase;
@@ -54,9 +56,11 @@ public:
 
     /**
      * Reads every stored row: when given, the person of each contact into @p persons
-     * and person URI → contact URI into @p rows. False when the database failed.
+     * and person URI → contact URI into @p rows. False when the database failed, and
+     * then, when given, why in @p error.
      */
-    static bool readPersons(const PersonDatabase &db, QHash<QString, qlonglong> *persons, QMultiHash<QString, QString> *rows);
+    static bool readPersons(const PersonDatabase &db, QHash<QString, qlonglong> *persons, QMultiHash<QString, QString> *rows,
+                            QSqlError *error = nullptr);
 
 private:
     /** The changes since the last entry read, from the log or, past its reach, from the whole table. */

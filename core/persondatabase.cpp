@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 #include <QSet>
-#include <QSqlError>
+#include <QStorageInfo>
 #include <QUrl>
 
 #include <utility>
@@ -24,6 +24,8 @@ const QString s_immutableQuery = QStringLiteral("immutable=1");
 const int s_sqliteBusy = 5;
 const int s_sqliteLocked = 6;
 const int s_sqliteReadOnly = 8;
+const int s_sqliteIoError = 10;
+const int s_sqliteFull = 13;
 const int s_sqliteCantOpen = 14;
 const int s_primaryCodeMask = 0xff;
 
@@ -104,9 +106,9 @@ const QString s_commit = QStringLiteral("COMMIT");
 const QString s_rollback = QStringLiteral("ROLLBACK");
 const QString s_notOpen = QStringLiteral("the database is not open");
 
-int primaryCode(const QSqlQuery &query)
+int primaryCode(const QSqlError &error)
 {
-    return query.lastError().nativeErrorCode().toInt() & s_primaryCodeMask;
+    return error.nativeErrorCode().toInt() & s_primaryCodeMask;
 }
 }
 
@@ -175,7 +177,7 @@ PersonDatabase::Failure PersonDatabase::classify()
     // The driver opens lazily: only a first read shows whether the file is a database.
     QSqlQuery tables = run(s_listTables);
     if (!tables.isActive()) {
-        const int code = primaryCode(tables);
+        const int code = primaryCode(tables.lastError());
         const bool unreadable = code == s_sqliteReadOnly || code == s_sqliteCantOpen;
         if (!unreadable || !QFileInfo(m_path).isFile() || !reopenImmutable()) {
             return failureOf(tables);
@@ -355,15 +357,26 @@ QSqlQuery PersonDatabase::readAllPersons() const
 
 PersonDatabase::Failure PersonDatabase::failureOf(const QSqlQuery &query) const
 {
+    return failureOf(query.lastError());
+}
+
+PersonDatabase::Failure PersonDatabase::failureOf(const QSqlError &error) const
+{
     if (!m_db.isOpen()) {
         return Failure::Unusable;
     }
-    switch (primaryCode(query)) {
+    switch (primaryCode(error)) {
     case s_sqliteBusy:
     case s_sqliteLocked:
         return Failure::Busy;
     case s_sqliteReadOnly:
         return Failure::ReadOnly;
+    case s_sqliteFull:
+        return Failure::DiskFull;
+    case s_sqliteIoError:
+        // A full disk shows so before any page is written: the shared memory file beside
+        // a write-ahead-logged database cannot grow, and even reading fails.
+        return isOnFullDisk() ? Failure::DiskFull : Failure::Unusable;
     default:
         return Failure::Unusable;
     }
@@ -371,7 +384,18 @@ PersonDatabase::Failure PersonDatabase::failureOf(const QSqlQuery &query) const
 
 QString PersonDatabase::errorText(const QSqlQuery &query) const
 {
-    return m_db.isOpen() ? query.lastError().text() : s_notOpen;
+    return errorText(query.lastError());
+}
+
+QString PersonDatabase::errorText(const QSqlError &error) const
+{
+    return m_db.isOpen() ? error.text() : s_notOpen;
+}
+
+bool PersonDatabase::isOnFullDisk() const
+{
+    const QStorageInfo disk(QFileInfo(m_path).absolutePath());
+    return disk.isValid() && disk.bytesAvailable() == 0;
 }
 
 qlonglong PersonDatabase::readNumber(const QString &sql) const

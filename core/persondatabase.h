@@ -4,6 +4,7 @@
 #include "personmanager.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariantList>
 
@@ -84,8 +85,10 @@ public:
 
     /** The failure that made @p query inactive. */
     Failure failureOf(const QSqlQuery &query) const;
+    Failure failureOf(const QSqlError &error) const;
     /** What made @p query inactive, for messages. */
     QString errorText(const QSqlQuery &query) const;
+    QString errorText(const QSqlError &error) const;
 
     /** A number that changes whenever another connection commits to the file; -1 when it cannot be read. */
     qlonglong dataVersion() const;
@@ -99,6 +102,8 @@ private:
     /** Reads one integer; -1 on failure. */
     qlonglong readNumber(const QString &sql) const;
     Failure classify();
+    /** Whether the file system holding the file has no room left. */
+    bool isOnFullDisk() const;
     bool reopenImmutable();
 
     QSqlDatabase m_db;

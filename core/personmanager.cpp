@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMetaMethod>
+#include <QSqlError>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -67,6 +68,8 @@ QString describe(PersonManager::Failure failure)
         return QStringLiteral("it is read-only and has no persons table");
     case PersonManager::Failure::Busy:
         return QStringLiteral("another program holds it");
+    case PersonManager::Failure::DiskFull:
+        return QStringLiteral("the disk is full");
     default:
         return QStringLiteral("it is no usable SQLite database");
     }
@@ -108,7 +111,10 @@ public:
     /** Why no change can be made now, if so. */
     ChangeResult checkWritable();
     ChangeResult failureOf(const QSqlQuery &query) const;
+    ChangeResult failureOf(const QSqlError &error) const;
     static ChangeResult failureOf(const Transaction &transaction);
+    /** Records how a query of the stored persons ended; a failing database is logged. */
+    void finishRead(const ChangeResult &result);
     /** Reads what other connections changed, inside the write transaction just begun. */
     void readOthersChanges(QVector<PersonChange> *changes);
     /** Marks this connection's changes as read, inside its write transaction. */
@@ -153,6 +159,8 @@ public:
     /** Records or forgets a pair for the public functions. */
     bool changeDistinct(const QString &contactUri, const QString &otherContactUri, bool store);
 
+    /** @p personUri when it names a stored person, read without writing; else a null string (lastFailure()). */
+    QString storedPerson(const QString &personUri);
     /** Appends the contacts of person @p number to @p contacts; false, saying why in @p failure, when the database failed. */
     bool readContacts(qlonglong number, QStringList *contacts, ChangeResult *failure = nullptr) const;
 
@@ -278,7 +286,25 @@ ChangeResult PersonManagerPrivate::checkWritable()
 
 ChangeResult PersonManagerPrivate::failureOf(const QSqlQuery &query) const
 {
-    return {db.failureOf(query), db.errorText(query), {}, {}};
+    return failureOf(query.lastError());
+}
+
+ChangeResult PersonManagerPrivate::failureOf(const QSqlError &error) const
+{
+    return {db.failureOf(error), db.errorText(error), {}, {}};
+}
+
+void PersonManagerPrivate::finishRead(const ChangeResult &result)
+{
+    if (result.failure == Failure::None) {
+        lastResult = result;
+    } else if (!db.isOpen()) {
+        // Said once, when the database was opened.
+        lastResult = {databaseFailure == Failure::None ? Failure::Unusable : databaseFailure, s_notOpen, {}, {}};
+    } else {
+        lastResult = result;
+        qCWarning(LUMO_PEOPLE_CORE) << "Couldn't read the persons of the database at" << db.path() << "-" << result.errorText;
+    }
 }
 
 ChangeResult PersonManagerPrivate::failureOf(const Transaction &transaction)
@@ -345,13 +371,32 @@ bool PersonManagerPrivate::readContacts(qlonglong number, QStringList *contacts,
     while (query->next()) {
         contacts->append(query->value(0).toString());
     }
-    if (query->isActive()) {
+    // A row that cannot be read ends the rows as the last one would, with an error.
+    if (query->isActive() && !query->lastError().isValid()) {
         return true;
     }
     if (failure) {
         *failure = failureOf(*query);
     }
     return false;
+}
+
+QString PersonManagerPrivate::storedPerson(const QString &personUri)
+{
+    const qlonglong number = personNumber(personUri);
+    if (number > 0) {
+        const PreparedQuery exists = db.runPrepared(s_personExists, {number});
+        if (exists->next()) {
+            lastResult = ChangeResult();
+            return personUri;
+        }
+        if (!exists->isActive() || exists->lastError().isValid()) {
+            finishRead(failureOf(*exists));
+            return QString();
+        }
+    }
+    lastResult = {Failure::NotAPerson, {}, personUri, {}};
+    return QString();
 }
 
 ChangeResult PersonManagerPrivate::choosePerson(const QVector<qlonglong> &numbers, const QStringList &personUris, qlonglong *target,
@@ -534,15 +579,17 @@ bool PersonManagerPrivate::changeDistinct(const QString &contactUri, const QStri
     }
     const DistinctPairs::Pair pair = DistinctPairs::ordered(contactUri, otherContactUri);
     bool changed = false;
-    lastResult = writeDistinct(pair, store, &changed);
-    if (changed && lastResult.failure == Failure::None) {
+    const ChangeResult result = writeDistinct(pair, store, &changed);
+    if (changed && result.failure == Failure::None) {
         distinct.record(pair, store);
     }
-    // What others declared before is announced first, whatever became of this change.
+    // What others declared before is announced first, whatever became of this change;
+    // whoever hears of it may query, so the result is recorded after.
     catchUpDistinct();
-    if (lastResult.failure != Failure::None) {
+    lastResult = result;
+    if (result.failure != Failure::None) {
         qCWarning(LUMO_PEOPLE_CORE) << (store ? "Couldn't declare distinct" : "Couldn't take back declaring distinct") << contactUri
-                                    << otherContactUri << "in the database at" << db.path() << "-" << lastResult.errorText;
+                                    << otherContactUri << "in the database at" << db.path() << "-" << result.errorText;
         return false;
     }
     if (changed) {
@@ -620,30 +667,42 @@ QMultiHash<QString, QString> PersonManager::allPersons() const
 {
     QMultiHash<QString, QString> persons;
     // A reader of every row is about to follow the changes: it starts from what it read.
-    if (!d->startFollowing(&persons)) {
-        persons.clear();
-        PersonChangeFeed::readPersons(d->db, nullptr, &persons);
+    if (d->startFollowing(&persons)) {
+        d->finishRead(ChangeResult());
+        return persons;
     }
-    return persons;
+    persons.clear();
+    QSqlError error;
+    if (PersonChangeFeed::readPersons(d->db, nullptr, &persons, &error)) {
+        d->finishRead(ChangeResult());
+        return persons;
+    }
+    // Part of the rows would show merged persons as split.
+    d->finishRead(d->failureOf(error));
+    return {};
 }
 
 QStringList PersonManager::contactsForPersonUri(const QString &personUri) const
 {
     QStringList contacts;
+    ChangeResult result;
     const qlonglong number = personNumber(personUri);
-    if (number > 0) {
-        d->readContacts(number, &contacts);
+    if (number > 0 && !d->readContacts(number, &contacts, &result)) {
+        contacts.clear();
     }
+    d->finishRead(result);
     return contacts;
 }
 
 QString PersonManager::personUriForContact(const QString &contactUri) const
 {
     const PreparedQuery query = d->db.runPrepared(s_selectPerson, {contactUri});
-    if (!query->next()) {
-        return QString();
+    if (query->next()) {
+        d->finishRead(ChangeResult());
+        return personUriForNumber(query->value(0).toLongLong());
     }
-    return personUriForNumber(query->value(0).toLongLong());
+    d->finishRead(query->isActive() && !query->lastError().isValid() ? ChangeResult() : d->failureOf(*query));
+    return QString();
 }
 
 QString PersonManager::mergeContacts(const QStringList &ids)
@@ -657,6 +716,10 @@ QString PersonManager::mergeContacts(const QStringList &ids)
     personUris.removeDuplicates();
     contactUris.removeDuplicates();
     if (personUris.size() + contactUris.size() < 2) {
+        // One person named more than once is merged already.
+        if (ids.size() > 1 && personUris.size() == 1) {
+            return d->storedPerson(personUris.constFirst());
+        }
         d->lastResult = {Failure::TooFewIds, {}, {}, {}};
         return QString();
     }
@@ -676,9 +739,10 @@ QString PersonManager::mergeContacts(const QStringList &ids)
     QStringList movedContacts;
     QVector<PersonChange> othersChanges;
     const ChangeResult result = d->writeMerge(personNumbers, personUris, contactUris, &target, &movedContacts, &othersChanges);
-    d->lastResult = result;
-    // What others changed before this merge is announced first, whatever became of it.
+    // What others changed before this merge is announced first, whatever became of it;
+    // whoever hears of it may query, so the result is recorded after.
     d->announce(othersChanges);
+    d->lastResult = result;
     if (result.failure != Failure::None) {
         // A refusal of the ids is the caller's to report; a failing database is logged.
         if (!result.errorText.isEmpty()) {
@@ -755,8 +819,8 @@ bool PersonManager::unmergeContact(const QString &id)
     QStringList removedContacts;
     QVector<PersonChange> othersChanges;
     const ChangeResult result = d->writeUnmerge(id, &removedContacts, &othersChanges);
-    d->lastResult = result;
     d->announce(othersChanges);
+    d->lastResult = result;
     if (result.failure != Failure::None) {
         qCWarning(LUMO_PEOPLE_CORE) << "Couldn't unmerge" << id << "in the database at" << d->db.path() << "-" << result.errorText;
         return false;

@@ -57,6 +57,8 @@ public:
         Unusable,
         /** A pair declared distinct names a person URI, or one contact twice (lastFailureUri()). */
         NotAContactPair,
+        /** The disk holding the database is full: nothing could be written, and the file is not damaged by it. */
+        DiskFull,
     };
 
     /**
@@ -75,10 +77,15 @@ public:
 
     /** Whether the database opened and is a person database; when false, every query is empty and every change fails. */
     bool isUsable() const;
-    /** Why the database is not usable: NotAPersonDatabase, ReadOnly (an empty file that cannot be set up), Busy or Unusable; None when usable. */
+    /** Why the database is not usable: NotAPersonDatabase, ReadOnly (an empty file that cannot be set up), Busy, DiskFull or Unusable; None when usable. */
     Failure databaseFailure() const;
 
-    /** Why the last mergeContacts() or unmergeContact() failed; None after a success. */
+    /**
+     * Why the last change, or the last query of the stored persons (allPersons(),
+     * contactsForPersonUri(), personUriForContact()), failed; None after a success. A
+     * query that fails answers as if nothing were stored, so a caller to whom that
+     * matters asks here: Unusable after a query of a usable database means it is damaged.
+     */
     Failure lastFailure() const;
     /** For NotAPerson the person URI that names no person; for ContactInPerson the person holding the contact; otherwise empty. */
     QString lastFailureUri() const;
@@ -92,7 +99,7 @@ public:
      */
     void setBusyTimeout(int milliseconds);
 
-    /** Every stored row: person URI → contact URI, one entry per contact. */
+    /** Every stored row: person URI → contact URI, one entry per contact; empty, logged, when they cannot be read (lastFailure()). */
     QMultiHash<QString, QString> allPersons() const;
 
     /** The contact URIs stored for one person; empty for anything that is not a person URI. */
@@ -130,10 +137,12 @@ public Q_SLOTS:
     /**
      * Makes all @p ids one person in one write transaction: the first person URI among
      * them survives, or a new person is made of contacts alone. Returns the person's
-     * URI and then announces every contact that changed person. Returns a null string,
-     * having changed nothing, when the ids name fewer than two distinct persons and
-     * contacts, a person URI names no stored person, a contact is already stored, or the
-     * database fails; lastFailure() says which, and only a failing database is logged.
+     * URI and then announces every contact that changed person. One stored person named
+     * more than once, and nothing else, is returned as it is, with nothing written.
+     * Returns a null string, having changed nothing, when the ids name fewer than two
+     * distinct persons and contacts, a person URI names no stored person, a contact is
+     * already stored, or the database fails; lastFailure() says which, and only a failing
+     * database is logged.
      * Changes another process made before are announced first, whatever the outcome.
      */
     QString mergeContacts(const QStringList &ids);

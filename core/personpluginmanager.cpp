@@ -1,6 +1,8 @@
 #include "personpluginmanager.h"
 
 #include "corelogging.h"
+#include "global.h"
+#include "personmanager.h"
 
 #include <LumoPeopleBackend/basepersonsdatasourcev2.h>
 #include <LumoCoreAddons/vpluginfactory.h>
@@ -167,7 +169,15 @@ bool PersonPluginManager::addContact(const QVariantMap &properties)
 
 bool PersonPluginManager::deleteContact(const QString &uri)
 {
-    return askEditableSources([&uri](BasePersonsDataSourceV2 *source) {
+    const bool deleted = askEditableSources([&uri](BasePersonsDataSourceV2 *source) {
         return source->deleteContact(uri);
     });
+    // A person keeps no contact that is gone, and goes with its last one.
+    if (deleted && !isPersonUri(uri)) {
+        PersonManager *const manager = PersonManager::instance();
+        if (!manager->personUriForContact(uri).isNull()) {
+            manager->unmergeContact(uri);
+        }
+    }
+    return deleted;
 }

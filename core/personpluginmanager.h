@@ -47,7 +47,11 @@ LUMOPEOPLE_EXPORT BasePersonsDataSource *dataSource(const QString &sourceId);
 /** Offers a new contact to every editable source; true when one created it. */
 LUMOPEOPLE_EXPORT bool addContact(const QVariantMap &properties);
 
-/** Asks every editable source to delete @p uri; true when one deleted it. */
+/**
+ * Asks every editable source to delete @p uri; true when one deleted it. The deleted
+ * contact then leaves its stored person, which disappears with its last contact; when
+ * the person database refuses that, PersonManager::lastFailure() says why.
+ */
 LUMOPEOPLE_EXPORT bool deleteContact(const QString &uri);
 }
 

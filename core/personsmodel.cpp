@@ -132,6 +132,10 @@ void PersonsModelPrivate::populate()
     loadPersons();
 
     PersonManager *const manager = PersonManager::instance(QString());
+    // Persons that could not be read show as their contacts, unmerged: no complete listing.
+    if (manager->lastFailure() != PersonManager::Failure::None) {
+        anyInitialFetchFailed = true;
+    }
     connect(manager, &PersonManager::contactAddedToPerson, this, &PersonsModelPrivate::onContactAddedToPerson);
     connect(manager, &PersonManager::contactRemovedFromPerson, this, &PersonsModelPrivate::onContactRemovedFromPerson);
 

@@ -66,7 +66,10 @@ public:
     bool isInitialized() const;
 
 Q_SIGNALS:
-    /** Emitted once, when the last data source finished its initial fetch; false when any failed. */
+    /**
+     * Emitted once, when the last data source finished its initial fetch; false when any
+     * failed, or when the stored persons could not be read (PersonManager::lastFailure()).
+     */
     void modelInitialized(bool success);
 
 private:

@@ -1,5 +1,6 @@
 #include <LumoPeople/personmanager.h>
 
+#include "damagedpersons.h"
 #include "filepermissions.h"
 
 #include <QCoreApplication>
@@ -269,6 +270,8 @@ private Q_SLOTS:
     void olderFilesContinueAfterTheirHighestPerson();
     void tooFewIdsMergeNothing_data();
     void tooFewIdsMergeNothing();
+    void personNamedAloneStaysAsItIs_data();
+    void personNamedAloneStaysAsItIs();
     void mergingPersonsKeepsTheFirst_data();
     void mergingPersonsKeepsTheFirst();
     void refusedMergeChangesNothing_data();
@@ -292,6 +295,8 @@ private Q_SLOTS:
     void failedCommitRollsBack();
     void failedDeleteIsReported_data();
     void failedDeleteIsReported();
+    void fullDiskFailsChangesAsFull();
+    void damagedPersonsTableFailsEveryRead();
     void exhaustedNumbersFailTheMerge();
     void databaseIsDurable();
     void secondManagerLeavesTheInstanceConnection();
@@ -413,8 +418,6 @@ void PersonManagerTest::tooFewIdsMergeNothing_data()
     QTest::newRow("one contact") << QStringList{QStringLiteral("new:1")};
     QTest::newRow("one person") << QStringList{QStringLiteral("orvel://1")};
     QTest::newRow("same contact twice") << QStringList{QStringLiteral("new:1"), QStringLiteral("new:1")};
-    // Once a success that changed nothing, now refused like every other merge of one.
-    QTest::newRow("same person twice") << QStringList{QStringLiteral("orvel://1"), QStringLiteral("orvel://1")};
 }
 
 void PersonManagerTest::tooFewIdsMergeNothing()
@@ -426,6 +429,39 @@ void PersonManagerTest::tooFewIdsMergeNothing()
 
     QVERIFY(f.manager->mergeContacts(ids).isNull());
     QCOMPARE(f.manager->lastFailure(), Failure::TooFewIds);
+    QCOMPARE(f.manager->allPersons(), before);
+    QCOMPARE(f.added.count(), 0);
+}
+
+void PersonManagerTest::personNamedAloneStaysAsItIs_data()
+{
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<Failure>("failure");
+    const QString person = QStringLiteral("orvel://1");
+    QTest::newRow("twice") << QStringList{person, person} << person << Failure::None;
+    QTest::newRow("three times") << QStringList{person, person, person} << person << Failure::None;
+    QTest::newRow("a person stored nowhere") << QStringList{QStringLiteral("orvel://9"), QStringLiteral("orvel://9")} << QString() << Failure::NotAPerson;
+}
+
+void PersonManagerTest::personNamedAloneStaysAsItIs()
+{
+    QFETCH(QStringList, ids);
+    QFETCH(QString, expected);
+    QFETCH(Failure, failure);
+    const QStringList connections = QSqlDatabase::connectionNames();
+    Fixture f;
+    seed(f, {QStringLiteral("a:1"), QStringLiteral("a:2")}, QStringLiteral("orvel://1"));
+    sqlite3 *const handle = sqliteHandle(newConnectionName(connections));
+    QVERIFY(handle);
+    const Rows before = f.manager->allPersons();
+    const int changes = sqlite3_total_changes(handle);
+
+    const QString merged = f.manager->mergeContacts(ids);
+    QCOMPARE(merged, expected);
+    QCOMPARE(merged.isNull(), expected.isNull());
+    QCOMPARE(f.manager->lastFailure(), failure);
+    QCOMPARE(sqlite3_total_changes(handle), changes);
     QCOMPARE(f.manager->allPersons(), before);
     QCOMPARE(f.added.count(), 0);
 }
@@ -986,6 +1022,61 @@ void PersonManagerTest::failedDeleteIsReported()
 
     QCOMPARE(f.removed.count(), 0);
     QCOMPARE(f.manager->allPersons(), rows);
+}
+
+void PersonManagerTest::fullDiskFailsChangesAsFull()
+{
+    const QStringList connections = QSqlDatabase::connectionNames();
+    Fixture f;
+    seed(f, {QStringLiteral("a:1"), QStringLiteral("a:2")}, QStringLiteral("orvel://1"));
+    sqlite3 *const handle = sqliteHandle(newConnectionName(connections));
+    QVERIFY(handle);
+    const Rows before = f.manager->allPersons();
+    // The file may not grow past its size: SQLite then fails as on a full disk.
+    QCOMPARE(sqlite3_exec(handle, "PRAGMA max_page_count = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    const QStringList large{QString(8000, QLatin1Char('b')), QString(8000, QLatin1Char('c'))};
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Couldn't merge .* - \"database or disk is full")));
+    QVERIFY(f.manager->mergeContacts(large).isNull());
+    QCOMPARE(f.manager->lastFailure(), Failure::DiskFull);
+    QCOMPARE(f.manager->allPersons(), before);
+    QCOMPARE(f.added.count(), 0);
+
+    QCOMPARE(sqlite3_exec(handle, "PRAGMA max_page_count = 1073741823", nullptr, nullptr, nullptr), SQLITE_OK);
+    QCOMPARE(f.manager->mergeContacts(large), QStringLiteral("orvel://2"));
+}
+
+void PersonManagerTest::damagedPersonsTableFailsEveryRead()
+{
+    Fixture f;
+    seed(f, {QStringLiteral("a:1"), QStringLiteral("a:2")}, QStringLiteral("orvel://1"));
+    // A read that succeeds clears the failure of the change before it.
+    QVERIFY(f.manager->mergeContacts({QStringLiteral("a:3")}).isNull());
+    QCOMPARE(f.manager->allPersons().size(), 2);
+    QCOMPARE(f.manager->lastFailure(), Failure::None);
+    f.manager.reset();
+    QVERIFY(damagePersonsTable(f.path()));
+    const QByteArray damaged = fileContents(f.path());
+
+    {
+        PersonManager manager(f.path());
+        QVERIFY(manager.isUsable());
+        const QRegularExpression readFailed(QStringLiteral("^Couldn't read the persons of the database at \".*persondb\" - \"database disk image is malformed"));
+        QTest::ignoreMessage(QtWarningMsg, readFailed);
+        QVERIFY(manager.allPersons().isEmpty());
+        QCOMPARE(manager.lastFailure(), Failure::Unusable);
+        QTest::ignoreMessage(QtWarningMsg, readFailed);
+        QVERIFY(manager.contactsForPersonUri(QStringLiteral("orvel://1")).isEmpty());
+        QCOMPARE(manager.lastFailure(), Failure::Unusable);
+        QTest::ignoreMessage(QtWarningMsg, readFailed);
+        QVERIFY(manager.personUriForContact(QStringLiteral("a:1")).isNull());
+        QCOMPARE(manager.lastFailure(), Failure::Unusable);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Couldn't merge .* - \"database disk image is malformed")));
+        QVERIFY(manager.mergeContacts({QStringLiteral("orvel://1"), QStringLiteral("b:1")}).isNull());
+        QCOMPARE(manager.lastFailure(), Failure::Unusable);
+    }
+    QCOMPARE(fileContents(f.path()), damaged);
 }
 
 void PersonManagerTest::exhaustedNumbersFailTheMerge()

@@ -1,13 +1,17 @@
 #include <LumoPeople/personpluginmanager.h>
 
+#include <LumoPeople/personmanager.h>
 #include <LumoPeopleBackend/basepersonsdatasourcev2.h>
+#include "storedpersons.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -128,13 +132,21 @@ private Q_SLOTS:
     void replacedSourceLivesWhileRegisteredElsewhere();
     void editingAsksEveryEditableSource_data();
     void editingAsksEveryEditableSource();
+    void deletedContactLeavesItsPerson_data();
+    void deletedContactLeavesItsPerson();
     void replacingAllSourcesDeletesTheOld();
     void replacingAllSourcesBeforeLoadingStopsLoading();
+
+private:
+    QTemporaryDir m_dir;
 };
 
 void PersonPluginManagerTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
+    // Opened while Qt still finds its database driver on the library paths.
+    QVERIFY(m_dir.isValid());
+    QVERIFY(PersonManager::instance(m_dir.filePath(QStringLiteral("persondb")))->isUsable());
     // The registry searches the library paths once, on its first use.
     QCoreApplication::setLibraryPaths({QStringLiteral(LUMO_TEST_PLUGIN_DIR)});
     QLoggingCategory::setFilterRules(QStringLiteral("lumo.people.core.debug=true"));
@@ -301,6 +313,48 @@ void PersonPluginManagerTest::editingAsksEveryEditableSource()
         QVERIFY(editable);
         QCOMPARE(editable->added, QList<QVariantMap>{properties});
         QCOMPARE(editable->deleted, QStringList{QStringLiteral("source:1")});
+    }
+    QCOMPARE(s_messages, QStringList());
+}
+
+void PersonPluginManagerTest::deletedContactLeavesItsPerson_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("deleted");
+    QTest::addColumn<bool>("sourceDeletes");
+    QTest::addColumn<QStringList>("remaining");
+
+    const QStringList two{QStringLiteral("source:1"), QStringLiteral("source:2")};
+    QTest::newRow("one of two contacts") << two << QStringLiteral("source:1") << true << QStringList{QStringLiteral("source:2")};
+    QTest::newRow("the last contact") << QStringList{QStringLiteral("source:1")} << QStringLiteral("source:1") << true << QStringList();
+    QTest::newRow("a contact of no person") << two << QStringLiteral("source:3") << true << two;
+    QTest::newRow("refused by its source") << two << QStringLiteral("source:1") << false << two;
+}
+
+void PersonPluginManagerTest::deletedContactLeavesItsPerson()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QString, deleted);
+    QFETCH(bool, sourceDeletes);
+    QFETCH(QStringList, remaining);
+    PersonManager *const manager = PersonManager::instance();
+    QVERIFY(dissolveStoredPersons());
+    // Person 1 of the stored contacts, one of them alone if so.
+    const QString person = QStringLiteral("orvel://1");
+    const QString helper = QStringLiteral("source:helper");
+    QCOMPARE(manager->mergeContacts(stored + QStringList{helper}), person);
+    QVERIFY(manager->unmergeContact(helper));
+    PersonPluginManager::setDataSourcePlugins({{QStringLiteral("source"), new EditableSource(QStringLiteral("source"), sourceDeletes)}});
+    QSignalSpy removed(manager, &PersonManager::contactRemovedFromPerson);
+
+    QCOMPARE(PersonPluginManager::deleteContact(deleted), sourceDeletes);
+    QCOMPARE(manager->contactsForPersonUri(person), remaining);
+    QCOMPARE(removed.count(), stored.size() - remaining.size());
+    QCOMPARE(manager->lastFailure(), PersonManager::Failure::None);
+    if (remaining.isEmpty()) {
+        // Gone with its last contact, the person takes no merges.
+        QVERIFY(manager->mergeContacts({person, QStringLiteral("source:9")}).isNull());
+        QCOMPARE(manager->lastFailure(), PersonManager::Failure::NotAPerson);
     }
     QCOMPARE(s_messages, QStringList());
 }

@@ -1,3 +1,4 @@
+#include "damagedpersons.h"
 #include "testpicture.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -127,15 +129,71 @@ public:
         return query.exec(statement);
     }
 
+    /** The first value @p statement gives, as text; a null string when it reads none. */
+    QString text(const QString &statement) const
+    {
+        QSqlQuery query(QSqlDatabase::database(m_name));
+        return query.exec(statement) && query.next() ? query.value(0).toString() : QString();
+    }
+
     /** The first value that @p statement reads, as a number; -1 when it reads none. */
     int number(const QString &statement) const
     {
-        QSqlQuery query(QSqlDatabase::database(m_name));
-        return query.exec(statement) && query.next() ? query.value(0).toInt() : -1;
+        const QString value = text(statement);
+        return value.isNull() ? -1 : value.toInt();
     }
 
 private:
     const QString m_name;
+};
+
+/** A file system of a few hundred KiB, mounted while the object lives; root only. */
+class SmallFileSystem
+{
+public:
+    explicit SmallFileSystem(const QString &path)
+        : m_path(path)
+    {
+        m_mounted = QDir().mkpath(path)
+            && QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), QStringLiteral("size=512k"),
+                                                           QStringLiteral("tmpfs"), path})
+                == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (m_mounted) {
+            QProcess::execute(QStringLiteral("umount"), {m_path});
+        }
+    }
+    Q_DISABLE_COPY(SmallFileSystem)
+
+    bool isMounted() const
+    {
+        return m_mounted;
+    }
+
+    /** Fills what is left of the file system into one file; whether it is full. */
+    bool fill() const
+    {
+        QFile filler(m_path + QLatin1String("/filler"));
+        if (!filler.open(QIODevice::Append | QIODevice::Unbuffered)) {
+            return false;
+        }
+        const QByteArray block(4096, '\0');
+        while (filler.write(block) == block.size()) {
+        }
+        return QStorageInfo(m_path).bytesAvailable() == 0;
+    }
+
+    /** Makes room again. */
+    bool empty() const
+    {
+        return QFile::remove(m_path + QLatin1String("/filler"));
+    }
+
+private:
+    const QString m_path;
+    bool m_mounted = false;
 };
 }
 
@@ -168,11 +226,16 @@ private Q_SLOTS:
     void unusableDatabase_data();
     void unusableDatabase();
     void readOnlyDatabase();
+    void fullDiskIsNoDamagedDatabase();
+    void addSaysWhyTheSourceFailed();
+    void damagedPersonsTableIsReported_data();
+    void damagedPersonsTableIsReported();
     void busyDatabase_data();
     void busyDatabase();
     void readingCreatesNoDatabase_data();
     void readingCreatesNoDatabase();
     void addsAndDeletesContacts();
+    void deletedContactsLeaveTheirPerson();
     void addPrintsTheNewContact_data();
     void addPrintsTheNewContact();
     void emptyStates_data();
@@ -854,6 +917,100 @@ void LumoPeopleToolTest::readOnlyDatabase()
     QCOMPARE(unmerge.errorLines, QStringList{QStringLiteral("lumopeople: the person database \"%1\" is read-only").arg(m_database)});
     QCOMPARE(unmerge.exitCode, 1);
     QCOMPARE(names(listPersons()), (QStringList{"Ada Quill", "Bruno Stark"}));
+
+    // A contact deleted from the address book cannot leave its person here, and the user hears so.
+    const QString adaHome = uris.value(QStringLiteral("ada-home"));
+    const ToolRun remove = run({QStringLiteral("delete"), adaHome});
+    QCOMPARE(remove.errorLines, QStringList{QStringLiteral("lumopeople: deleted the contact \"%1\", but it stays in its person: the person database \"%2\" is read-only")
+                                                .arg(adaHome, m_database)});
+    QCOMPARE(remove.exitCode, 1);
+    QCOMPARE(filesBelow(m_book).size(), 2);
+}
+
+void LumoPeopleToolTest::fullDiskIsNoDamagedDatabase()
+{
+    const SmallFileSystem disk(m_dir->filePath(QStringLiteral("disk")));
+    if (!disk.isMounted()) {
+        QSKIP("a file system of its own can only be mounted by root");
+    }
+    m_database = m_dir->filePath(QStringLiteral("disk/persons.db"));
+    const QHash<QString, QString> uris = sampleUris();
+    QCOMPARE(run({QStringLiteral("merge"), uris.value(QStringLiteral("ada-home")), uris.value(QStringLiteral("ada-work"))}).exitCode, 0);
+    const QString full = QStringLiteral("lumopeople: cannot use the person database \"%1\": the disk is full").arg(m_database);
+    const QStringList merge{QStringLiteral("merge"), QStringLiteral("orvel://1"), uris.value(QStringLiteral("bruno"))};
+    {
+        // Another program keeps the database open, and so its shared memory file in place.
+        const SqliteFile other(m_database);
+        QVERIFY(other.exec(QStringLiteral("SELECT COUNT(*) FROM persons")));
+        QVERIFY(disk.fill());
+        const ToolRun refused = run(merge);
+        QCOMPARE(refused.errorLines, QStringList{full});
+        QCOMPARE(refused.exitCode, 1);
+        // Reading takes no room.
+        QCOMPARE(names(listPersons()), (QStringList{"Ada Quill", "Bruno Stark"}));
+    }
+    // Alone, the tool cannot even make that file again, once the room it took is used.
+    QVERIFY(disk.fill());
+    const ToolRun list = run({QStringLiteral("list")});
+    QCOMPARE(list.errorLines, QStringList{full});
+    QCOMPARE(list.exitCode, 1);
+
+    // The file was sound all along.
+    QVERIFY(disk.empty());
+    QCOMPARE(SqliteFile(m_database).text(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    QCOMPARE(run(merge).out, QStringLiteral("orvel://1\n"));
+}
+
+void LumoPeopleToolTest::addSaysWhyTheSourceFailed()
+{
+    const QString folder = m_dir->filePath(QStringLiteral("disk"));
+    const SmallFileSystem disk(folder);
+    if (!disk.isMounted()) {
+        QSKIP("a file system of its own can only be mounted by root");
+    }
+    QVERIFY(QDir().mkpath(folder + QLatin1String("/book")));
+    QVERIFY(writeFile(folder + QLatin1String("/book/bruno.vcf"), s_bruno));
+    m_environment.insert(QStringLiteral("LUMOPEOPLE_VCARD_PATH"), folder);
+    QVERIFY(disk.fill());
+
+    // The vCard source says why only in its log; the tool's line tells it without --verbose.
+    const ToolRun add = run({QStringLiteral("add"), QStringLiteral("name=Cora Lind")});
+    QCOMPARE(add.exitCode, 1);
+    QCOMPARE(add.errorLines.size(), 1);
+    const QString line = add.errorLines.first();
+    QVERIFY2(line.startsWith(QStringLiteral("lumopeople: no editable data source created the contact: Cannot write \"%1/book/").arg(folder)), qPrintable(line));
+    QVERIFY2(line.endsWith(QLatin1String("\"No space left on device\"")), qPrintable(line));
+    QCOMPARE(filesBelow(folder + QLatin1String("/book")), QStringList{QStringLiteral("bruno.vcf")});
+}
+
+void LumoPeopleToolTest::damagedPersonsTableIsReported_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("list") << QStringList{"list"};
+    QTest::newRow("list as JSON") << QStringList{"--json", "list"};
+    QTest::newRow("show") << QStringList{"show", "contacts/book/ada-home.vcf"};
+    QTest::newRow("duplicates") << QStringList{"duplicates"};
+    QTest::newRow("merge") << QStringList{"merge", "orvel://1", "contacts/book/bruno stark.vcf"};
+    QTest::newRow("unmerge") << QStringList{"unmerge", "orvel://1"};
+    QTest::newRow("distinct") << QStringList{"distinct", "orvel://1", "contacts/book/bruno stark.vcf"};
+    QTest::newRow("delete") << QStringList{"delete", "contacts/book/bruno stark.vcf"};
+}
+
+void LumoPeopleToolTest::damagedPersonsTableIsReported()
+{
+    QFETCH(QStringList, arguments);
+    const QHash<QString, QString> uris = sampleUris();
+    QCOMPARE(run({QStringLiteral("merge"), uris.value(QStringLiteral("ada-home")), uris.value(QStringLiteral("ada-work"))}).exitCode, 0);
+    QVERIFY(damagePersonsTable(m_database));
+    const QByteArray damaged = readFile(m_database);
+
+    // Were it read as no persons at all, every contact would show unmerged.
+    const ToolRun result = run(arguments);
+    QCOMPARE(result.errorLines, QStringList{QStringLiteral("lumopeople: cannot read the person database \"%1\": it is damaged").arg(m_database)});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QString());
+    QCOMPARE(readFile(m_database), damaged);
+    QCOMPARE(filesBelow(m_book).size(), 3);
 }
 
 void LumoPeopleToolTest::busyDatabase_data()
@@ -963,6 +1120,29 @@ void LumoPeopleToolTest::addsAndDeletesContacts()
     QCOMPARE(removeAgain.exitCode, 1);
     QCOMPARE(removeAgain.errorLines.size(), 1);
     QVERIFY(removeAgain.errorLines.first().contains(uri));
+}
+
+void LumoPeopleToolTest::deletedContactsLeaveTheirPerson()
+{
+    const QHash<QString, QString> uris = sampleUris();
+    const QString adaHome = uris.value(QStringLiteral("ada-home"));
+    const QString adaWork = uris.value(QStringLiteral("ada-work"));
+    QCOMPARE(run({QStringLiteral("merge"), adaHome, adaWork}).out, QStringLiteral("orvel://1\n"));
+
+    QCOMPARE(run({QStringLiteral("delete"), adaHome}).exitCode, 0);
+    const QJsonArray left = listPersons();
+    QCOMPARE(names(left), (QStringList{"Ada Quill", "Bruno Stark"}));
+    QCOMPARE(idOf(left.at(0)), QStringLiteral("orvel://1"));
+    QCOMPARE(contactUris(left.at(0).toObject()), QStringList{adaWork});
+
+    // The person goes with its last contact and takes no more contacts.
+    const ToolRun last = run({QStringLiteral("delete"), adaWork});
+    QCOMPARE(last.errorLines, QStringList());
+    QCOMPARE(last.exitCode, 0);
+    QCOMPARE(names(listPersons()), QStringList{"Bruno Stark"});
+    const ToolRun merge = run({QStringLiteral("merge"), QStringLiteral("orvel://1"), uris.value(QStringLiteral("bruno"))});
+    QCOMPARE(merge.errorLines, QStringList{QStringLiteral("lumopeople: no person \"orvel://1\"")});
+    QCOMPARE(merge.exitCode, 1);
 }
 
 void LumoPeopleToolTest::addPrintsTheNewContact_data()

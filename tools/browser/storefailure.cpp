@@ -32,6 +32,8 @@ QString storeFailureText(const PersonManager *manager, PersonManager::Failure fa
         return tr("The file is not a person database.");
     case Failure::Unusable:
         return tr("The person database cannot be used: it is no database, it is damaged or its folder is missing.");
+    case Failure::DiskFull:
+        return tr("The person database cannot be used: the disk is full.");
     }
     return tr("The person database failed.");
 }

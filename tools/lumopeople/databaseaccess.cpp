@@ -95,6 +95,24 @@ bool DatabaseAccess::recordDistinct(const QVector<QPair<QString, QString>> &pair
     return true;
 }
 
+bool DatabaseAccess::checkRead() const
+{
+    const Failure failure = PersonManager::instance()->lastFailure();
+    if (failure == Failure::None) {
+        return true;
+    }
+    // The file opened as a person database, so it is no other kind of file.
+    reportError(ExitStatus::Refused, failure == Failure::Unusable ? QStringLiteral("cannot read the person database %1: it is damaged").arg(quotedText(m_file))
+                                                                  : failureText(failure));
+    return false;
+}
+
+QString DatabaseAccess::lastFailureText() const
+{
+    const Failure failure = PersonManager::instance()->lastFailure();
+    return failure == Failure::None ? QString() : failureText(failure);
+}
+
 QString DatabaseAccess::failureText(Failure failure) const
 {
     const PersonManager *const manager = PersonManager::instance();
@@ -117,6 +135,8 @@ QString DatabaseAccess::failureText(Failure failure) const
         return QStringLiteral("cannot use the person database %1: it is not a person database").arg(quotedText(m_file));
     case Failure::Unusable:
         return QStringLiteral("cannot use the person database %1: it is no database or it is damaged").arg(quotedText(m_file));
+    case Failure::DiskFull:
+        return QStringLiteral("cannot use the person database %1: the disk is full").arg(quotedText(m_file));
     }
     return QStringLiteral("the person database %1 failed").arg(quotedText(m_file));
 }

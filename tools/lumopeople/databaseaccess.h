@@ -45,6 +45,16 @@ public:
     /** Declares each of @p pairs of contact URIs different persons; false after printing why not. */
     bool recordDistinct(const QVector<QPair<QString, QString>> &pairs) const;
 
+    /**
+     * Whether the library's last query of the stored persons succeeded; false after
+     * printing why not. Call after loading the catalog: a database that opened but
+     * cannot be read is damaged, and its persons would show as unmerged contacts.
+     */
+    bool checkRead() const;
+
+    /** One line for the user saying why the library's last use of the database failed; a null string when it did not. */
+    QString lastFailureText() const;
+
 private:
     /** One line for the user saying what @p failure means. */
     QString failureText(PersonManager::Failure failure) const;

@@ -132,6 +132,10 @@ int main(int argc, char **argv)
         }
     });
     catalog.load();
+    // The persons model has read the stored persons.
+    if (!database.checkRead()) {
+        leave(std::move(app), int(ExitStatus::Refused));
+    }
     const int status = app->exec();
     leave(std::move(app), status);
 }

@@ -3,6 +3,7 @@
 #include "contactfolders.h"
 #include "databaseaccess.h"
 #include "idresolver.h"
+#include "logfilter.h"
 #include "newcontact.h"
 #include "personcatalog.h"
 #include "toolerror.h"
@@ -130,6 +131,11 @@ int StoreCommands::remove(const QString &id) const
     if (!Orvel::PersonPluginManager::deleteContact(uri)) {
         return reportError(ExitStatus::Refused, QStringLiteral("no data source deleted the contact %1").arg(quotedText(uri)));
     }
+    // The library takes the deleted contact out of its person.
+    const QString failure = m_database->lastFailureText();
+    if (!failure.isNull()) {
+        return reportError(ExitStatus::Refused, QStringLiteral("deleted the contact %1, but it stays in its person: %2").arg(quotedText(uri), failure));
+    }
     return int(ExitStatus::Success);
 }
 
@@ -159,8 +165,12 @@ int StoreCommands::add(const QStringList &assignments, const QString &collection
 
     // Adding asks only the sources already loaded; listing them loads the plugins.
     Orvel::PersonPluginManager::dataSourcePlugins();
+    LogFilter::takeSourceWarning();
     if (!Orvel::PersonPluginManager::addContact(properties)) {
-        return reportError(ExitStatus::Refused, QStringLiteral("no editable data source created the contact"));
+        // The sources say why only in their log.
+        const QString reason = LogFilter::takeSourceWarning();
+        return reportError(ExitStatus::Refused, reason.isNull() ? QStringLiteral("no editable data source created the contact")
+                                                                : QStringLiteral("no editable data source created the contact: %1").arg(reason));
     }
     return int(ExitStatus::Success);
 }

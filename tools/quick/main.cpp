@@ -37,6 +37,8 @@ QString databaseProblem(PersonManager::Failure failure)
         return QStringLiteral("it is read-only");
     case PersonManager::Failure::Busy:
         return QStringLiteral("another program holds it");
+    case PersonManager::Failure::DiskFull:
+        return QStringLiteral("the disk is full");
     default:
         return QStringLiteral("it is a folder, no database, damaged, or its folder does not exist");
     }
