@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QStyle>
 
 using namespace Orvel;
@@ -43,6 +44,8 @@ const ArrowIcons &arrowIcons()
 }
 
 const int s_extenderFrameStyle = QFrame::StyledPanel | QFrame::Sunken;
+// A panel in a small view still shows this many lines of text.
+const int s_minimumPanelLines = 3;
 
 QString confidenceText(Match::Confidence confidence)
 {
@@ -78,35 +81,33 @@ Match matchAt(const QModelIndex &group, int row)
 }
 
 // One paragraph per matched person.
-QLabel *newLabel(const QModelIndex &group, QWidget *parent)
+QLabel *newLabel(const QModelIndex &group)
 {
     QString text;
     for (int row = 0, rows = group.model()->rowCount(group); row < rows; ++row) {
         text += matchLine(matchAt(group, row), false) + s_lineEnd;
     }
-    auto *const label = new QLabel(text, parent);
+    auto *const label = new QLabel(text);
     label->setTextFormat(Qt::RichText);
     label->setAlignment(Qt::AlignRight);
-    label->setFrameStyle(s_extenderFrameStyle);
     return label;
 }
 
 // One row per matched person: its line and the choice that it is someone else, which
 // goes straight to the match's item.
-QFrame *newRatedPanel(const QModelIndex &group, QAbstractItemModel *model, QWidget *parent)
+QWidget *newRatedLines(const QModelIndex &group, QAbstractItemModel *model)
 {
-    auto *const panel = new QFrame(parent);
-    panel->setFrameStyle(s_extenderFrameStyle);
-    auto *const layout = new QGridLayout(panel);
+    auto *const lines = new QWidget;
+    auto *const layout = new QGridLayout(lines);
     const QString choice = vi18nd(s_translationDomain, "Not the same person").toString();
     for (int row = 0, rows = model->rowCount(group); row < rows; ++row) {
         const QPersistentModelIndex item(model->index(row, 0, group));
-        auto *const line = new QLabel(matchLine(matchAt(group, row), true), panel);
+        auto *const line = new QLabel(matchLine(matchAt(group, row), true), lines);
         line->setTextFormat(Qt::RichText);
         line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto *const distinct = new QCheckBox(choice, panel);
+        auto *const distinct = new QCheckBox(choice, lines);
         distinct->setChecked(item.data(MergeDistinctRole).toBool());
-        QObject::connect(distinct, &QCheckBox::toggled, panel, [model, item](bool checked) {
+        QObject::connect(distinct, &QCheckBox::toggled, lines, [model, item](bool checked) {
             if (item.isValid()) {
                 model->setData(item, checked, MergeDistinctRole);
             }
@@ -114,6 +115,20 @@ QFrame *newRatedPanel(const QModelIndex &group, QAbstractItemModel *model, QWidg
         layout->addWidget(line, row, 0);
         layout->addWidget(distinct, row, 1);
     }
+    return lines;
+}
+
+// The extender of a group in @p view: @p lines, scrolling once they are taller than the
+// room the view has below the group's own row, so that row stays in sight however many
+// persons the group matched.
+QScrollArea *newPanel(QWidget *lines, const QAbstractItemView *view)
+{
+    auto *const panel = new QScrollArea;
+    panel->setFrameStyle(s_extenderFrameStyle);
+    panel->setWidgetResizable(true);
+    panel->setWidget(lines);
+    const int room = view->viewport()->height() - MergeDelegate::pictureSize().height();
+    panel->setMaximumHeight(qMax(room, s_minimumPanelLines * panel->fontMetrics().lineSpacing()));
     return panel;
 }
 }
@@ -197,11 +212,11 @@ void MergeDelegate::onSelectedContactsChanged(const QItemSelection &now, const Q
     if (!selected.isEmpty()) {
         const QModelIndex current = selected.constFirst();
         auto *const view = qobject_cast<QAbstractItemView *>(parent());
-        // A rated panel edits the items, so it needs the view's model, which is not const.
-        if (d->ratedMatches && view && view->model() == current.model()) {
-            extendItem(newRatedPanel(current, view->model(), view), current);
-        } else {
-            extendItem(newLabel(current, view), current);
+        if (!view) {
+            return;
         }
+        // Rated lines edit the items, so they need the view's model, which is not const.
+        QWidget *const lines = d->ratedMatches && view->model() == current.model() ? newRatedLines(current, view->model()) : newLabel(current);
+        extendItem(newPanel(lines, view), current);
     }
 }

@@ -46,9 +46,10 @@ public:
         return const_cast<VExtendableItemDelegatePrivate *>(this)->find(index);
     }
 
+    // As a layout sizes a widget: its size hint, within its minimum and maximum height.
     static int extenderHeight(const QWidget *widget)
     {
-        return widget ? qMax(0, widget->sizeHint().height()) : 0;
+        return widget ? qMax(0, qBound(widget->minimumHeight(), widget->sizeHint().height(), widget->maximumHeight())) : 0;
     }
 
     int extenderHeight(const QModelIndex &index) const

@@ -33,7 +33,8 @@ public:
     ~VExtendableItemDelegate() override;
 
     /**
-     * Shows @p extender below the item at @p index and makes room for it, replacing an
+     * Shows @p extender below the item at @p index and makes room for it: as much as its
+     * size hint asks, within its minimum and maximum height. It replaces an
      * extender the item shows already. The delegate owns the extender from then on and
      * deletes it when the item is contracted or removed. An extender for an index that is
      * invalid or not of the view's model is deleted at once.

@@ -41,6 +41,8 @@ private Q_SLOTS:
 
     void extenderSitsBelowItsItemInARowGrownForIt();
     void contractingGivesTheRowItsOwnHeightBack();
+    void extenderHeightKeepsToItsLimits_data();
+    void extenderHeightKeepsToItsLimits();
     void indicatorShowsWhetherTheItemIsExtended_data();
     void indicatorShowsWhetherTheItemIsExtended();
     void extendersFollowTheModel_data();
@@ -188,6 +190,37 @@ void ExtendableItemDelegateTest::contractingGivesTheRowItsOwnHeightBack()
     m_delegate->contractItem(row(1));
     m_delegate->contractItem(QModelIndex());
     QCOMPARE(changed.count(), 1);
+}
+
+void ExtendableItemDelegateTest::extenderHeightKeepsToItsLimits_data()
+{
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("expected");
+
+    // The lines' size hint is well over 100 pixels.
+    QTest::newRow("capped by its maximum") << 0 << 60 << 60;
+    QTest::newRow("raised to its minimum") << 500 << QWIDGETSIZE_MAX << 500;
+}
+
+void ExtendableItemDelegateTest::extenderHeightKeepsToItsLimits()
+{
+    QFETCH(int, minimum);
+    QFETCH(int, maximum);
+    QFETCH(int, expected);
+
+    layOut();
+    const int ownHeight = m_view->visualRect(row(1)).height();
+    auto *const lines = new QLabel(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9\n10"), m_view.get());
+    QVERIFY(lines->sizeHint().height() > 100);
+    lines->setMinimumHeight(minimum);
+    lines->setMaximumHeight(maximum);
+
+    m_delegate->extendItem(lines, row(1));
+    layOut();
+
+    QCOMPARE(m_view->visualRect(row(1)).height(), ownHeight + expected);
+    QCOMPARE(lines->height(), expected);
 }
 
 void ExtendableItemDelegateTest::indicatorShowsWhetherTheItemIsExtended_data()

@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTest>
@@ -211,10 +212,13 @@ void MergeDelegateTest::extenderNamesEveryMatchWithItsReasons()
     QVERIFY(m_delegate->isExtended(group));
     QCOMPARE(extenderText(),
              QStringLiteral("Bob: Name<p/>Carl: Name, E-Mail<p/>Dora: <p/>Eve: Name<p/>Finn: Name<p/>Gus: Name<p/>Hal: Name<p/>"));
+    // The label lies in a framed panel that scrolls once the lines outgrow the view.
     const QLabel *const label = m_view->findChild<QLabel *>();
-    QCOMPARE(label->parentWidget(), m_view->viewport());
+    const auto *const panel = qobject_cast<QScrollArea *>(m_view->viewport()->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    QVERIFY(panel);
+    QCOMPARE(panel->widget(), label);
+    QCOMPARE(panel->frameStyle(), 54);
     QCOMPARE(label->alignment(), Qt::Alignment(Qt::AlignRight));
-    QCOMPARE(label->frameStyle(), 54);
     QCOMPARE(label->textFormat(), Qt::RichText);
 }
 

@@ -21,6 +21,8 @@
 #include <QLayout>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStandardPaths>
@@ -111,6 +113,8 @@ private Q_SLOTS:
     void decorationBecomesTheItemIcon_data();
     void decorationBecomesTheItemIcon();
     void selectingAGroupShowsItsMatches();
+    void aGroupOfManyMatchesOpensAScrollingPanel_data();
+    void aGroupOfManyMatchesOpensAScrollingPanel();
     void okMergesTheCheckedGroups();
     void okWithNothingCheckedMergesNothing();
     void personsThatLeftTheModelBeforeOkAreSkipped();
@@ -133,6 +137,10 @@ private:
 
     // Contacts src:0 .. src:<n - 1> with @p names, loaded, and a model over them in that row order.
     void useNames(const QStringList &names);
+    // @p count contacts of the name @p name, loaded, and a model over them in any row order.
+    void useOneName(const QString &name, int count);
+    // The model over the contacts added so far, once they are loaded.
+    void loadModel();
     // A dialog over the model, with its search done.
     void openDialog();
     QStandardItemModel *duplicates() const;
@@ -185,9 +193,7 @@ void MergeDialogTest::useNames(const QStringList &names)
     for (int row = 0; row < names.size(); ++row) {
         m_source->store()->addContact(contactUri(row), {{AbstractContact::NameProperty, names.at(row)}});
     }
-    m_source->store()->finishInitialFetch(true);
-    m_model = std::make_unique<DecoratedPersonsModel>();
-    m_modelTester = std::make_unique<QAbstractItemModelTester>(m_model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    loadModel();
     for (int row = 0; row < names.size(); ++row) {
         QCOMPARE(m_model->index(row, 0).data(PersonsModel::PersonUriRole).toString(), contactUri(row));
     }
@@ -199,6 +205,19 @@ void MergeDialogTest::useCards(const QStringList &names, const QStringList &emai
         m_source->store()->addContact(contactUri(row), {{AbstractContact::NameProperty, names.at(row)},
                                                         {AbstractContact::AllEmailsProperty, QStringList{emails.at(row)}}});
     }
+    loadModel();
+}
+
+void MergeDialogTest::useOneName(const QString &name, int count)
+{
+    for (int row = 0; row < count; ++row) {
+        m_source->store()->addContact(contactUri(row), {{AbstractContact::NameProperty, name}});
+    }
+    loadModel();
+}
+
+void MergeDialogTest::loadModel()
+{
     m_source->store()->finishInitialFetch(true);
     m_model = std::make_unique<DecoratedPersonsModel>();
     m_modelTester = std::make_unique<QAbstractItemModelTester>(m_model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -470,6 +489,54 @@ void MergeDialogTest::selectingAGroupShowsItsMatches()
     QVERIFY(!delegate->isExtended(group));
     Q_EMIT view()->doubleClicked(group);
     QVERIFY(delegate->isExtended(group));
+}
+
+void MergeDialogTest::aGroupOfManyMatchesOpensAScrollingPanel_data()
+{
+    QTest::addColumn<int>("persons");
+
+    QTest::newRow("100 of one name") << 100;
+}
+
+void MergeDialogTest::aGroupOfManyMatchesOpensAScrollingPanel()
+{
+    QFETCH(int, persons);
+
+    useOneName(QStringLiteral("Sam Same"), persons);
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+    openDialog();
+    const QModelIndex group = duplicates()->index(0, 0);
+    const int matches = persons * (persons - 1) / 2;
+    QCOMPARE(duplicates()->rowCount(group), matches);
+
+    view()->setCurrentIndex(group);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<QWidget *> extenders = view()->viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(extenders.size(), 1);
+    const QWidget *const panel = extenders.constFirst();
+    QTRY_VERIFY(panel->isVisible());
+
+    // The group's own row, avatars and all, stays in sight above the panel.
+    const QRect viewport = view()->viewport()->rect();
+    const QRect row = view()->visualRect(group);
+    const QRect ownRow(row.topLeft(), QSize(row.width(), MergeDelegate::s_decorationSize.height()));
+    QVERIFY2(viewport.contains(ownRow), qPrintable(QStringLiteral("row %1,%2 %3x%4").arg(row.x()).arg(row.y()).arg(row.width()).arg(row.height())));
+    const QRect avatars(ownRow.left() + ownRow.width() / 2, ownRow.top(), 5 * 40, ownRow.height());
+    QVERIFY(!panel->geometry().intersects(avatars));
+    QVERIFY(panel->geometry().top() > ownRow.bottom());
+    QVERIFY(viewport.contains(panel->geometry()));
+
+    // Every matched person by name, more of them than the panel shows at once.
+    const auto *const scrolling = qobject_cast<const QScrollArea *>(panel);
+    QVERIFY(scrolling);
+    const auto *const label = qobject_cast<QLabel *>(scrolling->widget());
+    QVERIFY(label);
+    QCOMPARE(label->text().count(QStringLiteral("Sam Same: Name<p/>")), matches);
+    QScrollBar *const scrollBar = scrolling->verticalScrollBar();
+    QVERIFY(scrollBar->maximum() > 0);
+    scrollBar->setValue(scrollBar->maximum());
+    QCOMPARE(label->mapTo(scrolling->viewport(), QPoint(0, label->height())).y(), scrolling->viewport()->height());
 }
 
 void MergeDialogTest::okMergesTheCheckedGroups()
