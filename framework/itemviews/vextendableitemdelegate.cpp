@@ -320,6 +320,14 @@ QSize VExtendableItemDelegate::sizeHint(const QStyleOptionViewItem &option, cons
     return size;
 }
 
+bool VExtendableItemDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    // Clicks find the check box where paint() drew it.
+    QStyleOptionViewItem itemOption(option);
+    itemOption.rect = d->itemRect(option.rect, index, option.direction);
+    return QStyledItemDelegate::editorEvent(event, model, itemOption, index);
+}
+
 void VExtendableItemDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyleOptionViewItem itemOption(option);

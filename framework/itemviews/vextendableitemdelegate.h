@@ -56,6 +56,8 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     /** The styled item's size, with room for the indicator and the extender. */
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    /** Handles clicks and keys on the item itself, its check box where paint() puts it. */
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index) override;
     /** Places editors over the item itself, never over its indicator or extender. */
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 

@@ -1,5 +1,7 @@
 #include <LumoItemViews/vextendableitemdelegate.h>
 
+#include "paintedcheckbox.h"
+
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QLabel>
@@ -51,6 +53,8 @@ private Q_SLOTS:
     void extendersOfOtherModelsOrNoItemAreDeleted();
     void extenderDeletedElsewhereContractsItsItem();
     void editorsStayOnTheItem();
+    void clicksTickTheCheckBoxWhereItIsPainted_data();
+    void clicksTickTheCheckBoxWhereItIsPainted();
     void viewGoesWithOpenExtenders();
 
 private:
@@ -389,6 +393,39 @@ void ExtendableItemDelegateTest::editorsStayOnTheItem()
     option.direction = Qt::RightToLeft;
     m_delegate->updateEditorGeometry(&editor, option, row(1));
     QVERIFY(editor.geometry().right() <= s_rowWidth - 10);
+}
+
+void ExtendableItemDelegateTest::clicksTickTheCheckBoxWhereItIsPainted_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("extended");
+    QTest::addColumn<Qt::CheckState>("expected");
+
+    QTest::newRow("on the box") << QStringLiteral("box") << false << Qt::Checked;
+    QTest::newRow("on the box of an extended item") << QStringLiteral("box") << true << Qt::Checked;
+    QTest::newRow("on the indicator") << QStringLiteral("indicator") << false << Qt::Unchecked;
+}
+
+void ExtendableItemDelegateTest::clicksTickTheCheckBoxWhereItIsPainted()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, extended);
+    QFETCH(Qt::CheckState, expected);
+
+    m_model->item(1)->setCheckable(true);
+    if (extended) {
+        m_delegate->extendItem(newExtender(QStringLiteral("details")), row(1));
+    }
+    layOut();
+    const QPoint box = paintedCheckBoxCentre(m_view.get(), row(1));
+    QVERIFY(!box.isNull());
+    // The indicator is centred in its margins before the item.
+    const QPoint indicator(m_view->visualRect(row(1)).left() + 3 + 5, box.y());
+    QVERIFY(box.x() > indicator.x() + 5);
+
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, Qt::NoModifier, target == QLatin1String("box") ? box : indicator);
+
+    QCOMPARE(m_model->item(1)->checkState(), expected);
 }
 
 void ExtendableItemDelegateTest::viewGoesWithOpenExtenders()

@@ -9,6 +9,7 @@
 #include <LumoPeople/personsmodel.h>
 #include <LumoWidgetsAddons/vpixmapsequence.h>
 #include <LumoWidgetsAddons/vpixmapsequencewidget.h>
+#include "paintedcheckbox.h"
 #include "storedpersons.h"
 #include "testcontactstore.h"
 #include "testdatasource.h"
@@ -116,6 +117,7 @@ private Q_SLOTS:
     void aGroupOfManyMatchesOpensAScrollingPanel_data();
     void aGroupOfManyMatchesOpensAScrollingPanel();
     void okMergesTheCheckedGroups();
+    void clickOnAGroupsBoxTicksItForOk();
     void okWithNothingCheckedMergesNothing();
     void personsThatLeftTheModelBeforeOkAreSkipped();
     void cancelRejectsWithoutStoppingTheMerge();
@@ -579,6 +581,27 @@ void MergeDialogTest::okMergesTheCheckedGroups()
     }
     personContacts.sort();
     QCOMPARE(personContacts, (QStringList{"src:0 src:2 src:5", "src:1", "src:3 src:7", "src:4", "src:6"}));
+}
+
+void MergeDialogTest::clickOnAGroupsBoxTicksItForOk()
+{
+    useNames({"Ann", "Bob", "Ann"});
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+    openDialog();
+    // The rows as the list lays them out.
+    QCoreApplication::processEvents();
+    const QModelIndex group = duplicates()->index(0, 0);
+    const QPoint box = paintedCheckBoxCentre(view(), group);
+    QVERIFY(!box.isNull());
+    QSignalSpy accepted(m_dialog.get(), &QDialog::accepted);
+
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, box);
+    QCOMPARE(duplicates()->itemFromIndex(group)->checkState(), Qt::Checked);
+    QTest::mouseClick(button(QDialogButtonBox::Ok), Qt::LeftButton);
+
+    QTRY_COMPARE(accepted.count(), 1);
+    QCOMPARE(storedPersons(), (Groups{{"src:0", "src:2"}}));
 }
 
 void MergeDialogTest::okWithNothingCheckedMergesNothing()
