@@ -113,6 +113,8 @@ private Q_SLOTS:
     void withoutModelNothingIsSearched();
     void decorationBecomesTheItemIcon_data();
     void decorationBecomesTheItemIcon();
+    void rowsShareOneAvatarSizedPicturePerPerson_data();
+    void rowsShareOneAvatarSizedPicturePerPerson();
     void selectingAGroupShowsItsMatches();
     void aGroupOfManyMatchesOpensAScrollingPanel_data();
     void aGroupOfManyMatchesOpensAScrollingPanel();
@@ -470,6 +472,44 @@ void MergeDialogTest::decorationBecomesTheItemIcon()
             QCOMPARE(centreOf(item->icon()), colour);
         }
     }
+}
+
+void MergeDialogTest::rowsShareOneAvatarSizedPicturePerPerson_data()
+{
+    QTest::addColumn<QSize>("photoSize");
+    QTest::addColumn<QSize>("avatarSize");
+
+    QTest::newRow("photos") << QSize(256, 256) << QSize(35, 35);
+    QTest::newRow("wide photos") << QSize(1024, 256) << QSize(35, 8);
+    QTest::newRow("small photos") << QSize(20, 20) << QSize(20, 20);
+}
+
+void MergeDialogTest::rowsShareOneAvatarSizedPicturePerPerson()
+{
+    QFETCH(QSize, photoSize);
+    QFETCH(QSize, avatarSize);
+
+    const QList<QColor> colours{Qt::red, Qt::green, Qt::blue};
+    for (int row = 0; row < colours.size(); ++row) {
+        QImage photo(photoSize, QImage::Format_RGB32);
+        photo.fill(colours.at(row));
+        m_source->store()->addContact(contactUri(row),
+                                      {{AbstractContact::NameProperty, QStringLiteral("Ann")}, {AbstractContact::PictureProperty, photo}});
+    }
+    loadModel();
+    openDialog();
+    // The matches (0, 1), (0, 2) and (1, 2), all in the group of person 0.
+    QCOMPARE(shownGroups(), (Groups{{"src:0", "src:1", "src:2", "src:2"}}));
+
+    const QStandardItem *const group = duplicates()->item(0);
+    const QList<const QStandardItem *> rows{group, group->child(0), group->child(1), group->child(2)};
+    const QList<int> persons{0, 1, 2, 2};
+    for (int i = 0; i < rows.size(); ++i) {
+        const QIcon avatar = rows.at(i)->icon();
+        QCOMPARE(avatar.availableSizes(), QList<QSize>{avatarSize});
+        QCOMPARE(centreOf(avatar), colours.at(persons.at(i)));
+    }
+    QCOMPARE(rows.at(2)->icon().cacheKey(), rows.at(3)->icon().cacheKey());
 }
 
 void MergeDialogTest::selectingAGroupShowsItsMatches()
