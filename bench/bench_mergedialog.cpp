@@ -3,9 +3,11 @@
 // search alone in the same run; and the merge delegate painting 1,000 rows into an image,
 // as time per row, beside Qt's styled item delegate painting the same rows.
 // Then the dialog with photos, each run in a process of its own for its peak resident
-// memory: 100 persons of one name (4,950 matches in one group) with photos of 256 × 256
-// and 512 × 512 pixels or none, and the book of 50,000 persons with 256 × 256 photos or
-// none, from setPersonsModel() until the dialog is painted with its first group opened.
+// memory: 100 persons of one name (4,950 matches in one group) with JPEG photos of
+// 256 × 256 and 512 × 512 pixels or none, and the book of 50,000 persons with 256 × 256
+// photos or none, from setPersonsModel() until the dialog is painted with its first group
+// opened. The cards are vCard files read by the vCard source, which decodes a photo on
+// every request.
 //   bench_mergedialog [--benchmark_filter=...]
 
 #include <LumoPeople/duplicatesfinder.h>
@@ -19,8 +21,13 @@
 #include "ratioreporter.h"
 #include "testcontactstore.h"
 #include "testdatasource.h"
+#include "vcarddatasource.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QListView>
 #include <QPainter>
@@ -41,7 +48,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,8 +62,7 @@ const int s_duplicateEvery = 20;
 const int s_paintedRows = 1000;
 const int s_matchesPerPaintedRow = 3;
 const int s_sameNamePersons = 100;
-// The photos of a book, each shared by every hundredth person: 50,000 photos of their own
-// would fill the memory before any dialog opens.
+// The photos of a book, each shown by every hundredth card.
 const int s_distinctPhotos = 100;
 const char s_dialogRunFlag[] = "--dialog-run";
 
@@ -154,45 +159,81 @@ void BM_PaintRows(benchmark::State &state)
     state.counters["row"] = benchmark::Counter(s_paintedRows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Persons 0 .. size - 1 as the only data source, with photos of photoSide × photoSide
-// pixels unless it is 0: all of one name when duplicateEvery is 0, otherwise every
-// duplicateEvery-th repeating an earlier person's name.
-void registerPhotoBook(int size, int duplicateEvery, int photoSide)
+/** A folder of vCard files, written once for every run that reads it. */
+struct CardFolder {
+    QTemporaryDir dir;
+    int cards = 0;
+};
+
+// The folder of @p size cards with JPEG photos of photoSide × photoSide pixels, unless it
+// is 0: all of one name when duplicateEvery is 0, otherwise every duplicateEvery-th
+// repeating an earlier card's name. Its path is the contact path of a vCard source.
+QString cardFolder(int size, int duplicateEvery, int photoSide)
 {
-    QVector<QImage> photos;
+    static std::map<std::string, std::unique_ptr<CardFolder>> s_folders;
+    std::unique_ptr<CardFolder> &folder = s_folders[std::to_string(size) + "/" + std::to_string(duplicateEvery) + "/" + std::to_string(photoSide)];
+    if (folder) {
+        return folder->dir.path();
+    }
+    folder = std::make_unique<CardFolder>();
+    const QString collection = folder->dir.filePath(QStringLiteral("all"));
+    QDir().mkpath(collection);
+    QByteArrayList photos;
     for (int i = 0; photoSide > 0 && i < s_distinctPhotos; ++i) {
         QImage photo(photoSide, photoSide, QImage::Format_RGB32);
         photo.fill(QColor::fromHsv(i * 359 / s_distinctPhotos, 200, 200));
-        photos.append(photo);
+        QBuffer jpeg;
+        jpeg.open(QIODevice::WriteOnly);
+        photo.save(&jpeg, "JPEG");
+        photos.append("PHOTO:data:image/jpeg;base64," + jpeg.data().toBase64() + "\r\n");
     }
-    auto *const source = new TestDataSource(QStringLiteral("bench"));
     QRandomGenerator random(size);
     for (int i = 0; i < size; ++i) {
         const int named = duplicateEvery == 0 ? 0 : i % duplicateEvery == duplicateEvery - 1 ? random.bounded(i) : i;
-        QVariantMap properties{{AbstractContact::NameProperty, QStringLiteral("Person %1").arg(named)}};
-        if (!photos.isEmpty()) {
-            properties.insert(AbstractContact::PictureProperty, photos.at(i % photos.size()));
+        QFile file(QStringLiteral("%1/card-%2.vcf").arg(collection).arg(i));
+        if (!file.open(QIODevice::WriteOnly)) {
+            qFatal("cannot write the benchmark's cards");
         }
-        source->store()->insertContactQuietly(QStringLiteral("bench:%1").arg(i, 6, 10, QLatin1Char('0')), properties);
+        file.write(QStringLiteral("BEGIN:VCARD\r\nVERSION:4.0\r\nUID:card-%1\r\nFN:Person %2\r\nN:%2;Person;;;\r\n").arg(i).arg(named).toUtf8());
+        file.write(photos.isEmpty() ? QByteArray() : photos.at(i % photos.size()));
+        file.write("END:VCARD\r\n");
     }
-    source->store()->finishInitialFetch(true);
-    PersonPluginManager::setDataSourcePlugins({{source->dataSourceId(), source}});
+    folder->cards = size;
+    return folder->dir.path();
 }
 
-// The child process of BM_DialogWithPhotos: prints the seconds from setPersonsModel() until
-// the dialog is painted with its first group opened, as a user opens it, and the peak
-// resident kilobytes before, with the book loaded.
-int runDialog(int persons, int duplicateEvery, int photoSide)
+// The highest resident memory of this process so far, in kilobytes; unlike the rusage of a
+// child, it starts anew with the program, whatever the parent process held.
+long residentPeakKilobytes()
 {
-    registerPhotoBook(persons, duplicateEvery, photoSide);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (QByteArray line; !(line = status.readLine()).isEmpty();) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').constFirst().toLong();
+        }
+    }
+    return -1;
+}
+
+// The child process of BM_DialogWithPhotos over the cards in @p folder: prints the seconds
+// from setPersonsModel() until the dialog is painted with its first group opened, as a user
+// opens it, and the peak resident kilobytes before, with the cards loaded, and after.
+int runDialog(const char *folder)
+{
+    qputenv("LUMOPEOPLE_VCARD_PATH", folder);
+    PersonPluginManager::setDataSourcePlugins({{QStringLiteral("vcard"), new VCardDataSource(nullptr, {})}});
     PersonsModel model;
-    QCoreApplication::processEvents();
+    QEventLoop loaded;
+    QObject::connect(&model, &PersonsModel::modelInitialized, &loaded, &QEventLoop::quit);
+    loaded.exec();
     MergeDialog dialog;
     dialog.show();
     const auto *const view = dialog.findChild<QListView *>();
 
-    struct rusage before {};
-    getrusage(RUSAGE_SELF, &before);
+    const long bookKilobytes = residentPeakKilobytes();
     QElapsedTimer timer;
     timer.start();
     dialog.setPersonsModel(&model);
@@ -206,7 +247,8 @@ int runDialog(int persons, int duplicateEvery, int photoSide)
     if (!delegate->isExtended(first) || dialog.grab().isNull()) {
         return 1;
     }
-    std::printf("%f %ld\n", timer.nsecsElapsed() / 1e9, before.ru_maxrss);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    std::printf("%f %ld %ld\n", seconds, bookKilobytes, residentPeakKilobytes());
     return 0;
 }
 
@@ -217,16 +259,15 @@ struct DialogCost {
     long bookKilobytes = 0; ///< the peak before the dialog searched
 };
 
-DialogCost measureDialog(int persons, int duplicateEvery, int photoSide)
+DialogCost measureDialog(const QString &folder)
 {
     DialogCost cost;
     int output[2];
     if (pipe(output) != 0) {
         return cost;
     }
-    const std::string arguments[] = {std::to_string(persons), std::to_string(duplicateEvery), std::to_string(photoSide)};
-    char *const argv[] = {const_cast<char *>("/proc/self/exe"), const_cast<char *>(s_dialogRunFlag), const_cast<char *>(arguments[0].c_str()),
-                          const_cast<char *>(arguments[1].c_str()), const_cast<char *>(arguments[2].c_str()), nullptr};
+    const QByteArray path = QFile::encodeName(folder);
+    char *const argv[] = {const_cast<char *>("/proc/self/exe"), const_cast<char *>(s_dialogRunFlag), const_cast<char *>(path.constData()), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
@@ -246,13 +287,10 @@ DialogCost measureDialog(int persons, int duplicateEvery, int photoSide)
         return cost;
     }
     int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && !printed.empty()) {
-        char *end = nullptr;
-        cost.seconds = std::strtod(printed.c_str(), &end);
-        cost.bookKilobytes = std::strtol(end, nullptr, 10);
-        cost.peakKilobytes = usage.ru_maxrss;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0
+        && std::sscanf(printed.c_str(), "%lf %ld %ld", &cost.seconds, &cost.bookKilobytes, &cost.peakKilobytes) != 3) {
+        cost.seconds = -1;
     }
     return cost;
 }
@@ -260,9 +298,10 @@ DialogCost measureDialog(int persons, int duplicateEvery, int photoSide)
 // Arguments: persons, duplicateEvery (0: all of one name), photo side (0: no photos).
 void BM_DialogWithPhotos(benchmark::State &state)
 {
+    const QString folder = cardFolder(int(state.range(0)), int(state.range(1)), int(state.range(2)));
     DialogCost cost;
     for (auto _ : state) {
-        cost = measureDialog(int(state.range(0)), int(state.range(1)), int(state.range(2)));
+        cost = measureDialog(folder);
         if (cost.seconds < 0) {
             state.SkipWithError("the dialog's process failed");
             return;
@@ -273,7 +312,7 @@ void BM_DialogWithPhotos(benchmark::State &state)
     state.counters["book_MB"] = double(cost.bookKilobytes) / 1024;
 }
 
-/** The ratios of RatioReporter, and the peak memory of the runs that measured one. */
+/** The ratios of RatioReporter, and those of the peak memory of the runs that measured one. */
 class DialogReporter : public RatioReporter
 {
 public:
@@ -281,25 +320,35 @@ public:
     {
         for (const Run &run : runs) {
             const auto peak = run.counters.find("peak_MB");
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && peak != run.counters.end()) {
-                m_peakMegabytes[run.benchmark_name()] = peak->second;
+            const auto book = run.counters.find("book_MB");
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && peak != run.counters.end() && book != run.counters.end()) {
+                m_memory[run.benchmark_name()] = {peak->second, book->second};
             }
         }
         RatioReporter::ReportRuns(runs);
     }
 
-    /** Prints the peak memory of run @p measured over that of run @p base, when both ran. */
+    /**
+     * Prints the peak memory of run @p measured over that of run @p base, when both ran, and
+     * what the dialog added to the peak of the loaded cards in each.
+     */
     void printPeakRatio(const std::string &label, const std::string &measured, const std::string &base) const
     {
-        const auto m = m_peakMegabytes.find(measured);
-        const auto b = m_peakMegabytes.find(base);
-        if (m != m_peakMegabytes.end() && b != m_peakMegabytes.end()) {
-            std::printf("%-52s %10.2fx  (%.1f MB / %.1f MB)\n", label.c_str(), m->second / b->second, m->second, b->second);
+        const auto m = m_memory.find(measured);
+        const auto b = m_memory.find(base);
+        if (m != m_memory.end() && b != m_memory.end()) {
+            std::printf("%-52s %10.2fx  (%.1f MB / %.1f MB; the dialog's own %.1f MB / %.1f MB)\n", label.c_str(),
+                        m->second.peak / b->second.peak, m->second.peak, b->second.peak, m->second.peak - m->second.book,
+                        b->second.peak - b->second.book);
         }
     }
 
 private:
-    std::map<std::string, double> m_peakMegabytes;
+    struct Memory {
+        double peak = 0;
+        double book = 0;
+    };
+    std::map<std::string, Memory> m_memory;
 };
 
 std::string dialogRun(int persons, int duplicateEvery, int photoSide)
@@ -319,8 +368,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     PersonManager::instance(dir.filePath(QStringLiteral("persondb")));
     PersonPluginManager::setAutoloadDataSourcePlugins(false);
-    if (argc == 5 && std::strcmp(argv[1], s_dialogRunFlag) == 0) {
-        return runDialog(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    if (argc == 3 && std::strcmp(argv[1], s_dialogRunFlag) == 0) {
+        return runDialog(argv[2]);
     }
     buildBook();
 
