@@ -11,8 +11,10 @@
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QListView>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStringListModel>
 #include <QStyle>
 
 using namespace Orvel;
@@ -26,7 +28,6 @@ const int s_maximumAvatars = 5;
 // The separator stands this far left of the row's middle, clear of its top and bottom by s_separatorInset.
 const int s_separatorOffset = 35;
 const int s_separatorInset = 5;
-const QString s_lineEnd = QStringLiteral("<p/>");
 
 struct ArrowIcons {
     QIcon contract;
@@ -59,19 +60,19 @@ QString confidenceText(Match::Confidence confidence)
     return vi18ndc(s_translationDomain, "match confidence", "weak").toString();
 }
 
-// The line of one matched person, as rich text: its name, the reasons of the match and,
-// when @p rated, the confidence. A name never brings markup of its own.
+// The line of one matched person: its name, the reasons of the match and, when @p rated,
+// the confidence. Shown as plain text, so a name never brings markup of its own.
 QString matchLine(const Match &match, bool rated)
 {
-    const QString name = match.secondIndex.data(Qt::DisplayRole).toString().toHtmlEscaped();
-    const QString reasons = match.matchReasons().join(vi18ndc(s_translationDomain, "reasons join", ", ").toString()).toHtmlEscaped();
+    const QString name = match.secondIndex.data(Qt::DisplayRole).toString();
+    const QString reasons = match.matchReasons().join(vi18ndc(s_translationDomain, "reasons join", ", ").toString());
     if (!rated) {
         return vi18ndc(s_translationDomain, "name: merge reasons", "%1: %2").subs(name).subs(reasons).toString();
     }
     return vi18ndc(s_translationDomain, "name: merge reasons (confidence)", "%1: %2 (%3)")
         .subs(name)
         .subs(reasons)
-        .subs(confidenceText(match.confidence()).toHtmlEscaped())
+        .subs(confidenceText(match.confidence()))
         .toString();
 }
 
@@ -80,22 +81,40 @@ Match matchAt(const QModelIndex &group, int row)
     return group.model()->index(row, 0, group).data(MergeMatchRole).value<Match>();
 }
 
-// One paragraph per matched person.
-QLabel *newLabel(const QModelIndex &group)
+// Makes @p panel, whose lines are @p linesHeight pixels tall, no taller than the room that
+// @p view has below the group's own row, and a few lines at the least: the row stays in
+// sight and the panel scrolls, however many persons the group matched.
+void fitBelowRow(QAbstractScrollArea *panel, int linesHeight, const QAbstractItemView *view)
 {
-    QString text;
-    for (int row = 0, rows = group.model()->rowCount(group); row < rows; ++row) {
-        text += matchLine(matchAt(group, row), false) + s_lineEnd;
+    const int room = qMax(view->viewport()->height() - MergeDelegate::pictureSize().height(),
+                          s_minimumPanelLines * panel->fontMetrics().lineSpacing());
+    panel->setFixedHeight(qMin(linesHeight + 2 * panel->frameWidth(), room));
+}
+
+// One line per matched person, each laid out only when the list shows it: a group of
+// one name can hold hundreds of thousands of matches.
+QListView *newLines(const QModelIndex &group, const QAbstractItemView *view)
+{
+    QStringList lines;
+    const int rows = group.model()->rowCount(group);
+    lines.reserve(rows);
+    for (int row = 0; row < rows; ++row) {
+        lines.append(matchLine(matchAt(group, row), false));
     }
-    auto *const label = new QLabel(text);
-    label->setTextFormat(Qt::RichText);
-    label->setAlignment(Qt::AlignRight);
-    return label;
+    auto *const list = new QListView;
+    list->setModel(new QStringListModel(lines, list));
+    list->setUniformItemSizes(true);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setFrameStyle(s_extenderFrameStyle);
+    fitBelowRow(list, rows > 0 ? rows * list->sizeHintForRow(0) : 0, view);
+    return list;
 }
 
 // One row per matched person: its line and the choice that it is someone else, which
 // goes straight to the match's item.
-QWidget *newRatedLines(const QModelIndex &group, QAbstractItemModel *model)
+QScrollArea *newRatedLines(const QModelIndex &group, QAbstractItemModel *model, const QAbstractItemView *view)
 {
     auto *const lines = new QWidget;
     auto *const layout = new QGridLayout(lines);
@@ -103,7 +122,7 @@ QWidget *newRatedLines(const QModelIndex &group, QAbstractItemModel *model)
     for (int row = 0, rows = model->rowCount(group); row < rows; ++row) {
         const QPersistentModelIndex item(model->index(row, 0, group));
         auto *const line = new QLabel(matchLine(matchAt(group, row), true), lines);
-        line->setTextFormat(Qt::RichText);
+        line->setTextFormat(Qt::PlainText);
         line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto *const distinct = new QCheckBox(choice, lines);
         distinct->setChecked(item.data(MergeDistinctRole).toBool());
@@ -115,20 +134,11 @@ QWidget *newRatedLines(const QModelIndex &group, QAbstractItemModel *model)
         layout->addWidget(line, row, 0);
         layout->addWidget(distinct, row, 1);
     }
-    return lines;
-}
-
-// The extender of a group in @p view: @p lines, scrolling once they are taller than the
-// room the view has below the group's own row, so that row stays in sight however many
-// persons the group matched.
-QScrollArea *newPanel(QWidget *lines, const QAbstractItemView *view)
-{
     auto *const panel = new QScrollArea;
     panel->setFrameStyle(s_extenderFrameStyle);
     panel->setWidgetResizable(true);
     panel->setWidget(lines);
-    const int room = view->viewport()->height() - MergeDelegate::pictureSize().height();
-    panel->setMaximumHeight(qMax(room, s_minimumPanelLines * panel->fontMetrics().lineSpacing()));
+    fitBelowRow(panel, lines->sizeHint().height(), view);
     return panel;
 }
 }
@@ -216,7 +226,10 @@ void MergeDelegate::onSelectedContactsChanged(const QItemSelection &now, const Q
             return;
         }
         // Rated lines edit the items, so they need the view's model, which is not const.
-        QWidget *const lines = d->ratedMatches && view->model() == current.model() ? newRatedLines(current, view->model()) : newLabel(current);
-        extendItem(newPanel(lines, view), current);
+        if (d->ratedMatches && view->model() == current.model()) {
+            extendItem(newRatedLines(current, view->model(), view), current);
+        } else {
+            extendItem(newLines(current, view), current);
+        }
     }
 }

@@ -22,7 +22,6 @@
 #include <QLayout>
 #include <QListView>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -523,9 +522,13 @@ void MergeDialogTest::selectingAGroupShowsItsMatches()
     view()->selectionModel()->select(group, QItemSelectionModel::ClearAndSelect);
     QVERIFY(delegate->isExtended(group));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const QList<QLabel *> labels = view()->viewport()->findChildren<QLabel *>();
-    QCOMPARE(labels.size(), 1);
-    QCOMPARE(labels.constFirst()->text(), QStringLiteral("Ann: Name<p/>Ann: Name<p/>Ann: Name<p/>"));
+    const QList<QListView *> lists = view()->viewport()->findChildren<QListView *>();
+    QCOMPARE(lists.size(), 1);
+    const QAbstractItemModel *const lines = lists.constFirst()->model();
+    QCOMPARE(lines->rowCount(), 3);
+    for (int row = 0; row < lines->rowCount(); ++row) {
+        QCOMPARE(lines->index(row, 0).data().toString(), QStringLiteral("Ann: Name"));
+    }
 
     Q_EMIT view()->doubleClicked(group);
     QVERIFY(!delegate->isExtended(group));
@@ -538,6 +541,7 @@ void MergeDialogTest::aGroupOfManyMatchesOpensAScrollingPanel_data()
     QTest::addColumn<int>("persons");
 
     QTest::newRow("100 of one name") << 100;
+    QTest::newRow("1000 of one name") << 1000;
 }
 
 void MergeDialogTest::aGroupOfManyMatchesOpensAScrollingPanel()
@@ -569,16 +573,21 @@ void MergeDialogTest::aGroupOfManyMatchesOpensAScrollingPanel()
     QVERIFY(panel->geometry().top() > ownRow.bottom());
     QVERIFY(viewport.contains(panel->geometry()));
 
-    // Every matched person by name, more of them than the panel shows at once.
-    const auto *const scrolling = qobject_cast<const QScrollArea *>(panel);
-    QVERIFY(scrolling);
-    const auto *const label = qobject_cast<QLabel *>(scrolling->widget());
-    QVERIFY(label);
-    QCOMPARE(label->text().count(QStringLiteral("Sam Same: Name<p/>")), matches);
-    QScrollBar *const scrollBar = scrolling->verticalScrollBar();
+    // Every matched person by name, more of them than the panel shows at once; the last
+    // comes into sight at the end of the scroll bar.
+    const auto *const lines = qobject_cast<const QListView *>(panel);
+    QVERIFY(lines);
+    const QAbstractItemModel *const lineModel = lines->model();
+    QCOMPARE(lineModel->rowCount(), matches);
+    for (int row = 0; row < matches; ++row) {
+        QCOMPARE(lineModel->index(row, 0).data().toString(), QStringLiteral("Sam Same: Name"));
+    }
+    const QModelIndex last = lineModel->index(matches - 1, 0);
+    QVERIFY(!lines->viewport()->rect().intersects(lines->visualRect(last)));
+    QScrollBar *const scrollBar = lines->verticalScrollBar();
     QVERIFY(scrollBar->maximum() > 0);
     scrollBar->setValue(scrollBar->maximum());
-    QCOMPARE(label->mapTo(scrolling->viewport(), QPoint(0, label->height())).y(), scrolling->viewport()->height());
+    QVERIFY(lines->viewport()->rect().contains(lines->visualRect(last)));
 }
 
 void MergeDialogTest::okMergesTheCheckedGroups()
