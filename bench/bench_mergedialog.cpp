@@ -5,8 +5,8 @@
 // Then the dialog with photos, each run in a process of its own for its peak resident
 // memory: 100 persons of one name (4,950 matches in one group) with JPEG photos of
 // 256 × 256 and 512 × 512 pixels or none, and the book of 50,000 persons with 256 × 256
-// photos or none, from setPersonsModel() until the dialog is painted with its first group
-// opened. The cards are vCard files read by the vCard source, which decodes a photo on
+// photos or none, and 1,000 persons of one name without photos, from setPersonsModel()
+// until the dialog is painted with its first group opened. The cards are vCard files read by the vCard source, which decodes a photo on
 // every request.
 //   bench_mergedialog [--benchmark_filter=...]
 
@@ -62,6 +62,8 @@ const int s_duplicateEvery = 20;
 const int s_paintedRows = 1000;
 const int s_matchesPerPaintedRow = 3;
 const int s_sameNamePersons = 100;
+// 499,500 matches in one group.
+const int s_manySameNamePersons = 1000;
 // The photos of a book, each shown by every hundredth card.
 const int s_distinctPhotos = 100;
 const char s_dialogRunFlag[] = "--dialog-run";
@@ -381,6 +383,7 @@ int main(int argc, char **argv)
         ->Args({s_sameNamePersons, 0, 0})
         ->Args({s_sameNamePersons, 0, 256})
         ->Args({s_sameNamePersons, 0, 512})
+        ->Args({s_manySameNamePersons, 0, 0})
         ->Args({s_persons, s_duplicateEvery, 0})
         ->Args({s_persons, s_duplicateEvery, 256})
         ->UseManualTime()
