@@ -178,6 +178,8 @@ int main(int argc, char **argv)
     }
     qputenv("DISPLAY", display.name());
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // Widgets paint without OpenGL; the display server has none to offer anyway.
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
     MergeDialogClicksTest test;
     return QTest::qExec(&test, argc, argv);
