@@ -44,7 +44,8 @@ struct Avatars {
     QSize size; ///< in device pixels
     qreal devicePixelRatio = 1;
     QHash<QPersistentModelIndex, QIcon> ofPerson;
-    QHash<qint64, QIcon> ofPicture;
+    // By the picture's type and cache key: images and pixmaps count their keys apart.
+    QHash<QPair<int, qint64>, QIcon> ofPicture;
 };
 
 QPixmap asPixmap(const QImage &image)
@@ -65,7 +66,7 @@ QIcon avatarOf(const Picture &picture, Avatars &avatars)
     if (picture.isNull()) {
         return QIcon();
     }
-    QIcon &avatar = avatars.ofPicture[picture.cacheKey()];
+    QIcon &avatar = avatars.ofPicture[{qMetaTypeId<Picture>(), picture.cacheKey()}];
     if (avatar.isNull()) {
         if (picture.width() > avatars.size.width() || picture.height() > avatars.size.height()) {
             QPixmap scaled = asPixmap(picture.scaled(avatars.size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
