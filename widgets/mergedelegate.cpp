@@ -231,5 +231,15 @@ void MergeDelegate::onSelectedContactsChanged(const QItemSelection &now, const Q
         } else {
             extendItem(newLines(current, view), current);
         }
+        // The row and its panel fit into the view together; the view lays the grown row
+        // out on its next pass, so it is brought into sight after that.
+        QMetaObject::invokeMethod(
+            view,
+            [view, row = QPersistentModelIndex(current)] {
+                if (row.isValid()) {
+                    view->scrollTo(row);
+                }
+            },
+            Qt::QueuedConnection);
     }
 }

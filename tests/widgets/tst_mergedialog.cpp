@@ -539,20 +539,28 @@ void MergeDialogTest::selectingAGroupShowsItsMatches()
 void MergeDialogTest::aGroupOfManyMatchesOpensAScrollingPanel_data()
 {
     QTest::addColumn<int>("persons");
+    QTest::addColumn<int>("groupsBefore");
 
-    QTest::newRow("100 of one name") << 100;
-    QTest::newRow("1000 of one name") << 1000;
+    QTest::newRow("100 of one name") << 100 << 0;
+    QTest::newRow("100 of one name, last of many groups") << 100 << 30;
+    QTest::newRow("1000 of one name") << 1000 << 0;
 }
 
 void MergeDialogTest::aGroupOfManyMatchesOpensAScrollingPanel()
 {
     QFETCH(int, persons);
+    QFETCH(int, groupsBefore);
 
+    // Pairs whose names come first.
+    for (int contact = 0; contact < 2 * groupsBefore; ++contact) {
+        m_source->store()->addContact(contactUri(persons + contact), {{AbstractContact::NameProperty, QStringLiteral("Ann %1").arg(contact / 2, 2)}});
+    }
     useOneName(QStringLiteral("Sam Same"), persons);
     m_dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
     openDialog();
-    const QModelIndex group = duplicates()->index(0, 0);
+    QCOMPARE(duplicates()->rowCount(), groupsBefore + 1);
+    const QModelIndex group = duplicates()->index(groupsBefore, 0);
     const int matches = persons * (persons - 1) / 2;
     QCOMPARE(duplicates()->rowCount(group), matches);
 
@@ -561,17 +569,17 @@ void MergeDialogTest::aGroupOfManyMatchesOpensAScrollingPanel()
     const QList<QWidget *> extenders = view()->viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     QCOMPARE(extenders.size(), 1);
     const QWidget *const panel = extenders.constFirst();
-    QTRY_VERIFY(panel->isVisible());
+    // The view brings the grown row into sight once it has laid it out.
+    const QRect viewport = view()->viewport()->rect();
+    QTRY_VERIFY(panel->isVisible() && viewport.contains(panel->geometry()));
 
     // The group's own row, avatars and all, stays in sight above the panel.
-    const QRect viewport = view()->viewport()->rect();
     const QRect row = view()->visualRect(group);
     const QRect ownRow(row.topLeft(), QSize(row.width(), MergeDelegate::s_decorationSize.height()));
     QVERIFY2(viewport.contains(ownRow), qPrintable(QStringLiteral("row %1,%2 %3x%4").arg(row.x()).arg(row.y()).arg(row.width()).arg(row.height())));
     const QRect avatars(ownRow.left() + ownRow.width() / 2, ownRow.top(), 5 * 40, ownRow.height());
     QVERIFY(!panel->geometry().intersects(avatars));
     QVERIFY(panel->geometry().top() > ownRow.bottom());
-    QVERIFY(viewport.contains(panel->geometry()));
 
     // Every matched person by name, more of them than the panel shows at once; the last
     // comes into sight at the end of the scroll bar.
