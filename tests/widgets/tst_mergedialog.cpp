@@ -553,7 +553,8 @@ void MergeDialogTest::aGroupOfManyMatchesOpensAScrollingPanel()
 
     // Pairs whose names come first.
     for (int contact = 0; contact < 2 * groupsBefore; ++contact) {
-        m_source->store()->addContact(contactUri(persons + contact), {{AbstractContact::NameProperty, QStringLiteral("Ann %1").arg(contact / 2, 2)}});
+        m_source->store()->addContact(contactUri(persons + contact),
+                                      {{AbstractContact::NameProperty, QStringLiteral("Ann %1").arg(contact / 2, 2)}});
     }
     useOneName(QStringLiteral("Sam Same"), persons);
     m_dialog->show();

@@ -117,6 +117,7 @@ class MergeDialogClicksTest : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
+    void clickOnAGroupsBoxTicksItForOk_data();
     void clickOnAGroupsBoxTicksItForOk();
 
 private:
@@ -132,14 +133,28 @@ void MergeDialogClicksTest::initTestCase()
     PersonPluginManager::setAutoloadDataSourcePlugins(false);
 }
 
+void MergeDialogClicksTest::clickOnAGroupsBoxTicksItForOk_data()
+{
+    QTest::addColumn<int>("groupsBefore");
+
+    QTest::newRow("the only group") << 0;
+    QTest::newRow("the last of many groups, scrolled to") << 30;
+}
+
 void MergeDialogClicksTest::clickOnAGroupsBoxTicksItForOk()
 {
+    QFETCH(int, groupsBefore);
+
     QVERIFY(dissolveStoredPersons());
     auto *const source = new TestDataSource(QStringLiteral("src"));
     PersonPluginManager::setDataSourcePlugins({{QStringLiteral("src"), source}});
-    const QStringList names{"Ann", "Bob", "Ann"};
-    for (int row = 0; row < names.size(); ++row) {
-        source->store()->addContact(contactUri(row), {{AbstractContact::NameProperty, names.at(row)}});
+    // The two Zoes make the last group; pairs of other names come before it.
+    source->store()->addContact(contactUri(0), {{AbstractContact::NameProperty, QStringLiteral("Zoe")}});
+    source->store()->addContact(contactUri(1), {{AbstractContact::NameProperty, QStringLiteral("Bob")}});
+    source->store()->addContact(contactUri(2), {{AbstractContact::NameProperty, QStringLiteral("Zoe")}});
+    for (int contact = 0; contact < 2 * groupsBefore; ++contact) {
+        source->store()->addContact(contactUri(3 + contact),
+                                    {{AbstractContact::NameProperty, QStringLiteral("Ann %1").arg(contact / 2, 2)}});
     }
     source->store()->finishInitialFetch(true);
     PersonsModel model;
@@ -149,15 +164,17 @@ void MergeDialogClicksTest::clickOnAGroupsBoxTicksItForOk()
     dialog.setPersonsModel(&model);
     auto *const view = dialog.findChild<QListView *>();
     QTRY_VERIFY(qobject_cast<MergeDelegate *>(view->itemDelegate()));
-    QCoreApplication::processEvents();
     const auto *const groups = dialog.findChild<QStandardItemModel *>();
-    QCOMPARE(groups->rowCount(), 1);
-    const QPoint box = paintedCheckBoxCentre(view, groups->index(0, 0));
+    QCOMPARE(groups->rowCount(), groupsBefore + 1);
+    const QModelIndex zoe = groups->index(groupsBefore, 0);
+    view->scrollTo(zoe);
+    QCoreApplication::processEvents();
+    const QPoint box = paintedCheckBoxCentre(view, zoe);
     QVERIFY(!box.isNull());
     QSignalSpy accepted(&dialog, &QDialog::accepted);
 
     QVERIFY(clickOnScreen(view->viewport(), box));
-    QTRY_COMPARE(groups->item(0)->checkState(), Qt::Checked);
+    QTRY_COMPARE(groups->itemFromIndex(zoe)->checkState(), Qt::Checked);
     const QPushButton *const ok = dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
     QVERIFY(clickOnScreen(ok, ok->rect().center()));
 
