@@ -2,12 +2,12 @@
 // earlier person: the time from setPersonsModel() to the filled list, beside the duplicate
 // search alone in the same run; and the merge delegate painting 1,000 rows into an image,
 // as time per row, beside Qt's styled item delegate painting the same rows.
-// Then the dialog with photos, each run in a process of its own for its peak resident
-// memory: 100 persons of one name (4,950 matches in one group) with JPEG photos of
-// 256 × 256 and 512 × 512 pixels or none, and the book of 50,000 persons with 256 × 256
-// photos or none, and 1,000 persons of one name without photos, from setPersonsModel()
-// until the dialog is painted with its first group opened. The cards are vCard files read by the vCard source, which decodes a photo on
-// every request.
+// Then the dialog over vCard files, each run in a process of its own for its peak resident
+// memory, from setPersonsModel() until it is painted with its first group opened: 100
+// persons of one name (4,950 matches in one group) with JPEG photos of 256 × 256 and
+// 512 × 512 pixels or none, the book of 50,000 persons with 256 × 256 photos or none, and
+// 1,000 persons of one name without photos. The vCard source decodes a photo on every
+// request.
 //   bench_mergedialog [--benchmark_filter=...]
 
 #include <LumoPeople/duplicatesfinder.h>
@@ -27,8 +27,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QListView>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -161,24 +161,19 @@ void BM_PaintRows(benchmark::State &state)
     state.counters["row"] = benchmark::Counter(s_paintedRows, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-/** A folder of vCard files, written once for every run that reads it. */
-struct CardFolder {
-    QTemporaryDir dir;
-    int cards = 0;
-};
-
 // The folder of @p size cards with JPEG photos of photoSide × photoSide pixels, unless it
 // is 0: all of one name when duplicateEvery is 0, otherwise every duplicateEvery-th
-// repeating an earlier card's name. Its path is the contact path of a vCard source.
+// repeating an earlier card's name. Its path is the contact path of a vCard source; it is
+// written once for all the runs that read it.
 QString cardFolder(int size, int duplicateEvery, int photoSide)
 {
-    static std::map<std::string, std::unique_ptr<CardFolder>> s_folders;
-    std::unique_ptr<CardFolder> &folder = s_folders[std::to_string(size) + "/" + std::to_string(duplicateEvery) + "/" + std::to_string(photoSide)];
+    static std::map<std::string, std::unique_ptr<QTemporaryDir>> s_folders;
+    std::unique_ptr<QTemporaryDir> &folder = s_folders[std::to_string(size) + "/" + std::to_string(duplicateEvery) + "/" + std::to_string(photoSide)];
     if (folder) {
-        return folder->dir.path();
+        return folder->path();
     }
-    folder = std::make_unique<CardFolder>();
-    const QString collection = folder->dir.filePath(QStringLiteral("all"));
+    folder = std::make_unique<QTemporaryDir>();
+    const QString collection = folder->filePath(QStringLiteral("all"));
     QDir().mkpath(collection);
     QByteArrayList photos;
     for (int i = 0; photoSide > 0 && i < s_distinctPhotos; ++i) {
@@ -200,8 +195,7 @@ QString cardFolder(int size, int duplicateEvery, int photoSide)
         file.write(photos.isEmpty() ? QByteArray() : photos.at(i % photos.size()));
         file.write("END:VCARD\r\n");
     }
-    folder->cards = size;
-    return folder->dir.path();
+    return folder->path();
 }
 
 // The highest resident memory of this process so far, in kilobytes; unlike the rusage of a
@@ -233,7 +227,7 @@ int runDialog(const char *folder)
     loaded.exec();
     MergeDialog dialog;
     dialog.show();
-    const auto *const view = dialog.findChild<QListView *>();
+    auto *const view = dialog.findChild<QListView *>();
 
     const long bookKilobytes = residentPeakKilobytes();
     QElapsedTimer timer;
@@ -244,7 +238,7 @@ int runDialog(const char *folder)
         QCoreApplication::processEvents();
     }
     const QModelIndex first = view->model()->index(0, 0);
-    dialog.findChild<QListView *>()->setCurrentIndex(first);
+    view->setCurrentIndex(first);
     QCoreApplication::processEvents();
     if (!delegate->isExtended(first) || dialog.grab().isNull()) {
         return 1;
