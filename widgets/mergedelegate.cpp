@@ -11,7 +11,10 @@
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QListView>
 #include <QPainter>
+#include <QScrollArea>
+#include <QStringListModel>
 #include <QStyle>
 
 using namespace Orvel;
@@ -25,7 +28,6 @@ const int s_maximumAvatars = 5;
 // The separator stands this far left of the row's middle, clear of its top and bottom by s_separatorInset.
 const int s_separatorOffset = 35;
 const int s_separatorInset = 5;
-const QString s_lineEnd = QStringLiteral("<p/>");
 
 struct ArrowIcons {
     QIcon contract;
@@ -43,6 +45,8 @@ const ArrowIcons &arrowIcons()
 }
 
 const int s_extenderFrameStyle = QFrame::StyledPanel | QFrame::Sunken;
+// A panel in a small view still shows this many lines of text.
+const int s_minimumPanelLines = 3;
 
 QString confidenceText(Match::Confidence confidence)
 {
@@ -56,19 +60,19 @@ QString confidenceText(Match::Confidence confidence)
     return vi18ndc(s_translationDomain, "match confidence", "weak").toString();
 }
 
-// The line of one matched person, as rich text: its name, the reasons of the match and,
-// when @p rated, the confidence. A name never brings markup of its own.
+// The line of one matched person: its name, the reasons of the match and, when @p rated,
+// the confidence. Shown as plain text, so a name never brings markup of its own.
 QString matchLine(const Match &match, bool rated)
 {
-    const QString name = match.secondIndex.data(Qt::DisplayRole).toString().toHtmlEscaped();
-    const QString reasons = match.matchReasons().join(vi18ndc(s_translationDomain, "reasons join", ", ").toString()).toHtmlEscaped();
+    const QString name = match.secondIndex.data(Qt::DisplayRole).toString();
+    const QString reasons = match.matchReasons().join(vi18ndc(s_translationDomain, "reasons join", ", ").toString());
     if (!rated) {
         return vi18ndc(s_translationDomain, "name: merge reasons", "%1: %2").subs(name).subs(reasons).toString();
     }
     return vi18ndc(s_translationDomain, "name: merge reasons (confidence)", "%1: %2 (%3)")
         .subs(name)
         .subs(reasons)
-        .subs(confidenceText(match.confidence()).toHtmlEscaped())
+        .subs(confidenceText(match.confidence()))
         .toString();
 }
 
@@ -77,36 +81,52 @@ Match matchAt(const QModelIndex &group, int row)
     return group.model()->index(row, 0, group).data(MergeMatchRole).value<Match>();
 }
 
-// One paragraph per matched person.
-QLabel *newLabel(const QModelIndex &group, QWidget *parent)
+// Makes @p panel, whose lines are @p linesHeight pixels tall, no taller than the room that
+// @p view has below the group's own row, and a few lines at the least: the row stays in
+// sight and the panel scrolls, however many persons the group matched.
+void fitBelowRow(QAbstractScrollArea *panel, int linesHeight, const QAbstractItemView *view)
 {
-    QString text;
-    for (int row = 0, rows = group.model()->rowCount(group); row < rows; ++row) {
-        text += matchLine(matchAt(group, row), false) + s_lineEnd;
+    const int room = qMax(view->viewport()->height() - MergeDelegate::pictureSize().height(),
+                          s_minimumPanelLines * panel->fontMetrics().lineSpacing());
+    panel->setFixedHeight(qMin(linesHeight + 2 * panel->frameWidth(), room));
+}
+
+// One line per matched person, each laid out only when the list shows it: a group of
+// one name can hold hundreds of thousands of matches.
+QListView *newLines(const QModelIndex &group, const QAbstractItemView *view)
+{
+    QStringList lines;
+    const int rows = group.model()->rowCount(group);
+    lines.reserve(rows);
+    for (int row = 0; row < rows; ++row) {
+        lines.append(matchLine(matchAt(group, row), false));
     }
-    auto *const label = new QLabel(text, parent);
-    label->setTextFormat(Qt::RichText);
-    label->setAlignment(Qt::AlignRight);
-    label->setFrameStyle(s_extenderFrameStyle);
-    return label;
+    auto *const list = new QListView;
+    list->setModel(new QStringListModel(lines, list));
+    list->setUniformItemSizes(true);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setFrameStyle(s_extenderFrameStyle);
+    fitBelowRow(list, rows > 0 ? rows * list->sizeHintForRow(0) : 0, view);
+    return list;
 }
 
 // One row per matched person: its line and the choice that it is someone else, which
 // goes straight to the match's item.
-QFrame *newRatedPanel(const QModelIndex &group, QAbstractItemModel *model, QWidget *parent)
+QScrollArea *newRatedLines(const QModelIndex &group, QAbstractItemModel *model, const QAbstractItemView *view)
 {
-    auto *const panel = new QFrame(parent);
-    panel->setFrameStyle(s_extenderFrameStyle);
-    auto *const layout = new QGridLayout(panel);
+    auto *const lines = new QWidget;
+    auto *const layout = new QGridLayout(lines);
     const QString choice = vi18nd(s_translationDomain, "Not the same person").toString();
     for (int row = 0, rows = model->rowCount(group); row < rows; ++row) {
         const QPersistentModelIndex item(model->index(row, 0, group));
-        auto *const line = new QLabel(matchLine(matchAt(group, row), true), panel);
-        line->setTextFormat(Qt::RichText);
+        auto *const line = new QLabel(matchLine(matchAt(group, row), true), lines);
+        line->setTextFormat(Qt::PlainText);
         line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto *const distinct = new QCheckBox(choice, panel);
+        auto *const distinct = new QCheckBox(choice, lines);
         distinct->setChecked(item.data(MergeDistinctRole).toBool());
-        QObject::connect(distinct, &QCheckBox::toggled, panel, [model, item](bool checked) {
+        QObject::connect(distinct, &QCheckBox::toggled, lines, [model, item](bool checked) {
             if (item.isValid()) {
                 model->setData(item, checked, MergeDistinctRole);
             }
@@ -114,6 +134,11 @@ QFrame *newRatedPanel(const QModelIndex &group, QAbstractItemModel *model, QWidg
         layout->addWidget(line, row, 0);
         layout->addWidget(distinct, row, 1);
     }
+    auto *const panel = new QScrollArea;
+    panel->setFrameStyle(s_extenderFrameStyle);
+    panel->setWidgetResizable(true);
+    panel->setWidget(lines);
+    fitBelowRow(panel, lines->sizeHint().height(), view);
     return panel;
 }
 }
@@ -197,11 +222,24 @@ void MergeDelegate::onSelectedContactsChanged(const QItemSelection &now, const Q
     if (!selected.isEmpty()) {
         const QModelIndex current = selected.constFirst();
         auto *const view = qobject_cast<QAbstractItemView *>(parent());
-        // A rated panel edits the items, so it needs the view's model, which is not const.
-        if (d->ratedMatches && view && view->model() == current.model()) {
-            extendItem(newRatedPanel(current, view->model(), view), current);
-        } else {
-            extendItem(newLabel(current, view), current);
+        if (!view) {
+            return;
         }
+        // Rated lines edit the items, so they need the view's model, which is not const.
+        if (d->ratedMatches && view->model() == current.model()) {
+            extendItem(newRatedLines(current, view->model(), view), current);
+        } else {
+            extendItem(newLines(current, view), current);
+        }
+        // The row and its panel fit into the view together; the view lays the grown row
+        // out on its next pass, so it is brought into sight after that.
+        QMetaObject::invokeMethod(
+            view,
+            [view, row = QPersistentModelIndex(current)] {
+                if (row.isValid()) {
+                    view->scrollTo(row);
+                }
+            },
+            Qt::QueuedConnection);
     }
 }

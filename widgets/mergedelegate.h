@@ -19,7 +19,8 @@ class MergeDelegatePrivate;
  * Each top-level row is a group; its child rows carry the matches of the group. A row
  * is painted as a styled item with the avatars of up to five matched persons from its
  * middle on. Selecting or double-clicking a row opens an extender below it that names
- * every matched person with the reasons of the match.
+ * every matched person with the reasons of the match; it scrolls where the lines would
+ * not fit into the view below the row.
  */
 class LUMOPEOPLEWIDGETS_EXPORT MergeDelegate : public VExtendableItemDelegate
 {

@@ -38,15 +38,56 @@ const QString s_busyIconName = QStringLiteral("process-working");
 const int s_busyIconSize = 22;
 const int s_busyInterval = 100;
 
-QIcon iconOf(const QVariant &decoration)
+// The avatars of the list: one per person, shared by every row that shows it, and one
+// per picture, shared by the persons that show the same one, such as the placeholder.
+struct Avatars {
+    QSize size; ///< in device pixels
+    qreal devicePixelRatio = 1;
+    QHash<QPersistentModelIndex, QIcon> ofPerson;
+    // By the picture's type and cache key: images and pixmaps count their keys apart.
+    QHash<QPair<int, qint64>, QIcon> ofPicture;
+};
+
+QPixmap asPixmap(const QImage &image)
+{
+    return QPixmap::fromImage(image);
+}
+
+QPixmap asPixmap(const QPixmap &pixmap)
+{
+    return pixmap;
+}
+
+// @p picture (a QImage or QPixmap) no larger than an avatar: the rows keep what they paint,
+// whatever the size of the photo.
+template<typename Picture>
+QIcon avatarOf(const Picture &picture, Avatars &avatars)
+{
+    if (picture.isNull()) {
+        return QIcon();
+    }
+    QIcon &avatar = avatars.ofPicture[{qMetaTypeId<Picture>(), picture.cacheKey()}];
+    if (avatar.isNull()) {
+        if (picture.width() > avatars.size.width() || picture.height() > avatars.size.height()) {
+            QPixmap scaled = asPixmap(picture.scaled(avatars.size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            scaled.setDevicePixelRatio(avatars.devicePixelRatio);
+            avatar = QIcon(scaled);
+        } else {
+            avatar = QIcon(asPixmap(picture));
+        }
+    }
+    return avatar;
+}
+
+QIcon avatarOf(const QVariant &decoration, Avatars &avatars)
 {
     switch (decoration.userType()) {
     case QMetaType::QIcon:
         return decoration.value<QIcon>();
     case QMetaType::QPixmap:
-        return QIcon(decoration.value<QPixmap>());
+        return avatarOf(decoration.value<QPixmap>(), avatars);
     case QMetaType::QImage:
-        return QIcon(QPixmap::fromImage(decoration.value<QImage>()));
+        return avatarOf(decoration.value<QImage>(), avatars);
     }
     // No value has no type name to tell.
     if (const char *const typeName = decoration.typeName()) {
@@ -57,8 +98,20 @@ QIcon iconOf(const QVariant &decoration)
     return QIcon();
 }
 
+// A model may hand out a new picture on every request, one read from a file for one.
+QIcon avatarOf(const QPersistentModelIndex &person, Avatars &avatars)
+{
+    const auto known = avatars.ofPerson.constFind(person);
+    if (known != avatars.ofPerson.cend()) {
+        return *known;
+    }
+    const QIcon avatar = avatarOf(person.data(Qt::DecorationRole), avatars);
+    avatars.ofPerson.insert(person, avatar);
+    return avatar;
+}
+
 // An item for the person at @p person; @p match is the match the item stands for, null on a group.
-QStandardItem *newItem(const QPersistentModelIndex &person, const Match *match, DuplicatesFinder::Mode mode)
+QStandardItem *newItem(const QPersistentModelIndex &person, const Match *match, DuplicatesFinder::Mode mode, Avatars &avatars)
 {
     auto *const item = new QStandardItem;
     item->setCheckable(true);
@@ -73,7 +126,7 @@ QStandardItem *newItem(const QPersistentModelIndex &person, const Match *match, 
         }
     }
     item->setData(person.data(Qt::DisplayRole).toString(), Qt::DisplayRole);
-    item->setData(iconOf(person.data(Qt::DecorationRole)), Qt::DecorationRole);
+    item->setData(avatarOf(person, avatars), Qt::DecorationRole);
     return item;
 }
 
@@ -240,10 +293,13 @@ void MergeDialog::searchForDuplicatesFinished(VJob *job)
     const QVector<QList<Match>> groups = groupDuplicates(finder ? finder->results() : QList<Match>());
     QList<QStandardItem *> groupItems;
     groupItems.reserve(groups.size());
+    Avatars avatars;
+    avatars.devicePixelRatio = d->view->devicePixelRatioF();
+    avatars.size = MergeDelegate::pictureSize() * avatars.devicePixelRatio;
     for (const QList<Match> &group : groups) {
-        QStandardItem *const groupItem = newItem(group.constFirst().firstIndex, nullptr, d->mode);
+        QStandardItem *const groupItem = newItem(group.constFirst().firstIndex, nullptr, d->mode, avatars);
         for (const Match &match : group) {
-            groupItem->appendRow(newItem(match.secondIndex, &match, d->mode));
+            groupItem->appendRow(newItem(match.secondIndex, &match, d->mode, avatars));
         }
         groupItems.append(groupItem);
     }

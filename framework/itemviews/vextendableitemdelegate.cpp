@@ -46,9 +46,10 @@ public:
         return const_cast<VExtendableItemDelegatePrivate *>(this)->find(index);
     }
 
+    // As a layout sizes a widget: its size hint, within its minimum and maximum height.
     static int extenderHeight(const QWidget *widget)
     {
-        return widget ? qMax(0, widget->sizeHint().height()) : 0;
+        return widget ? qMax(0, qBound(widget->minimumHeight(), widget->sizeHint().height(), widget->maximumHeight())) : 0;
     }
 
     int extenderHeight(const QModelIndex &index) const
@@ -317,6 +318,14 @@ QSize VExtendableItemDelegate::sizeHint(const QStyleOptionViewItem &option, cons
         size.setWidth(qMax(size.width(), it->widget->sizeHint().width()));
     }
     return size;
+}
+
+bool VExtendableItemDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    // Clicks find the check box where paint() drew it.
+    QStyleOptionViewItem itemOption(option);
+    itemOption.rect = d->itemRect(option.rect, index, option.direction);
+    return QStyledItemDelegate::editorEvent(event, model, itemOption, index);
 }
 
 void VExtendableItemDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -33,7 +33,8 @@ public:
     ~VExtendableItemDelegate() override;
 
     /**
-     * Shows @p extender below the item at @p index and makes room for it, replacing an
+     * Shows @p extender below the item at @p index and makes room for it: as much as its
+     * size hint asks, within its minimum and maximum height. It replaces an
      * extender the item shows already. The delegate owns the extender from then on and
      * deletes it when the item is contracted or removed. An extender for an index that is
      * invalid or not of the view's model is deleted at once.
@@ -55,6 +56,8 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     /** The styled item's size, with room for the indicator and the extender. */
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    /** Handles clicks and keys on the item itself, its check box where paint() puts it. */
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index) override;
     /** Places editors over the item itself, never over its indicator or extender. */
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 

@@ -1,5 +1,7 @@
 #include <LumoItemViews/vextendableitemdelegate.h>
 
+#include "paintedcheckbox.h"
+
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QLabel>
@@ -41,6 +43,8 @@ private Q_SLOTS:
 
     void extenderSitsBelowItsItemInARowGrownForIt();
     void contractingGivesTheRowItsOwnHeightBack();
+    void extenderHeightKeepsToItsLimits_data();
+    void extenderHeightKeepsToItsLimits();
     void indicatorShowsWhetherTheItemIsExtended_data();
     void indicatorShowsWhetherTheItemIsExtended();
     void extendersFollowTheModel_data();
@@ -49,6 +53,8 @@ private Q_SLOTS:
     void extendersOfOtherModelsOrNoItemAreDeleted();
     void extenderDeletedElsewhereContractsItsItem();
     void editorsStayOnTheItem();
+    void clicksTickTheCheckBoxWhereItIsPainted_data();
+    void clicksTickTheCheckBoxWhereItIsPainted();
     void viewGoesWithOpenExtenders();
 
 private:
@@ -188,6 +194,37 @@ void ExtendableItemDelegateTest::contractingGivesTheRowItsOwnHeightBack()
     m_delegate->contractItem(row(1));
     m_delegate->contractItem(QModelIndex());
     QCOMPARE(changed.count(), 1);
+}
+
+void ExtendableItemDelegateTest::extenderHeightKeepsToItsLimits_data()
+{
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("expected");
+
+    // The lines' size hint is well over 100 pixels.
+    QTest::newRow("capped by its maximum") << 0 << 60 << 60;
+    QTest::newRow("raised to its minimum") << 500 << QWIDGETSIZE_MAX << 500;
+}
+
+void ExtendableItemDelegateTest::extenderHeightKeepsToItsLimits()
+{
+    QFETCH(int, minimum);
+    QFETCH(int, maximum);
+    QFETCH(int, expected);
+
+    layOut();
+    const int ownHeight = m_view->visualRect(row(1)).height();
+    auto *const lines = new QLabel(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9\n10"), m_view.get());
+    QVERIFY(lines->sizeHint().height() > 100);
+    lines->setMinimumHeight(minimum);
+    lines->setMaximumHeight(maximum);
+
+    m_delegate->extendItem(lines, row(1));
+    layOut();
+
+    QCOMPARE(m_view->visualRect(row(1)).height(), ownHeight + expected);
+    QCOMPARE(lines->height(), expected);
 }
 
 void ExtendableItemDelegateTest::indicatorShowsWhetherTheItemIsExtended_data()
@@ -356,6 +393,39 @@ void ExtendableItemDelegateTest::editorsStayOnTheItem()
     option.direction = Qt::RightToLeft;
     m_delegate->updateEditorGeometry(&editor, option, row(1));
     QVERIFY(editor.geometry().right() <= s_rowWidth - 10);
+}
+
+void ExtendableItemDelegateTest::clicksTickTheCheckBoxWhereItIsPainted_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("extended");
+    QTest::addColumn<Qt::CheckState>("expected");
+
+    QTest::newRow("on the box") << QStringLiteral("box") << false << Qt::Checked;
+    QTest::newRow("on the box of an extended item") << QStringLiteral("box") << true << Qt::Checked;
+    QTest::newRow("on the indicator") << QStringLiteral("indicator") << false << Qt::Unchecked;
+}
+
+void ExtendableItemDelegateTest::clicksTickTheCheckBoxWhereItIsPainted()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, extended);
+    QFETCH(Qt::CheckState, expected);
+
+    m_model->item(1)->setCheckable(true);
+    if (extended) {
+        m_delegate->extendItem(newExtender(QStringLiteral("details")), row(1));
+    }
+    layOut();
+    const QPoint box = paintedCheckBoxCentre(m_view.get(), row(1));
+    QVERIFY(!box.isNull());
+    // The indicator is centred in its margins before the item.
+    const QPoint indicator(m_view->visualRect(row(1)).left() + 3 + 5, box.y());
+    QVERIFY(box.x() > indicator.x() + 5);
+
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, Qt::NoModifier, target == QLatin1String("box") ? box : indicator);
+
+    QCOMPARE(m_model->item(1)->checkState(), expected);
 }
 
 void ExtendableItemDelegateTest::viewGoesWithOpenExtenders()

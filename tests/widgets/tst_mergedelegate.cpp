@@ -59,8 +59,8 @@ private:
     // A group of @p matches persons matched with row 0 of the persons, the n-th with reasons @p reasons.
     QModelIndex addGroup(const QString &name, int matches, const QList<QList<Match::MatchReason>> &reasons = {},
                          const QSize &pictureSize = MergeDelegate::s_decorationSize);
-    // The text of the one extender label the view shows.
-    QString extenderText() const;
+    // The lines of the one extender list the view shows.
+    QStringList extenderLines() const;
 
     QStandardItemModel m_persons;
     std::unique_ptr<QListView> m_view;
@@ -115,11 +115,19 @@ QModelIndex MergeDelegateTest::addGroup(const QString &name, int matches, const 
     return group->index();
 }
 
-QString MergeDelegateTest::extenderText() const
+QStringList MergeDelegateTest::extenderLines() const
 {
     runDeferredDeletes();
-    const QList<QLabel *> labels = m_view->findChildren<QLabel *>();
-    return labels.size() == 1 ? labels.constFirst()->text() : QStringLiteral("%1 labels").arg(labels.size());
+    const QList<QListView *> lists = m_view->viewport()->findChildren<QListView *>();
+    if (lists.size() != 1) {
+        return {QStringLiteral("%1 lists").arg(lists.size())};
+    }
+    QStringList lines;
+    const QAbstractItemModel *const model = lists.constFirst()->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        lines.append(model->index(row, 0).data().toString());
+    }
+    return lines;
 }
 
 void MergeDelegateTest::sizesAndMetaObject()
@@ -209,13 +217,12 @@ void MergeDelegateTest::extenderNamesEveryMatchWithItsReasons()
     m_delegate->onSelectedContactsChanged(QItemSelection(group, group), QItemSelection());
 
     QVERIFY(m_delegate->isExtended(group));
-    QCOMPARE(extenderText(),
-             QStringLiteral("Bob: Name<p/>Carl: Name, E-Mail<p/>Dora: <p/>Eve: Name<p/>Finn: Name<p/>Gus: Name<p/>Hal: Name<p/>"));
-    const QLabel *const label = m_view->findChild<QLabel *>();
-    QCOMPARE(label->parentWidget(), m_view->viewport());
-    QCOMPARE(label->alignment(), Qt::Alignment(Qt::AlignRight));
-    QCOMPARE(label->frameStyle(), 54);
-    QCOMPARE(label->textFormat(), Qt::RichText);
+    QCOMPARE(extenderLines(), (QStringList{"Bob: Name", "Carl: Name, E-Mail", "Dora: ", "Eve: Name", "Finn: Name", "Gus: Name", "Hal: Name"}));
+    // A framed list, which scrolls once the lines outgrow the view.
+    const auto *const panel = qobject_cast<QListView *>(m_view->viewport()->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    QVERIFY(panel);
+    QCOMPARE(panel->frameStyle(), 54);
+    QCOMPARE(panel->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
 void MergeDelegateTest::namesShowAsTheyAreNotAsMarkup()
@@ -225,7 +232,8 @@ void MergeDelegateTest::namesShowAsTheyAreNotAsMarkup()
 
     m_delegate->onClickContactParent(group);
 
-    QCOMPARE(extenderText(), QStringLiteral("&lt;img src=&quot;/etc/passwd&quot;&gt;&lt;b&gt;Bob&lt;/b&gt; &amp; co: Name<p/>"));
+    // A list shows plain text.
+    QCOMPARE(extenderLines(), QStringList{"<img src=\"/etc/passwd\"><b>Bob</b> & co: Name"});
     m_persons.item(1)->setText(QStringLiteral("Bob"));
 }
 
@@ -240,13 +248,13 @@ void MergeDelegateTest::selectionMovesTheExtender()
     m_delegate->onSelectedContactsChanged(QItemSelection(second, second), QItemSelection(first, first));
     QVERIFY(!m_delegate->isExtended(first));
     QVERIFY(m_delegate->isExtended(second));
-    QCOMPARE(extenderText(), QStringLiteral("Bob: Name<p/>Carl: Name<p/>"));
+    QCOMPARE(extenderLines(), (QStringList{"Bob: Name", "Carl: Name"}));
 
     // Nothing selected any more: the extender closes and no other opens.
     m_delegate->onSelectedContactsChanged(QItemSelection(), QItemSelection(second, second));
     QVERIFY(!m_delegate->isExtended(first));
     QVERIFY(!m_delegate->isExtended(second));
-    QCOMPARE(extenderText(), QStringLiteral("0 labels"));
+    QCOMPARE(extenderLines(), QStringList{"0 lists"});
 
     // Through the view's own selection.
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, m_delegate, &MergeDelegate::onSelectedContactsChanged);
@@ -261,18 +269,18 @@ void MergeDelegateTest::doubleClickTogglesTheExtender()
 {
     const QModelIndex group = addGroup(QStringLiteral("Ann"), 2, {{Match::EmailMatch}});
     m_delegate->onSelectedContactsChanged(QItemSelection(group, group), QItemSelection());
-    const QString selectedText = extenderText();
+    const QStringList selectedLines = extenderLines();
     m_delegate->contractItem(group);
-    QCOMPARE(extenderText(), QStringLiteral("0 labels"));
+    QCOMPARE(extenderLines(), QStringList{"0 lists"});
 
     m_delegate->onClickContactParent(group);
     QVERIFY(m_delegate->isExtended(group));
-    QCOMPARE(extenderText(), selectedText);
-    QCOMPARE(selectedText, QStringLiteral("Bob: E-Mail<p/>Carl: Name<p/>"));
+    QCOMPARE(extenderLines(), selectedLines);
+    QCOMPARE(selectedLines, (QStringList{"Bob: E-Mail", "Carl: Name"}));
 
     m_delegate->onClickContactParent(group);
     QVERIFY(!m_delegate->isExtended(group));
-    QCOMPARE(extenderText(), QStringLiteral("0 labels"));
+    QCOMPARE(extenderLines(), QStringList{"0 lists"});
 
     // Through the view's signal.
     connect(m_view.get(), &QAbstractItemView::doubleClicked, m_delegate, &MergeDelegate::onClickContactParent);

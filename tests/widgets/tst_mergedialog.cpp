@@ -9,6 +9,7 @@
 #include <LumoPeople/personsmodel.h>
 #include <LumoWidgetsAddons/vpixmapsequence.h>
 #include <LumoWidgetsAddons/vpixmapsequencewidget.h>
+#include "paintedcheckbox.h"
 #include "storedpersons.h"
 #include "testcontactstore.h"
 #include "testdatasource.h"
@@ -21,6 +22,7 @@
 #include <QLayout>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStandardPaths>
@@ -110,8 +112,13 @@ private Q_SLOTS:
     void withoutModelNothingIsSearched();
     void decorationBecomesTheItemIcon_data();
     void decorationBecomesTheItemIcon();
+    void rowsShareOneAvatarSizedPicturePerPerson_data();
+    void rowsShareOneAvatarSizedPicturePerPerson();
     void selectingAGroupShowsItsMatches();
+    void aGroupOfManyMatchesOpensAScrollingPanel_data();
+    void aGroupOfManyMatchesOpensAScrollingPanel();
     void okMergesTheCheckedGroups();
+    void clickOnAGroupsBoxTicksItForOk();
     void okWithNothingCheckedMergesNothing();
     void personsThatLeftTheModelBeforeOkAreSkipped();
     void cancelRejectsWithoutStoppingTheMerge();
@@ -133,6 +140,10 @@ private:
 
     // Contacts src:0 .. src:<n - 1> with @p names, loaded, and a model over them in that row order.
     void useNames(const QStringList &names);
+    // @p count contacts of the name @p name, loaded, and a model over them in any row order.
+    void useOneName(const QString &name, int count);
+    // The model over the contacts added so far, once they are loaded.
+    void loadModel();
     // A dialog over the model, with its search done.
     void openDialog();
     QStandardItemModel *duplicates() const;
@@ -185,9 +196,7 @@ void MergeDialogTest::useNames(const QStringList &names)
     for (int row = 0; row < names.size(); ++row) {
         m_source->store()->addContact(contactUri(row), {{AbstractContact::NameProperty, names.at(row)}});
     }
-    m_source->store()->finishInitialFetch(true);
-    m_model = std::make_unique<DecoratedPersonsModel>();
-    m_modelTester = std::make_unique<QAbstractItemModelTester>(m_model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    loadModel();
     for (int row = 0; row < names.size(); ++row) {
         QCOMPARE(m_model->index(row, 0).data(PersonsModel::PersonUriRole).toString(), contactUri(row));
     }
@@ -199,6 +208,19 @@ void MergeDialogTest::useCards(const QStringList &names, const QStringList &emai
         m_source->store()->addContact(contactUri(row), {{AbstractContact::NameProperty, names.at(row)},
                                                         {AbstractContact::AllEmailsProperty, QStringList{emails.at(row)}}});
     }
+    loadModel();
+}
+
+void MergeDialogTest::useOneName(const QString &name, int count)
+{
+    for (int row = 0; row < count; ++row) {
+        m_source->store()->addContact(contactUri(row), {{AbstractContact::NameProperty, name}});
+    }
+    loadModel();
+}
+
+void MergeDialogTest::loadModel()
+{
     m_source->store()->finishInitialFetch(true);
     m_model = std::make_unique<DecoratedPersonsModel>();
     m_modelTester = std::make_unique<QAbstractItemModelTester>(m_model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -451,6 +473,44 @@ void MergeDialogTest::decorationBecomesTheItemIcon()
     }
 }
 
+void MergeDialogTest::rowsShareOneAvatarSizedPicturePerPerson_data()
+{
+    QTest::addColumn<QSize>("photoSize");
+    QTest::addColumn<QSize>("avatarSize");
+
+    QTest::newRow("photos") << QSize(256, 256) << QSize(35, 35);
+    QTest::newRow("wide photos") << QSize(1024, 256) << QSize(35, 8);
+    QTest::newRow("small photos") << QSize(20, 20) << QSize(20, 20);
+}
+
+void MergeDialogTest::rowsShareOneAvatarSizedPicturePerPerson()
+{
+    QFETCH(QSize, photoSize);
+    QFETCH(QSize, avatarSize);
+
+    const QList<QColor> colours{Qt::red, Qt::green, Qt::blue};
+    for (int row = 0; row < colours.size(); ++row) {
+        QImage photo(photoSize, QImage::Format_RGB32);
+        photo.fill(colours.at(row));
+        m_source->store()->addContact(contactUri(row),
+                                      {{AbstractContact::NameProperty, QStringLiteral("Ann")}, {AbstractContact::PictureProperty, photo}});
+    }
+    loadModel();
+    openDialog();
+    // The matches (0, 1), (0, 2) and (1, 2), all in the group of person 0.
+    QCOMPARE(shownGroups(), (Groups{{"src:0", "src:1", "src:2", "src:2"}}));
+
+    const QStandardItem *const group = duplicates()->item(0);
+    const QList<const QStandardItem *> rows{group, group->child(0), group->child(1), group->child(2)};
+    const QList<int> persons{0, 1, 2, 2};
+    for (int i = 0; i < rows.size(); ++i) {
+        const QIcon avatar = rows.at(i)->icon();
+        QCOMPARE(avatar.availableSizes(), QList<QSize>{avatarSize});
+        QCOMPARE(centreOf(avatar), colours.at(persons.at(i)));
+    }
+    QCOMPARE(rows.at(2)->icon().cacheKey(), rows.at(3)->icon().cacheKey());
+}
+
 void MergeDialogTest::selectingAGroupShowsItsMatches()
 {
     useNames({"Ann", "Bob", "Ann", "Ann"});
@@ -462,14 +522,81 @@ void MergeDialogTest::selectingAGroupShowsItsMatches()
     view()->selectionModel()->select(group, QItemSelectionModel::ClearAndSelect);
     QVERIFY(delegate->isExtended(group));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const QList<QLabel *> labels = view()->viewport()->findChildren<QLabel *>();
-    QCOMPARE(labels.size(), 1);
-    QCOMPARE(labels.constFirst()->text(), QStringLiteral("Ann: Name<p/>Ann: Name<p/>Ann: Name<p/>"));
+    const QList<QListView *> lists = view()->viewport()->findChildren<QListView *>();
+    QCOMPARE(lists.size(), 1);
+    const QAbstractItemModel *const lines = lists.constFirst()->model();
+    QCOMPARE(lines->rowCount(), 3);
+    for (int row = 0; row < lines->rowCount(); ++row) {
+        QCOMPARE(lines->index(row, 0).data().toString(), QStringLiteral("Ann: Name"));
+    }
 
     Q_EMIT view()->doubleClicked(group);
     QVERIFY(!delegate->isExtended(group));
     Q_EMIT view()->doubleClicked(group);
     QVERIFY(delegate->isExtended(group));
+}
+
+void MergeDialogTest::aGroupOfManyMatchesOpensAScrollingPanel_data()
+{
+    QTest::addColumn<int>("persons");
+    QTest::addColumn<int>("groupsBefore");
+
+    QTest::newRow("100 of one name") << 100 << 0;
+    QTest::newRow("100 of one name, last of many groups") << 100 << 30;
+    QTest::newRow("1000 of one name") << 1000 << 0;
+}
+
+void MergeDialogTest::aGroupOfManyMatchesOpensAScrollingPanel()
+{
+    QFETCH(int, persons);
+    QFETCH(int, groupsBefore);
+
+    // Pairs whose names come first.
+    for (int contact = 0; contact < 2 * groupsBefore; ++contact) {
+        m_source->store()->addContact(contactUri(persons + contact),
+                                      {{AbstractContact::NameProperty, QStringLiteral("Ann %1").arg(contact / 2, 2)}});
+    }
+    useOneName(QStringLiteral("Sam Same"), persons);
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+    openDialog();
+    QCOMPARE(duplicates()->rowCount(), groupsBefore + 1);
+    const QModelIndex group = duplicates()->index(groupsBefore, 0);
+    const int matches = persons * (persons - 1) / 2;
+    QCOMPARE(duplicates()->rowCount(group), matches);
+
+    view()->setCurrentIndex(group);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<QWidget *> extenders = view()->viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(extenders.size(), 1);
+    const QWidget *const panel = extenders.constFirst();
+    // The view brings the grown row into sight once it has laid it out.
+    const QRect viewport = view()->viewport()->rect();
+    QTRY_VERIFY(panel->isVisible() && viewport.contains(panel->geometry()));
+
+    // The group's own row, avatars and all, stays in sight above the panel.
+    const QRect row = view()->visualRect(group);
+    const QRect ownRow(row.topLeft(), QSize(row.width(), MergeDelegate::s_decorationSize.height()));
+    QVERIFY2(viewport.contains(ownRow), qPrintable(QStringLiteral("row %1,%2 %3x%4").arg(row.x()).arg(row.y()).arg(row.width()).arg(row.height())));
+    const QRect avatars(ownRow.left() + ownRow.width() / 2, ownRow.top(), 5 * 40, ownRow.height());
+    QVERIFY(!panel->geometry().intersects(avatars));
+    QVERIFY(panel->geometry().top() > ownRow.bottom());
+
+    // Every matched person by name, more of them than the panel shows at once; the last
+    // comes into sight at the end of the scroll bar.
+    const auto *const lines = qobject_cast<const QListView *>(panel);
+    QVERIFY(lines);
+    const QAbstractItemModel *const lineModel = lines->model();
+    QCOMPARE(lineModel->rowCount(), matches);
+    for (int row = 0; row < matches; ++row) {
+        QCOMPARE(lineModel->index(row, 0).data().toString(), QStringLiteral("Sam Same: Name"));
+    }
+    const QModelIndex last = lineModel->index(matches - 1, 0);
+    QVERIFY(!lines->viewport()->rect().intersects(lines->visualRect(last)));
+    QScrollBar *const scrollBar = lines->verticalScrollBar();
+    QVERIFY(scrollBar->maximum() > 0);
+    scrollBar->setValue(scrollBar->maximum());
+    QVERIFY(lines->viewport()->rect().contains(lines->visualRect(last)));
 }
 
 void MergeDialogTest::okMergesTheCheckedGroups()
@@ -512,6 +639,27 @@ void MergeDialogTest::okMergesTheCheckedGroups()
     }
     personContacts.sort();
     QCOMPARE(personContacts, (QStringList{"src:0 src:2 src:5", "src:1", "src:3 src:7", "src:4", "src:6"}));
+}
+
+void MergeDialogTest::clickOnAGroupsBoxTicksItForOk()
+{
+    useNames({"Ann", "Bob", "Ann"});
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+    openDialog();
+    // The rows as the list lays them out.
+    QCoreApplication::processEvents();
+    const QModelIndex group = duplicates()->index(0, 0);
+    const QPoint box = paintedCheckBoxCentre(view(), group);
+    QVERIFY(!box.isNull());
+    QSignalSpy accepted(m_dialog.get(), &QDialog::accepted);
+
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, box);
+    QCOMPARE(duplicates()->itemFromIndex(group)->checkState(), Qt::Checked);
+    QTest::mouseClick(button(QDialogButtonBox::Ok), Qt::LeftButton);
+
+    QTRY_COMPARE(accepted.count(), 1);
+    QCOMPARE(storedPersons(), (Groups{{"src:0", "src:2"}}));
 }
 
 void MergeDialogTest::okWithNothingCheckedMergesNothing()

@@ -1,0 +1,205 @@
+// The duplicates manager under real mouse input: a display server of its own (Xvfb) and
+// clicks made by xdotool at screen positions, as a user's clicks come in.
+
+#include <LumoPeopleWidgets/mergedialog.h>
+
+#include <LumoPeopleWidgets/mergedelegate.h>
+
+#include <LumoPeople/personmanager.h>
+#include <LumoPeople/personpluginmanager.h>
+#include <LumoPeople/personsmodel.h>
+#include "paintedcheckbox.h"
+#include "storedpersons.h"
+#include "testcontactstore.h"
+#include "testdatasource.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QListView>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+using namespace Orvel;
+
+namespace
+{
+/** An Xvfb server on a free display, stopped when this goes. */
+class VirtualDisplay
+{
+public:
+    VirtualDisplay()
+    {
+        int ready[2];
+        if (pipe(ready) != 0) {
+            return;
+        }
+        // Xvfb picks a free display itself and writes its number to the pipe once it serves it.
+        const std::string readyFd = std::to_string(ready[1]);
+        const char *const argv[] = {"Xvfb", "-displayfd", readyFd.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, ready[0]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawnp(&m_pid, argv[0], &actions, nullptr, const_cast<char **>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(ready[1]);
+        if (spawned != 0) {
+            m_pid = 0;
+            close(ready[0]);
+            return;
+        }
+        char number[16] = {};
+        for (size_t got = 0; got < sizeof number - 1;) {
+            const ssize_t part = read(ready[0], number + got, sizeof number - 1 - got);
+            if (part <= 0 || std::memchr(number, '\n', got + size_t(part))) {
+                break;
+            }
+            got += size_t(part);
+        }
+        close(ready[0]);
+        m_display = QByteArray(number).trimmed();
+    }
+
+    ~VirtualDisplay()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    /** The display's name for DISPLAY, or null when no server came up. */
+    QByteArray name() const
+    {
+        return m_display.isEmpty() ? QByteArray() : ':' + m_display;
+    }
+
+private:
+    pid_t m_pid = 0;
+    QByteArray m_display;
+};
+
+QString contactUri(int row)
+{
+    return QStringLiteral("src:%1").arg(row);
+}
+
+// A left click by the display server at @p point of @p widget.
+bool clickOnScreen(const QWidget *widget, const QPoint &point)
+{
+    const QPoint onScreen = widget->mapToGlobal(point);
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(onScreen.x()),
+                                                         QString::number(onScreen.y()), QStringLiteral("click"), QStringLiteral("1")})
+        == 0;
+}
+}
+
+class MergeDialogClicksTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void clickOnAGroupsBoxTicksItForOk_data();
+    void clickOnAGroupsBoxTicksItForOk();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void MergeDialogClicksTest::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_dir.isValid());
+    PersonManager::instance(m_dir.filePath(QStringLiteral("persondb")));
+    PersonPluginManager::setAutoloadDataSourcePlugins(false);
+}
+
+void MergeDialogClicksTest::clickOnAGroupsBoxTicksItForOk_data()
+{
+    QTest::addColumn<int>("groupsBefore");
+
+    QTest::newRow("the only group") << 0;
+    QTest::newRow("the last of many groups, scrolled to") << 30;
+}
+
+void MergeDialogClicksTest::clickOnAGroupsBoxTicksItForOk()
+{
+    QFETCH(int, groupsBefore);
+
+    QVERIFY(dissolveStoredPersons());
+    auto *const source = new TestDataSource(QStringLiteral("src"));
+    PersonPluginManager::setDataSourcePlugins({{QStringLiteral("src"), source}});
+    // The two Zoes make the last group; pairs of other names come before it.
+    source->store()->addContact(contactUri(0), {{AbstractContact::NameProperty, QStringLiteral("Zoe")}});
+    source->store()->addContact(contactUri(1), {{AbstractContact::NameProperty, QStringLiteral("Bob")}});
+    source->store()->addContact(contactUri(2), {{AbstractContact::NameProperty, QStringLiteral("Zoe")}});
+    for (int contact = 0; contact < 2 * groupsBefore; ++contact) {
+        source->store()->addContact(contactUri(3 + contact),
+                                    {{AbstractContact::NameProperty, QStringLiteral("Ann %1").arg(contact / 2, 2)}});
+    }
+    source->store()->finishInitialFetch(true);
+    PersonsModel model;
+    MergeDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.setPersonsModel(&model);
+    auto *const view = dialog.findChild<QListView *>();
+    QTRY_VERIFY(qobject_cast<MergeDelegate *>(view->itemDelegate()));
+    const auto *const groups = dialog.findChild<QStandardItemModel *>();
+    QCOMPARE(groups->rowCount(), groupsBefore + 1);
+    const QModelIndex zoe = groups->index(groupsBefore, 0);
+    view->scrollTo(zoe);
+    QCoreApplication::processEvents();
+    const QPoint box = paintedCheckBoxCentre(view, zoe);
+    QVERIFY(!box.isNull());
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+
+    QVERIFY(clickOnScreen(view->viewport(), box));
+    QTRY_COMPARE(groups->itemFromIndex(zoe)->checkState(), Qt::Checked);
+    const QPushButton *const ok = dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+    QVERIFY(clickOnScreen(ok, ok->rect().center()));
+
+    QTRY_COMPARE(accepted.count(), 1);
+    const QMultiHash<QString, QString> persons = PersonManager::instance()->allPersons();
+    QCOMPARE(persons.uniqueKeys().size(), 1);
+    QStringList merged = persons.values();
+    merged.sort();
+    QCOMPARE(merged, (QStringList{contactUri(0), contactUri(2)}));
+}
+
+int main(int argc, char **argv)
+{
+    const VirtualDisplay display;
+    if (display.name().isNull()) {
+        std::fprintf(stderr, "cannot start Xvfb\n");
+        return 1;
+    }
+    qputenv("DISPLAY", display.name());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    // Widgets paint without OpenGL; the display server has none to offer anyway.
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
+    QApplication app(argc, argv);
+    MergeDialogClicksTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mergedialogclicks.moc"
