@@ -312,6 +312,7 @@ void MergeDialog::searchForDuplicatesFinished(VJob *job)
     d->view->setItemDelegate(delegate);
     connect(d->view->selectionModel(), &QItemSelectionModel::selectionChanged, delegate, &MergeDelegate::onSelectedContactsChanged);
     connect(d->view, &QAbstractItemView::doubleClicked, delegate, &MergeDelegate::onClickContactParent);
+    Q_EMIT duplicatesListed();
 }
 
 void MergeDialog::onMergeButtonClicked()

@@ -49,6 +49,13 @@ public:
     void setDuplicatesMode(DuplicatesFinder::Mode mode);
     DuplicatesFinder::Mode duplicatesMode() const;
 
+Q_SIGNALS:
+    /**
+     * Emitted once the search is done and its groups are listed, also when it found no
+     * duplicates and the list stays empty.
+     */
+    void duplicatesListed();
+
 private Q_SLOTS:
     void searchForDuplicates();
     void searchForDuplicatesFinished(VJob *job);

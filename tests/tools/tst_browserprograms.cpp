@@ -35,7 +35,8 @@ private Q_SLOTS:
     void initTestCase();
     void textOnlyNeedsNoDisplay_data();
     void textOnlyNeedsNoDisplay();
-    void emptyBookGivesTheEmptyDuplicatesManager();
+    void bookWithoutDuplicatesGivesTheEmptyDuplicatesManager_data();
+    void bookWithoutDuplicatesGivesTheEmptyDuplicatesManager();
     void quickScreenshotOfAPerson_data();
     void quickScreenshotOfAPerson();
 
@@ -138,10 +139,21 @@ void BrowserProgramsTest::textOnlyNeedsNoDisplay()
     QCOMPARE(text.exitCode, exitCode);
 }
 
-void BrowserProgramsTest::emptyBookGivesTheEmptyDuplicatesManager()
+void BrowserProgramsTest::bookWithoutDuplicatesGivesTheEmptyDuplicatesManager_data()
 {
+    QTest::addColumn<bool>("empty");
+
+    QTest::newRow("no contact") << true;
+    QTest::newRow("one contact") << false;
+}
+
+void BrowserProgramsTest::bookWithoutDuplicatesGivesTheEmptyDuplicatesManager()
+{
+    QFETCH(bool, empty);
+
     const QString picture = m_dir.filePath(QStringLiteral("duplicates.png"));
-    const Run shot = run(s_browser, {QStringLiteral("--screenshot-duplicates"), picture}, m_emptyBook);
+    QFile::remove(picture);
+    const Run shot = run(s_browser, {QStringLiteral("--screenshot-duplicates"), picture}, empty ? m_emptyBook : m_book);
     QVERIFY2(shot.exitCode == 0, qPrintable(shot.errorLines.join(QLatin1Char('\n'))));
     QCOMPARE(QImage(picture).size(), s_duplicatesManagerSize);
 }

@@ -341,12 +341,20 @@ void MergeDialogTest::listsTheDuplicatesInSortedGroups()
 
     useNames(names);
     const TestMessageLog log(s_widgetsCategory);
+    // The groups are in place, sorted, when the dialog says they are listed.
+    Groups listedGroups;
+    connect(m_dialog.get(), &MergeDialog::duplicatesListed, this, [this, &listedGroups] {
+        listedGroups = shownGroups();
+    });
+    QSignalSpy listed(m_dialog.get(), &MergeDialog::duplicatesListed);
     m_dialog->setPersonsModel(m_model.get());
     QVERIFY(log.warnings().isEmpty());
     QCOMPARE(duplicates()->rowCount(), 0);
 
     QTRY_VERIFY(qobject_cast<MergeDelegate *>(view()->itemDelegate()));
     QCOMPARE(shownGroups(), groups);
+    QCOMPARE(listed.count(), 1);
+    QCOMPARE(listedGroups, groups);
     // The model's report of its load comes after the search has started.
     QTRY_COMPARE(log.warnings(), QStringList{s_refusedWarning});
 

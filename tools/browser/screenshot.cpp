@@ -15,8 +15,8 @@
 
 namespace
 {
-// A run that never settles (a source that never finishes listing, no duplicates to
-// show) gives up instead of running on unseen.
+// A run that never settles (a source that never finishes listing) gives up instead of
+// running on unseen.
 constexpr int s_patienceMs = 60000;
 const QSize s_dialogSize(600, 420);
 }
@@ -55,13 +55,12 @@ void Screenshot::shootDuplicatesManager()
         finish(false, QStringLiteral("the duplicates manager has no list"));
         return;
     }
-    // The groups arrive all at once; the first is opened once they are sorted.
-    m_groupsArrived = connect(view->model(), &QAbstractItemModel::rowsInserted, this, [this, dialog, view] {
-        disconnect(m_groupsArrived);
-        QTimer::singleShot(0, this, [this, dialog, view] {
+    // The first group, if the search found any, is opened once the groups are sorted.
+    connect(dialog, &Orvel::MergeDialog::duplicatesListed, this, [this, dialog, view] {
+        if (view->model()->rowCount() > 0) {
             view->setCurrentIndex(view->model()->index(0, 0));
-            saveLater(dialog);
-        });
+        }
+        saveLater(dialog);
     });
 }
 

@@ -32,7 +32,6 @@ private:
     BrowserWindow *const m_window;
     const Subject m_subject;
     const QString m_file;
-    QMetaObject::Connection m_groupsArrived;
 };
 
 #endif
