@@ -20,6 +20,9 @@ const QLatin1String UserKey("user");
 const QLatin1String PasswordCommandKey("passwordCommand");
 const QLatin1String PasswordKey("password");
 const QLatin1String CaFileKey("caFile");
+const QLatin1String IdleTimeoutKey("idleTimeout");
+const QLatin1String RequestTimeoutKey("requestTimeout");
+constexpr double MaxTimeoutSeconds = 24 * 60 * 60;
 const QLatin1String HttpsScheme("https");
 const QLatin1String HttpScheme("http");
 const QLatin1String LocalHost("localhost");
@@ -31,6 +34,21 @@ QStringList commandOf(const QVariant &value)
         return value.toStringList();
     }
     return QProcess::splitCommand(value.toString());
+}
+
+/** Reads the seconds of @p key into @p milliseconds, which stay as they are without the key; false when they are no sound number. */
+bool readTimeout(const QSettings &settings, QLatin1String key, int *milliseconds)
+{
+    if (!settings.contains(key)) {
+        return true;
+    }
+    bool ok = false;
+    const double seconds = settings.value(key).toDouble(&ok);
+    if (!ok || seconds <= 0 || seconds > MaxTimeoutSeconds) {
+        return false;
+    }
+    *milliseconds = qMax(1, qRound(seconds * 1000));
+    return true;
 }
 }
 
@@ -80,6 +98,12 @@ CardDavAccount CardDavAccount::read(const QString &path, QString *problem)
     if (!isAllowedUrl(account.url)) {
         *problem = QStringLiteral("\"url\" must use https (plain http only for this machine)");
         return {};
+    }
+    for (const auto &timeout : {qMakePair(IdleTimeoutKey, &account.idleTimeout), qMakePair(RequestTimeoutKey, &account.requestTimeout)}) {
+        if (!readTimeout(settings, timeout.first, timeout.second)) {
+            *problem = QStringLiteral("\"%1\" must be a number of seconds above 0").arg(timeout.first);
+            return {};
+        }
     }
     if (account.passwordCommand.isEmpty() && settings.contains(PasswordKey)) {
         const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther

@@ -127,6 +127,7 @@ void CardDavAccountSource::connectWithPassword(const QString &password)
         }
     }
     m_client = new CardDavClient(m_account.url, m_account.user, password, certificates, this);
+    m_client->setTimeouts(m_account.idleTimeout, m_account.requestTimeout);
     for (CardDavAddressBook *book : qAsConst(m_books)) {
         book->setClient(m_client);
     }
