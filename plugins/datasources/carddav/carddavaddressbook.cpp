@@ -142,6 +142,7 @@ void CardDavAddressBook::synchronize()
     m_changes = {};
     m_toFetch.clear();
     m_truncated = false;
+    m_syncRounds = 0;
     m_error.clear();
     if (m_noSyncReport) {
         requestEtags();
@@ -315,10 +316,19 @@ void CardDavAddressBook::proceed()
         m_answers.clear();
         finish(m_error);
     } else if (m_truncated) {
-        // The server sent part of the changes; the token it gave leads to the rest.
+        // The server sent part of the changes; the token it gave leads to the rest, unless
+        // it never comes to an end: then the whole listing tells what changed.
         m_truncated = false;
         m_state.syncToken = m_newToken;
-        requestChanges(m_newToken);
+        if (++m_syncRounds < MaxSyncRounds) {
+            requestChanges(m_newToken);
+        } else {
+            qCWarning(LUMO_PEOPLE_CARDDAV).noquote()
+                << QStringLiteral("\"%1\" still truncated its changes after %2 answers; listing it whole")
+                       .arg(m_state.url.toDisplayString())
+                       .arg(MaxSyncRounds);
+            requestEtags();
+        }
     } else {
         finish(QString());
     }

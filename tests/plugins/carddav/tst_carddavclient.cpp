@@ -109,6 +109,7 @@ private Q_SLOTS:
     void stalledAnswersFail_data();
     void stalledAnswersFail();
     void timeoutFailsTheSyncInsteadOfListingEtags();
+    void endlesslyTruncatedChangesEndInAFullListing();
     void cardsOutsideTheAddressBookAreIgnored();
     void batchesAreCachedAsTheyArrive_data();
     void batchesAreCachedAsTheyArrive();
@@ -261,6 +262,42 @@ void CardDavClientTest::timeoutFailsTheSyncInsteadOfListingEtags()
     QVERIFY2(error.contains(QLatin1String("sent nothing for 0.3 s")), qPrintable(error));
     // The server was not taken for one without the report.
     QCOMPARE(server.requests().size(), 1);
+}
+
+void CardDavClientTest::endlesslyTruncatedChangesEndInAFullListing()
+{
+    qRegisterMetaType<CardDavAddressBook::Changes>();
+    int rounds = 0;
+    int listings = 0;
+    ScriptedHttpServer server([&](const ScriptedHttpServer::Request &request, QTcpSocket *socket) {
+        QByteArray body;
+        if (request.body.contains("sync-collection")) {
+            // Always "there is more", with a token of its own each time.
+            ++rounds;
+            body = multiStatus({"<D:response><D:href>/ann/work/</D:href><D:status>HTTP/1.1 507 Insufficient Storage</D:status></D:response>",
+                                cardResponse("/ann/work/a1.vcf", "a1")})
+                       .replace("tok-1", "tok-" + QByteArray::number(rounds + 1));
+        } else if (request.method == "PROPFIND") {
+            ++listings;
+            body = multiStatus({cardResponse("/ann/work/a1.vcf", "a1"), cardResponse("/ann/work/a2.vcf", "a2")});
+        } else {
+            body = multiStatus({cardResponse("/ann/work/a1.vcf", "a1"), cardResponse("/ann/work/a2.vcf", "a2")});
+        }
+        ScriptedHttpServer::answer(socket, 207, "Content-Type: application/xml\r\n", body);
+    });
+    QVERIFY(server.listen());
+    QTemporaryDir cache;
+    CardDavClient client(server.url(), QStringLiteral("ann"), QStringLiteral("secret"), {});
+    const std::unique_ptr<CardDavAddressBook> book = workBook(server, cache, &client);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("still truncated its changes after 20 answers; listing it whole$")));
+    QSignalSpy synchronized(book.get(), &CardDavAddressBook::synchronized);
+    book->synchronize();
+    QVERIFY(synchronized.wait(AnswerTimeout));
+    QCOMPARE(synchronized.constFirst().at(1).toString(), QString());
+    QCOMPARE(rounds, CardDavAddressBook::MaxSyncRounds);
+    QCOMPARE(listings, 1);
+    QCOMPARE(book->contacts().keys(), (QStringList{QStringLiteral("carddav://test/ann/work/a1.vcf"),
+                                                   QStringLiteral("carddav://test/ann/work/a2.vcf")}));
 }
 
 void CardDavClientTest::cardsOutsideTheAddressBookAreIgnored()
