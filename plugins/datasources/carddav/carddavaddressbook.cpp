@@ -214,7 +214,11 @@ void CardDavAddressBook::changesArrived(const CardDavResponse &response, const Q
         return;
     }
     const CardDavXml::MultiStatus answer = CardDavXml::parse(response.body);
-    if (response.status != MultiStatus || !answer.valid) {
+    if (response.status == MultiStatus && !answer.valid) {
+        finish(CardDavXml::unreadable(response.url, answer));
+        return;
+    }
+    if (response.status != MultiStatus) {
         if (response.status == 0 || response.status == 401) {
             finish(failure(response));
             return;
@@ -267,7 +271,7 @@ void CardDavAddressBook::etagsArrived(const CardDavResponse &response)
 {
     const CardDavXml::MultiStatus answer = CardDavXml::parse(response.body);
     if (response.status != MultiStatus || !answer.valid) {
-        finish(failure(response));
+        finish(response.status == MultiStatus ? CardDavXml::unreadable(response.url, answer) : failure(response));
         return;
     }
     QSet<QString> listed;
@@ -380,7 +384,7 @@ void CardDavAddressBook::cardsRead()
 void CardDavAddressBook::apply(const CardDavCardBatch &batch)
 {
     if (!batch.valid) {
-        m_error = failure(m_reading);
+        m_error = batch.error.isEmpty() ? failure(m_reading) : batch.error;
     } else {
         for (const QString &key : batch.gone) {
             remove(key);

@@ -110,6 +110,8 @@ private Q_SLOTS:
     void stalledAnswersFail();
     void timeoutFailsTheSyncInsteadOfListingEtags();
     void endlesslyTruncatedChangesEndInAFullListing();
+    void cardsWithForbiddenCharactersAreLeftOut_data();
+    void cardsWithForbiddenCharactersAreLeftOut();
     void cardsOutsideTheAddressBookAreIgnored();
     void batchesAreCachedAsTheyArrive_data();
     void batchesAreCachedAsTheyArrive();
@@ -298,6 +300,49 @@ void CardDavClientTest::endlesslyTruncatedChangesEndInAFullListing()
     QCOMPARE(listings, 1);
     QCOMPARE(book->contacts().keys(), (QStringList{QStringLiteral("carddav://test/ann/work/a1.vcf"),
                                                    QStringLiteral("carddav://test/ann/work/a2.vcf")}));
+}
+
+void CardDavClientTest::cardsWithForbiddenCharactersAreLeftOut_data()
+{
+    QTest::addColumn<QByteArray>("damage");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("contacts");
+    const QStringList others{QStringLiteral("carddav://test/ann/work/a1.vcf"), QStringLiteral("carddav://test/ann/work/a3.vcf")};
+    QTest::newRow("raw escape") << QByteArray("\x1b[1m") << QString() << others;
+    QTest::newRow("escape as a character reference") << QByteArray("&#x1B;[1m&#0;") << QString() << others;
+    QTest::newRow("broken beyond repair") << QByteArray("</D:multistatus>") << QStringLiteral("is no readable multistatus: line ")
+                                         << QStringList();
+}
+
+void CardDavClientTest::cardsWithForbiddenCharactersAreLeftOut()
+{
+    QFETCH(QByteArray, damage);
+    QFETCH(QString, error);
+    QFETCH(QStringList, contacts);
+    qRegisterMetaType<CardDavAddressBook::Changes>();
+    const QList<QByteArray> cards{cardResponse("/ann/work/a1.vcf", "a1"), cardResponse("/ann/work/a2.vcf", "a2").replace("FN:a2", "FN:a2" + damage),
+                                  cardResponse("/ann/work/a3.vcf", "a3")};
+    ScriptedHttpServer server([&cards](const ScriptedHttpServer::Request &request, QTcpSocket *socket) {
+        const bool listing = request.body.contains("sync-collection");
+        ScriptedHttpServer::answer(socket, 207, "Content-Type: application/xml\r\n",
+                                   multiStatus(listing ? QList<QByteArray>{cardResponse("/ann/work/a1.vcf", "a1"), cardResponse("/ann/work/a2.vcf", "a2"),
+                                                                            cardResponse("/ann/work/a3.vcf", "a3")}
+                                                       : cards));
+    });
+    QVERIFY(server.listen());
+    QTemporaryDir cache;
+    CardDavClient client(server.url(), QStringLiteral("ann"), QStringLiteral("secret"), {});
+    const std::unique_ptr<CardDavAddressBook> book = workBook(server, cache, &client);
+    if (error.isEmpty()) {
+        QTest::ignoreMessage(QtWarningMsg, "The card \"/ann/work/a2.vcf\" of the server holds control characters that XML forbids; it is left out");
+    }
+    QSignalSpy synchronized(book.get(), &CardDavAddressBook::synchronized);
+    book->synchronize();
+    QVERIFY(synchronized.wait(AnswerTimeout));
+    const QString reported = synchronized.constFirst().at(1).toString();
+    QVERIFY2(error.isEmpty() ? reported.isEmpty() : reported.contains(error), qPrintable(reported));
+    QVERIFY2(!reported.contains(QLatin1String("HTTP")), qPrintable(reported));
+    QCOMPARE(book->contacts().keys(), contacts);
 }
 
 void CardDavClientTest::cardsOutsideTheAddressBookAreIgnored()
