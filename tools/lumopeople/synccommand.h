@@ -6,7 +6,7 @@
 
 /**
  * The sync command: synchronises every CardDAV account now and prints per account what
- * changed, or on standard error why it failed.
+ * changed, or on standard error why it failed (an account whose file was refused fails too).
  *
  * The CardDAV source is a plugin; it is driven through its synchronize() slot and its
  * accountSynchronized() and synchronizationFinished() signals.

@@ -61,7 +61,7 @@ QString CardDavAccount::folder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + SubFolder;
 }
 
-QVector<CardDavAccount> CardDavAccount::load(const QString &folder)
+QVector<CardDavAccount> CardDavAccount::load(const QString &folder, QVector<Refusal> *refused)
 {
     QVector<CardDavAccount> accounts;
     const QFileInfoList files = QDir(folder).entryInfoList({FilePattern}, QDir::Files | QDir::Readable, QDir::Name);
@@ -71,6 +71,10 @@ QVector<CardDavAccount> CardDavAccount::load(const QString &folder)
         if (account.name.isEmpty()) {
             qCWarning(LUMO_PEOPLE_CARDDAV).noquote() << QStringLiteral("CardDAV account file \"%1\" refused: %2")
                                                             .arg(info.filePath(), problem);
+            if (refused) {
+                refused->append({info.completeBaseName(),
+                                 QStringLiteral("its file \"%1\" is refused: %2").arg(info.filePath(), problem)});
+            }
             continue;
         }
         accounts.append(account);

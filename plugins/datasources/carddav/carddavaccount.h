@@ -32,10 +32,16 @@ public:
     int idleTimeout = CardDavClient::IdleTimeout;       ///< in ms
     int requestTimeout = CardDavClient::RequestTimeout; ///< in ms
 
+    /** An account file that was refused. */
+    struct Refusal {
+        QString name;   ///< the file's base name
+        QString reason; ///< which file, and why, for a message
+    };
+
     /** LUMOPEOPLE_CARDDAV_CONFIG, else "lumopeople/carddav" in the configuration location. */
     static QString folder();
-    /** The sound accounts of @p folder, sorted by name; every refused file is warned about. */
-    static QVector<CardDavAccount> load(const QString &folder);
+    /** The sound accounts of @p folder, sorted by name; every refused file is warned about, and added to @p refused. */
+    static QVector<CardDavAccount> load(const QString &folder, QVector<Refusal> *refused = nullptr);
     /** The account of file @p path; an account without name, with @p problem set, when it is refused. */
     static CardDavAccount read(const QString &path, QString *problem);
 

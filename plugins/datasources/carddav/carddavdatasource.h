@@ -1,6 +1,7 @@
 #ifndef CARDDAVDATASOURCE_H
 #define CARDDAVDATASOURCE_H
 
+#include "carddavaccount.h"
 #include "carddavawaitedsyncs.h"
 
 #include <LumoPeopleBackend/basepersonsdatasourcev2.h>
@@ -41,7 +42,9 @@ public Q_SLOTS:
     /**
      * Synchronises every account now; accountSynchronized() follows for each sync of an
      * account, and synchronizationFinished() once every sync asked for has ended. An
-     * account asked while it syncs runs the sync asked for after the one under way.
+     * account asked while it syncs runs the sync asked for after the one under way. An
+     * account whose file was refused is reported at once by accountSynchronized(), as a
+     * sync that failed for that reason.
      */
     void synchronize();
 
@@ -57,6 +60,7 @@ private:
     void accountFinished(CardDavAccountSource *account, int added, int changed, int removed, const QString &error);
 
     QVector<CardDavAccountSource *> m_accounts;
+    QVector<CardDavAccount::Refusal> m_refused;
     QTimer m_timer;
     bool m_loaded = false;
     CardDavAwaitedSyncs m_awaited; ///< the accounts' syncs asked for
