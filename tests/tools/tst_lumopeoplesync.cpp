@@ -39,6 +39,7 @@ private Q_SLOTS:
     void listShowsTheCacheWithTheServerDown();
     void noAccountIsNoFailure();
     void refusedAccountFailsTheSync();
+    void goneAddressBookIsCountedAndNamed();
     void stalledServerFailsItsAccount_data();
     void stalledServerFailsItsAccount();
 
@@ -181,6 +182,19 @@ void LumoPeopleSyncTest::refusedAccountFailsTheSync()
              qPrintable(sync.errors));
     QVERIFY2(sync.errors.contains(QLatin1String("others can read it")), qPrintable(sync.errors));
     QCOMPARE(sync.errors.count(QLatin1Char('\n')), 1);
+}
+
+void LumoPeopleSyncTest::goneAddressBookIsCountedAndNamed()
+{
+    QVERIFY(writeAccount(QStringLiteral("mine"), RadicaleServer::Password));
+    QCOMPARE(run({QStringLiteral("sync")}).status, 0);
+    QCOMPARE(m_server->curl("DELETE", QStringLiteral("/ann/home/")), 200);
+    const ToolRun sync = run({QStringLiteral("sync")});
+    QCOMPARE(sync.status, 0);
+    QCOMPARE(sync.output, QStringList{QStringLiteral("mine: 0 added, 0 changed, 1 removed")});
+    const QString home = m_server->url().resolved(QUrl(QStringLiteral("/ann/home/"))).toDisplayString();
+    QCOMPARE(sync.errors, QStringLiteral("lumopeople: the address book \"%1\" of the account \"mine\" is gone from the server: "
+                                         "1 contact removed\n").arg(home));
 }
 
 void LumoPeopleSyncTest::stalledServerFailsItsAccount_data()

@@ -156,7 +156,7 @@ bool CardDavAddressBook::isSynchronizing() const
     return m_running;
 }
 
-void CardDavAddressBook::discard()
+int CardDavAddressBook::discard()
 {
     const QStringList hrefs = m_contacts.keys();
     m_contacts.clear();
@@ -173,6 +173,7 @@ void CardDavAddressBook::discard()
     for (const QString &href : hrefs) {
         Q_EMIT contactRemoved(uriOf(href));
     }
+    return hrefs.size();
 }
 
 bool CardDavAddressBook::sendForSync(const QByteArray &method, const QByteArray &body, const QByteArray &depth,

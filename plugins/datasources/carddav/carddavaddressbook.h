@@ -65,8 +65,8 @@ public:
      */
     void synchronize();
     bool isSynchronizing() const;
-    /** Removes the book's cache and announces its contacts removed, as for a book gone from the server. */
-    void discard();
+    /** Removes the book's cache and announces its contacts removed, as for a book gone from the server; how many they were. */
+    int discard();
 
     /** Sends a new card of @p properties; false when it cannot be written or sent. */
     bool addContact(const QVariantMap &properties);

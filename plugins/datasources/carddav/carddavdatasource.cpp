@@ -87,6 +87,9 @@ void CardDavDataSource::ensureLoaded()
                 [this, source](const CardDavAddressBook::Changes &changes, const QString &error) {
                     accountFinished(source, changes.added, changes.changed, changes.removed, error);
                 });
+        connect(source, &CardDavAccountSource::addressBookRemoved, this, [this, source](const QUrl &url, int contacts) {
+            Q_EMIT addressBookRemoved(source->name(), url.toDisplayString(), contacts);
+        });
         m_accounts.append(source);
         // Accounts never synchronised wait for their first sync; the others show their cache meanwhile.
         if (!source->load() || syncing) {

@@ -50,6 +50,8 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void accountSynchronized(const QString &account, int added, int changed, int removed, const QString &error);
+    /** A sync of @p account found its address book @p addressBook (a URL) gone; its @p contacts are among the removed. */
+    void addressBookRemoved(const QString &account, const QString &addressBook, int contacts);
     void synchronizationFinished();
 
 protected:
