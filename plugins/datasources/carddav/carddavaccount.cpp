@@ -36,8 +36,11 @@ QStringList commandOf(const QVariant &value)
     return QProcess::splitCommand(value.toString());
 }
 
-/** Reads the seconds of @p key into @p milliseconds, which stay as they are without the key; false when they are no sound number. */
-bool readTimeout(const QSettings &settings, QLatin1String key, int *milliseconds)
+/**
+ * Reads the seconds of @p key into @p milliseconds, which stay as they are without the key;
+ * false with @p problem set when they are no sound number.
+ */
+bool readTimeout(const QSettings &settings, QLatin1String key, int *milliseconds, QString *problem)
 {
     if (!settings.contains(key)) {
         return true;
@@ -45,6 +48,7 @@ bool readTimeout(const QSettings &settings, QLatin1String key, int *milliseconds
     bool ok = false;
     const double seconds = settings.value(key).toDouble(&ok);
     if (!ok || seconds <= 0 || seconds > MaxTimeoutSeconds) {
+        *problem = QStringLiteral("\"%1\" must be a number of seconds above 0").arg(key);
         return false;
     }
     *milliseconds = qMax(1, qRound(seconds * 1000));
@@ -103,11 +107,9 @@ CardDavAccount CardDavAccount::read(const QString &path, QString *problem)
         *problem = QStringLiteral("\"url\" must use https (plain http only for this machine)");
         return {};
     }
-    for (const auto &timeout : {qMakePair(IdleTimeoutKey, &account.idleTimeout), qMakePair(RequestTimeoutKey, &account.requestTimeout)}) {
-        if (!readTimeout(settings, timeout.first, timeout.second)) {
-            *problem = QStringLiteral("\"%1\" must be a number of seconds above 0").arg(timeout.first);
-            return {};
-        }
+    if (!readTimeout(settings, IdleTimeoutKey, &account.idleTimeout, problem)
+        || !readTimeout(settings, RequestTimeoutKey, &account.requestTimeout, problem)) {
+        return {};
     }
     if (account.passwordCommand.isEmpty() && settings.contains(PasswordKey)) {
         const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther

@@ -168,8 +168,8 @@ void CardDavClient::start(const std::shared_ptr<Request> &request)
     // Idle time alone would let a server that trickles a byte now and then hold the request forever.
     auto *idle = new QTimer(reply);
     idle->setSingleShot(true);
-    connect(idle, &QTimer::timeout, reply, [this, request, cutOff] {
-        cutOff(QStringLiteral("\"%1\" sent nothing for %2").arg(request->url.toDisplayString(), seconds(m_idleTimeout)));
+    connect(idle, &QTimer::timeout, reply, [request, cutOff, idleTimeout = m_idleTimeout] {
+        cutOff(QStringLiteral("\"%1\" sent nothing for %2").arg(request->url.toDisplayString(), seconds(idleTimeout)));
     });
     const auto active = [idle] { idle->start(); };
     connect(reply, &QNetworkReply::metaDataChanged, idle, active);
@@ -178,9 +178,9 @@ void CardDavClient::start(const std::shared_ptr<Request> &request)
     idle->start(m_idleTimeout);
     auto *deadline = new QTimer(reply);
     deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, reply, [this, request, cutOff] {
+    connect(deadline, &QTimer::timeout, reply, [request, cutOff, requestTimeout = m_requestTimeout] {
         cutOff(QStringLiteral("\"%1\" did not answer in full within %2")
-                   .arg(request->url.toDisplayString(), seconds(m_requestTimeout)));
+                   .arg(request->url.toDisplayString(), seconds(requestTimeout)));
     });
     deadline->start(int(qMax<qint64>(0, request->deadline.remainingTime())));
     connect(reply, &QNetworkReply::finished, this, [this, reply, request] { finish(reply, request); });
