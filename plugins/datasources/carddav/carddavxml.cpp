@@ -148,7 +148,7 @@ bool isForbidden(uint code)
 
 /**
  * Replaces the characters of @p text that XML forbids, raw or as character references, by
- * spaces of the same length, so that every other position stays; their positions, sorted.
+ * spaces of the same length, so that every other position stays; their positions.
  */
 QVector<int> blankForbiddenCharacters(QString *text)
 {
@@ -170,7 +170,6 @@ QVector<int> blankForbiddenCharacters(QString *text)
             text->replace(found.capturedStart(), found.capturedLength(), QString(found.capturedLength(), QLatin1Char(' ')));
         }
     }
-    std::sort(positions.begin(), positions.end());
     return positions;
 }
 
@@ -178,8 +177,11 @@ QVector<int> blankForbiddenCharacters(QString *text)
 CardDavXml::MultiStatus readMultiStatus(QXmlStreamReader &reader, const QVector<int> &damage)
 {
     CardDavXml::MultiStatus result;
+    const auto failure = [&reader] {
+        return QStringLiteral("line %1, column %2: %3").arg(reader.lineNumber()).arg(reader.columnNumber()).arg(reader.errorString());
+    };
     if (!reader.readNextStartElement() || !is(reader, Dav, QLatin1String("multistatus"))) {
-        result.error = reader.hasError() ? reader.errorString() : QStringLiteral("it is no multistatus");
+        result.error = reader.hasError() ? failure() : QStringLiteral("its root is no DAV multistatus");
         return result;
     }
     while (reader.readNextStartElement()) {
@@ -199,10 +201,7 @@ CardDavXml::MultiStatus readMultiStatus(QXmlStreamReader &reader, const QVector<
     result.valid = !reader.hasError();
     if (!result.valid) {
         result.resources.clear();
-        result.error = QStringLiteral("line %1, column %2: %3")
-                           .arg(reader.lineNumber())
-                           .arg(reader.columnNumber())
-                           .arg(reader.errorString());
+        result.error = failure();
     }
     return result;
 }
@@ -251,7 +250,8 @@ CardDavXml::MultiStatus CardDavXml::parse(const QByteArray &xml)
     if (result.valid) {
         return result;
     }
-    // Some servers pass on a card's control characters as they are; others read the rest.
+    // Some servers pass a card's control characters on as they are, which spoils the whole
+    // answer for a strict reader: read again without them (CardDAV answers are UTF-8).
     QString text = QString::fromUtf8(xml);
     const QVector<int> damage = blankForbiddenCharacters(&text);
     if (damage.isEmpty()) {
