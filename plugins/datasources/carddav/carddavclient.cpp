@@ -152,9 +152,7 @@ void CardDavClient::start(const std::shared_ptr<Request> &request)
     // Read piece by piece, so that no more than a piece beyond the limit is ever taken in.
     connect(reply, &QNetworkReply::readyRead, reply, [this, reply, request, limit, tooLarge, cutOff] {
         while (reply->bytesAvailable() > 0) {
-            const QByteArray data = reply->read(ReadPieceSize);
-            m_bytesReceived += data.size();
-            if (!decode(reply, request.get(), data)) {
+            if (!decode(reply, request.get(), reply->read(ReadPieceSize))) {
                 cutOff(damaged(request->url));
                 return;
             }
@@ -214,6 +212,7 @@ void CardDavClient::finish(QNetworkReply *reply, const std::shared_ptr<Request> 
     response.body = request->answer;
     request->answer.clear();
     request->received += response.body.size();
+    m_bytesReceived += response.body.size();
     response.received = request->received;
     if (isRedirect(response.status)) {
         const QUrl target = request->url.resolved(QUrl::fromEncoded(reply->rawHeader(LocationHeader)));

@@ -53,7 +53,7 @@ public:
     void send(const QByteArray &method, const QUrl &url, const QByteArray &body, const Headers &headers,
               const Callback &done);
 
-    /** The bytes of every answer body received so far, as sent (compressed or not). */
+    /** The bytes of every answer body received so far. */
     qint64 bytesReceived() const;
 
     /** Cuts off answers larger than @p bytes, MaxResponseSize unless set. */
