@@ -1,4 +1,5 @@
-// The CardDAV source against servers that misbehave: redirects elsewhere, endless answers,
+// The CardDAV source against servers that misbehave: redirects elsewhere, endless, compressed
+// or stalling answers, changes that never end, cards with forbidden characters or
 // cards outside their address book.
 #include "carddavaddressbook.h"
 #include "carddavclient.h"
