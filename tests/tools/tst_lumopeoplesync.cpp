@@ -1,10 +1,13 @@
-// The tool's sync command against a real CardDAV server, and the cache that the other commands read.
+// The tool's sync command against a real CardDAV server and scripted ones that misbehave,
+// and the cache that the other commands read.
 #include "radicaleserver.h"
+#include "scriptedhttpserver.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,9 +38,15 @@ private Q_SLOTS:
     void syncReportsEveryAccountAndItsChanges();
     void listShowsTheCacheWithTheServerDown();
     void noAccountIsNoFailure();
+    void refusedAccountFailsTheSync();
+    void goneAddressBookIsCountedAndNamed();
+    void stalledServerFailsItsAccount_data();
+    void stalledServerFailsItsAccount();
 
 private:
-    bool writeAccount(const QString &name, const QString &password) const;
+    /** Writes the account file of @p name on the server, with @p password and any @p settings lines. */
+    bool writeAccount(const QString &name, const QString &password, const QByteArray &settings = QByteArray(),
+                      QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner, const QUrl &url = QUrl()) const;
     ToolRun run(const QStringList &arguments) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -81,13 +90,13 @@ void LumoPeopleSyncTest::cleanup()
     m_dir.reset();
 }
 
-bool LumoPeopleSyncTest::writeAccount(const QString &name, const QString &password) const
+bool LumoPeopleSyncTest::writeAccount(const QString &name, const QString &password, const QByteArray &settings,
+                                      QFile::Permissions permissions, const QUrl &url) const
 {
     QFile file(m_dir->filePath(QStringLiteral("accounts/%1.conf").arg(name)));
-    const QByteArray text = "[General]\nurl=" + m_server->url().toEncoded() + "\nuser=" + RadicaleServer::User.toUtf8()
-        + "\npassword=" + password.toUtf8() + "\n";
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size()
-        && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray text = "[General]\nurl=" + (url.isEmpty() ? m_server->url() : url).toEncoded() + "\nuser="
+        + RadicaleServer::User.toUtf8() + "\npassword=" + password.toUtf8() + "\n" + settings;
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.setPermissions(permissions);
 }
 
 ToolRun LumoPeopleSyncTest::run(const QStringList &arguments) const
@@ -96,8 +105,9 @@ ToolRun LumoPeopleSyncTest::run(const QStringList &arguments) const
     process.setProcessEnvironment(m_environment);
     process.start(QStringLiteral(LUMOPEOPLE_TOOL), arguments);
     ToolRun result;
-    // Only a guard against a hanging tool, far beyond any normal run.
-    if (!process.waitForFinished(120000)) {
+    // Only a guard against a hanging tool, far beyond any normal run. The events go on
+    // meanwhile, for a scripted server of the test.
+    if (!QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 120000)) {
         process.kill();
         process.waitForFinished();
         return result;
@@ -158,6 +168,74 @@ void LumoPeopleSyncTest::noAccountIsNoFailure()
     QCOMPARE(sync.status, 0);
     QCOMPARE(sync.output, QStringList());
     QCOMPARE(sync.errors, QStringLiteral("lumopeople: no CardDAV account to synchronise\n"));
+}
+
+void LumoPeopleSyncTest::refusedAccountFailsTheSync()
+{
+    QVERIFY(writeAccount(QStringLiteral("mine"), RadicaleServer::Password));
+    QVERIFY(writeAccount(QStringLiteral("shared"), RadicaleServer::Password, QByteArray(),
+                         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    const ToolRun sync = run({QStringLiteral("sync")});
+    QCOMPARE(sync.status, 1);
+    QCOMPARE(sync.output, QStringList{QStringLiteral("mine: 3 added, 0 changed, 0 removed")});
+    QVERIFY2(sync.errors.startsWith(QLatin1String("lumopeople: the account \"shared\" could not be synchronised: its file \"")),
+             qPrintable(sync.errors));
+    QVERIFY2(sync.errors.contains(QLatin1String("others can read it")), qPrintable(sync.errors));
+    QCOMPARE(sync.errors.count(QLatin1Char('\n')), 1);
+}
+
+void LumoPeopleSyncTest::goneAddressBookIsCountedAndNamed()
+{
+    QVERIFY(writeAccount(QStringLiteral("mine"), RadicaleServer::Password));
+    QCOMPARE(run({QStringLiteral("sync")}).status, 0);
+    QCOMPARE(m_server->curl("DELETE", QStringLiteral("/ann/home/")), 200);
+    const ToolRun sync = run({QStringLiteral("sync")});
+    QCOMPARE(sync.status, 0);
+    QCOMPARE(sync.output, QStringList{QStringLiteral("mine: 0 added, 0 changed, 1 removed")});
+    const QString home = m_server->url().resolved(QUrl(QStringLiteral("/ann/home/"))).toDisplayString();
+    QCOMPARE(sync.errors, QStringLiteral("lumopeople: the address book \"%1\" of the account \"mine\" is gone from the server: "
+                                         "1 contact removed\n").arg(home));
+}
+
+void LumoPeopleSyncTest::stalledServerFailsItsAccount_data()
+{
+    QTest::addColumn<int>("trickleInterval"); // 0: silent after the headers
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a byte now and then") << 50 << QByteArray("requestTimeout=0.5\n")
+                                         << QStringLiteral("did not answer in full within 0.5 s");
+    QTest::newRow("headers, then silence") << 0 << QByteArray("idleTimeout=0.5\n") << QStringLiteral("sent nothing for 0.5 s");
+}
+
+void LumoPeopleSyncTest::stalledServerFailsItsAccount()
+{
+    QFETCH(int, trickleInterval);
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, error);
+    // One address book, found at once; its changes stall, its ETag listing is empty.
+    ScriptedHttpServer stalling([trickleInterval](const ScriptedHttpServer::Request &request, QTcpSocket *socket) {
+        const QByteArray book("<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\">"
+                              "<D:response><D:href>/ann/work/</D:href><D:propstat><D:prop><D:resourcetype><D:collection/>"
+                              "<C:addressbook/></D:resourcetype></D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat>"
+                              "</D:response></D:multistatus>");
+        if (request.method == "PROPFIND") {
+            ScriptedHttpServer::answer(socket, 207, "Content-Type: application/xml\r\n", book);
+        } else if (trickleInterval > 0) {
+            ScriptedHttpServer::answerTrickling(socket, trickleInterval);
+        } else {
+            ScriptedHttpServer::answerThenFallSilent(socket);
+        }
+    });
+    QVERIFY(stalling.listen());
+    QVERIFY(writeAccount(QStringLiteral("slow"), RadicaleServer::Password, settings, QFile::ReadOwner | QFile::WriteOwner,
+                         stalling.url().resolved(QUrl(QStringLiteral("/ann/work/")))));
+    const ToolRun sync = run({QStringLiteral("sync")});
+    QCOMPARE(sync.status, 1);
+    QCOMPARE(sync.output, QStringList());
+    QVERIFY2(sync.errors.startsWith(QLatin1String("lumopeople: the account \"slow\" could not be synchronised: ")),
+             qPrintable(sync.errors));
+    QVERIFY2(sync.errors.contains(error), qPrintable(sync.errors));
+    QCOMPARE(sync.errors.count(QLatin1Char('\n')), 1);
 }
 
 QTEST_GUILESS_MAIN(LumoPeopleSyncTest)

@@ -26,6 +26,8 @@ void SyncCommand::run()
     if (!source
         || !connect(source, SIGNAL(accountSynchronized(QString, int, int, int, QString)), this,
                     SLOT(accountSynchronized(QString, int, int, int, QString)))
+        || !connect(source, SIGNAL(addressBookRemoved(QString, QString, int)), this,
+                    SLOT(addressBookRemoved(QString, QString, int)))
         || !connect(source, SIGNAL(synchronizationFinished()), this, SLOT(synchronizationFinished()))
         || !QMetaObject::invokeMethod(source, s_synchronizeSlot)) {
         reportError(ExitStatus::Refused, QStringLiteral("the CardDAV data source is not installed"));
@@ -44,6 +46,14 @@ void SyncCommand::accountSynchronized(const QString &account, int added, int cha
         return;
     }
     writeOutput(QStringLiteral("%1: %2 added, %3 changed, %4 removed\n").arg(TerminalText::escaped(account)).arg(added).arg(changed).arg(removed));
+}
+
+void SyncCommand::addressBookRemoved(const QString &account, const QString &addressBook, int contacts)
+{
+    // The account's line counts these contacts among the removed; this tells where they went.
+    reportNote(QStringLiteral("the address book %1 of the account %2 is gone from the server: %3 removed")
+                   .arg(quotedText(addressBook), quotedText(account),
+                        contacts == 1 ? QStringLiteral("1 contact") : QStringLiteral("%1 contacts").arg(contacts)));
 }
 
 void SyncCommand::synchronizationFinished()

@@ -6,10 +6,10 @@
 
 /**
  * The sync command: synchronises every CardDAV account now and prints per account what
- * changed, or on standard error why it failed.
+ * changed, or on standard error why it failed (an account whose file was refused fails too).
  *
  * The CardDAV source is a plugin; it is driven through its synchronize() slot and its
- * accountSynchronized() and synchronizationFinished() signals.
+ * accountSynchronized(), addressBookRemoved() and synchronizationFinished() signals.
  */
 class SyncCommand : public QObject
 {
@@ -27,6 +27,7 @@ Q_SIGNALS:
 
 private Q_SLOTS:
     void accountSynchronized(const QString &account, int added, int changed, int removed, const QString &error);
+    void addressBookRemoved(const QString &account, const QString &addressBook, int contacts);
     void synchronizationFinished();
 
 private:

@@ -20,6 +20,9 @@ const QLatin1String UserKey("user");
 const QLatin1String PasswordCommandKey("passwordCommand");
 const QLatin1String PasswordKey("password");
 const QLatin1String CaFileKey("caFile");
+const QLatin1String IdleTimeoutKey("idleTimeout");
+const QLatin1String RequestTimeoutKey("requestTimeout");
+constexpr double MaxTimeoutSeconds = 24 * 60 * 60;
 const QLatin1String HttpsScheme("https");
 const QLatin1String HttpScheme("http");
 const QLatin1String LocalHost("localhost");
@@ -32,6 +35,25 @@ QStringList commandOf(const QVariant &value)
     }
     return QProcess::splitCommand(value.toString());
 }
+
+/**
+ * Reads the seconds of @p key into @p milliseconds, which stay as they are without the key;
+ * false with @p problem set when they are no sound number.
+ */
+bool readTimeout(const QSettings &settings, QLatin1String key, int *milliseconds, QString *problem)
+{
+    if (!settings.contains(key)) {
+        return true;
+    }
+    bool ok = false;
+    const double seconds = settings.value(key).toDouble(&ok);
+    if (!ok || seconds <= 0 || seconds > MaxTimeoutSeconds) {
+        *problem = QStringLiteral("\"%1\" must be a number of seconds above 0").arg(key);
+        return false;
+    }
+    *milliseconds = qMax(1, qRound(seconds * 1000));
+    return true;
+}
 }
 
 QString CardDavAccount::folder()
@@ -43,7 +65,7 @@ QString CardDavAccount::folder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + SubFolder;
 }
 
-QVector<CardDavAccount> CardDavAccount::load(const QString &folder)
+QVector<CardDavAccount> CardDavAccount::load(const QString &folder, QVector<Refusal> *refused)
 {
     QVector<CardDavAccount> accounts;
     const QFileInfoList files = QDir(folder).entryInfoList({FilePattern}, QDir::Files | QDir::Readable, QDir::Name);
@@ -53,6 +75,10 @@ QVector<CardDavAccount> CardDavAccount::load(const QString &folder)
         if (account.name.isEmpty()) {
             qCWarning(LUMO_PEOPLE_CARDDAV).noquote() << QStringLiteral("CardDAV account file \"%1\" refused: %2")
                                                             .arg(info.filePath(), problem);
+            if (refused) {
+                refused->append({info.completeBaseName(),
+                                 QStringLiteral("its file \"%1\" is refused: %2").arg(info.filePath(), problem)});
+            }
             continue;
         }
         accounts.append(account);
@@ -79,6 +105,10 @@ CardDavAccount CardDavAccount::read(const QString &path, QString *problem)
     }
     if (!isAllowedUrl(account.url)) {
         *problem = QStringLiteral("\"url\" must use https (plain http only for this machine)");
+        return {};
+    }
+    if (!readTimeout(settings, IdleTimeoutKey, &account.idleTimeout, problem)
+        || !readTimeout(settings, RequestTimeoutKey, &account.requestTimeout, problem)) {
         return {};
     }
     if (account.passwordCommand.isEmpty() && settings.contains(PasswordKey)) {

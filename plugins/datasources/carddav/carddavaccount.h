@@ -1,6 +1,8 @@
 #ifndef CARDDAVACCOUNT_H
 #define CARDDAVACCOUNT_H
 
+#include "carddavclient.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -13,7 +15,9 @@
  * Keys: "url" (the server, or one address book), "user", and the password by
  * "passwordCommand" (a program and its arguments, run without a shell; the first line it
  * prints is the password) or else "password", accepted only from a file that its owner
- * alone can read; "caFile" names extra trusted certificates (PEM).
+ * alone can read; "caFile" names extra trusted certificates (PEM); "idleTimeout" and
+ * "requestTimeout" are the seconds a request may wait for the server's next bytes and may
+ * take in all (see CardDavClient).
  */
 class CardDavAccount
 {
@@ -25,11 +29,19 @@ public:
     QStringList passwordCommand; ///< empty when the password is in the file
     QString password;            ///< from the file; empty with a command
     QString caFile;
+    int idleTimeout = CardDavClient::IdleTimeout;       ///< in ms
+    int requestTimeout = CardDavClient::RequestTimeout; ///< in ms
+
+    /** An account file that was refused. */
+    struct Refusal {
+        QString name;   ///< the file's base name
+        QString reason; ///< which file, and why, for a message
+    };
 
     /** LUMOPEOPLE_CARDDAV_CONFIG, else "lumopeople/carddav" in the configuration location. */
     static QString folder();
-    /** The sound accounts of @p folder, sorted by name; every refused file is warned about. */
-    static QVector<CardDavAccount> load(const QString &folder);
+    /** The sound accounts of @p folder, sorted by name; every refused file is warned about, and added to @p refused. */
+    static QVector<CardDavAccount> load(const QString &folder, QVector<Refusal> *refused = nullptr);
     /** The account of file @p path; an account without name, with @p problem set, when it is refused. */
     static CardDavAccount read(const QString &path, QString *problem);
 

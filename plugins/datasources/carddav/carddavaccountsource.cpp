@@ -127,6 +127,7 @@ void CardDavAccountSource::connectWithPassword(const QString &password)
         }
     }
     m_client = new CardDavClient(m_account.url, m_account.user, password, certificates, this);
+    m_client->setTimeouts(m_account.idleTimeout, m_account.requestTimeout);
     for (CardDavAddressBook *book : qAsConst(m_books)) {
         book->setClient(m_client);
     }
@@ -146,7 +147,13 @@ void CardDavAccountSource::discovered(const QVector<CardDavDiscovery::AddressBoo
         const bool kept = std::any_of(books.begin(), books.end(),
                                       [book](const CardDavDiscovery::AddressBook &found) { return found.url == book->url(); });
         if (!kept) {
-            book->discard();
+            const int removed = book->discard();
+            m_changes.removed += removed;
+            qCInfo(LUMO_PEOPLE_CARDDAV).noquote()
+                << QStringLiteral("The address book \"%1\" of CardDAV account \"%2\" is gone from the server; its %3 contacts are removed")
+                       .arg(book->url().toDisplayString(), m_account.name)
+                       .arg(removed);
+            Q_EMIT addressBookRemoved(book->url(), removed);
             m_books.remove(i);
             book->deleteLater();
         }

@@ -57,6 +57,8 @@ Q_SIGNALS:
     void contactRemoved(const QString &contactUri);
     /** A sync ended: what it changed, and why it failed (empty on success). */
     void synchronized(const CardDavAddressBook::Changes &changes, const QString &error);
+    /** A sync found the book at @p url gone, and removed its @p contacts (counted in the sync's changes too). */
+    void addressBookRemoved(const QUrl &url, int contacts);
 
 private:
     void connectWithPassword(const QString &password);

@@ -142,6 +142,7 @@ void CardDavAddressBook::synchronize()
     m_changes = {};
     m_toFetch.clear();
     m_truncated = false;
+    m_syncRounds = 0;
     m_error.clear();
     if (m_noSyncReport) {
         requestEtags();
@@ -155,7 +156,7 @@ bool CardDavAddressBook::isSynchronizing() const
     return m_running;
 }
 
-void CardDavAddressBook::discard()
+int CardDavAddressBook::discard()
 {
     const QStringList hrefs = m_contacts.keys();
     m_contacts.clear();
@@ -172,6 +173,7 @@ void CardDavAddressBook::discard()
     for (const QString &href : hrefs) {
         Q_EMIT contactRemoved(uriOf(href));
     }
+    return hrefs.size();
 }
 
 bool CardDavAddressBook::sendForSync(const QByteArray &method, const QByteArray &body, const QByteArray &depth,
@@ -213,7 +215,11 @@ void CardDavAddressBook::changesArrived(const CardDavResponse &response, const Q
         return;
     }
     const CardDavXml::MultiStatus answer = CardDavXml::parse(response.body);
-    if (response.status != MultiStatus || !answer.valid) {
+    if (response.status == MultiStatus && !answer.valid) {
+        finish(CardDavXml::unreadable(response.url, answer));
+        return;
+    }
+    if (response.status != MultiStatus) {
         if (response.status == 0 || response.status == 401) {
             finish(failure(response));
             return;
@@ -266,7 +272,7 @@ void CardDavAddressBook::etagsArrived(const CardDavResponse &response)
 {
     const CardDavXml::MultiStatus answer = CardDavXml::parse(response.body);
     if (response.status != MultiStatus || !answer.valid) {
-        finish(failure(response));
+        finish(response.status == MultiStatus ? CardDavXml::unreadable(response.url, answer) : failure(response));
         return;
     }
     QSet<QString> listed;
@@ -315,10 +321,19 @@ void CardDavAddressBook::proceed()
         m_answers.clear();
         finish(m_error);
     } else if (m_truncated) {
-        // The server sent part of the changes; the token it gave leads to the rest.
+        // The server sent part of the changes; the token it gave leads to the rest, unless
+        // it never comes to an end: then the whole listing tells what changed.
         m_truncated = false;
         m_state.syncToken = m_newToken;
-        requestChanges(m_newToken);
+        if (++m_syncRounds < MaxSyncRounds) {
+            requestChanges(m_newToken);
+        } else {
+            qCWarning(LUMO_PEOPLE_CARDDAV).noquote()
+                << QStringLiteral("\"%1\" still truncated its changes after %2 answers; listing it whole")
+                       .arg(m_state.url.toDisplayString())
+                       .arg(MaxSyncRounds);
+            requestEtags();
+        }
     } else {
         finish(QString());
     }
@@ -370,7 +385,7 @@ void CardDavAddressBook::cardsRead()
 void CardDavAddressBook::apply(const CardDavCardBatch &batch)
 {
     if (!batch.valid) {
-        m_error = failure(m_reading);
+        m_error = batch.error.isEmpty() ? failure(m_reading) : batch.error;
     } else {
         for (const QString &key : batch.gone) {
             remove(key);

@@ -22,7 +22,9 @@
  *
  * A sync asks for the changes since the stored sync token (sync-collection), or, when the
  * server offers no such report, lists every ETag and compares; a token the server no longer
- * knows starts over with a full listing. Changed cards are fetched in batches
+ * knows starts over with a full listing. An answer truncated by the server (507) is followed
+ * up with the token it gave; after MaxSyncRounds truncated answers the book is listed whole,
+ * once, by its ETags. Changed cards are fetched in batches
  * (addressbook-multiget), each written to the cache before it is announced. Card hrefs that
  * point outside the book are ignored with a warning.
  *
@@ -63,8 +65,8 @@ public:
      */
     void synchronize();
     bool isSynchronizing() const;
-    /** Removes the book's cache and announces its contacts removed, as for a book gone from the server. */
-    void discard();
+    /** Removes the book's cache and announces its contacts removed, as for a book gone from the server; how many they were. */
+    int discard();
 
     /** Sends a new card of @p properties; false when it cannot be written or sent. */
     bool addContact(const QVariantMap &properties);
@@ -75,6 +77,8 @@ public:
     static constexpr int BatchSize = 100;
     /** Batches asked for at once: one on its way while the last one's answer arrives. */
     static constexpr int MaxInFlight = 2;
+    /** Truncated sync-collection answers taken in one sync before the book is listed whole. */
+    static constexpr int MaxSyncRounds = 20;
 
 Q_SIGNALS:
     void contactAdded(const QString &contactUri, const Orvel::AbstractContact::Ptr &contact);
@@ -124,6 +128,7 @@ private:
     int m_generation = 0; ///< counts the syncs cut off, whose answers are dropped
     bool m_noSyncReport = false;
     bool m_truncated = false;
+    int m_syncRounds = 0;
     QString m_newToken;
     QStringList m_toFetch;
     Changes m_changes;

@@ -94,7 +94,9 @@ bool CardDavCache::writeState(const State &state) const
                            {SyncTokenKey, state.syncToken},
                            {CardsKey, cards}};
     QSaveFile file(path(StateFile));
+    // It names the server, the cards and their ETags: kept as private as the cards.
     if (!VCardFileWriter::createFolder(m_folder) || !file.open(QIODevice::WriteOnly)
+        || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
         || file.write(QJsonDocument(root).toJson(QJsonDocument::Compact)) < 0 || !file.commit()) {
         qCWarning(LUMO_PEOPLE_CARDDAV).noquote()
             << QStringLiteral("CardDAV cache state \"%1\" could not be written: %2").arg(file.fileName(), file.errorString());

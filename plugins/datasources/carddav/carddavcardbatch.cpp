@@ -17,7 +17,11 @@ CardDavCardBatch CardDavCardBatch::read(const CardDavResponse &response, const Q
 {
     CardDavCardBatch batch;
     const CardDavXml::MultiStatus answer = CardDavXml::parse(response.body);
-    if (response.status != MultiStatus || !answer.valid) {
+    if (response.status != MultiStatus) {
+        return batch;
+    }
+    if (!answer.valid) {
+        batch.error = CardDavXml::unreadable(response.url, answer);
         return batch;
     }
     batch.valid = true;
@@ -29,6 +33,12 @@ CardDavCardBatch CardDavCardBatch::read(const CardDavResponse &response, const Q
         }
         if (resource.status == NotFound) {
             batch.gone.append(key);
+            continue;
+        }
+        if (resource.damaged) {
+            qCWarning(LUMO_PEOPLE_CARDDAV).noquote()
+                << QStringLiteral("The card \"%1\" of the server holds control characters that XML forbids; it is left out")
+                       .arg(key);
             continue;
         }
         if (resource.addressData.isEmpty()) {

@@ -30,7 +30,8 @@ public:
     /**
      * Reads @p response to a multiget of the book at @p book and writes the cards it holds
      * into @p cache. Only the cards of @p asked (by key, with their cache entries, each
-     * naming its file) are taken.
+     * naming its file) are taken; a card that held characters XML forbids is left out with
+     * a warning.
      */
     static CardDavCardBatch read(const CardDavResponse &response, const QUrl &book,
                                  const QHash<QString, CardDavCache::Card> &asked, const CardDavCache &cache);
@@ -39,6 +40,7 @@ public:
     static QString keyOf(const QUrl &book, const QString &href);
 
     bool valid = false;    ///< whether the answer was a sound multistatus
+    QString error;         ///< why a 207 answer was unusable; empty for another status
     QVector<Card> written; ///< in the order of the answer
     QStringList gone;      ///< keys the server no longer has
 };

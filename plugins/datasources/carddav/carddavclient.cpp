@@ -1,25 +1,43 @@
 #include "carddavclient.h"
 
 #include "carddavaccount.h"
+#include "carddavbodydecoder.h"
 
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
+#include <QTimer>
 
 #include <memory>
 
 namespace
 {
+const QByteArray AcceptEncodingHeader("Accept-Encoding");
 const QByteArray AuthorizationHeader("Authorization");
+const QByteArray ContentEncodingHeader("Content-Encoding");
 const QByteArray ContentTypeHeader("Content-Type");
 const QByteArray LocationHeader("Location");
 const QByteArray XmlContentType("application/xml; charset=utf-8");
-constexpr int TransferTimeout = 60 * 1000;
+constexpr qint64 ReadPieceSize = 64 * 1024;
+/** Set on a reply that the client cut off: why, for the error. */
+const char CutOffProperty[] = "cutOff";
 
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+/** @p milliseconds as seconds for a message, "60 s". */
+QString seconds(int milliseconds)
+{
+    return QStringLiteral("%1 s").arg(milliseconds / 1000.0);
+}
+
+QString damaged(const QUrl &url)
+{
+    return QStringLiteral("the compressed answer of \"%1\" is damaged").arg(url.toDisplayString());
 }
 
 int defaultPort(const QUrl &url)
@@ -35,7 +53,10 @@ struct CardDavClient::Request {
     Headers headers;
     Callback done;
     int redirects = 0;
-    qint64 received = 0;
+    qint64 received = 0; ///< body bytes of the hops before, decoded
+    QDeadlineTimer deadline;
+    QByteArray answer; ///< the body of the hop under way, as decoded so far
+    std::unique_ptr<CardDavBodyDecoder> decoder; ///< of the hop under way, once its headers are in
 };
 
 CardDavClient::CardDavClient(const QUrl &origin, const QString &user, const QString &password,
@@ -63,6 +84,12 @@ void CardDavClient::setMaxResponseSize(qint64 bytes)
     m_maxResponseSize = bytes;
 }
 
+void CardDavClient::setTimeouts(int idle, int total)
+{
+    m_idleTimeout = idle;
+    m_requestTimeout = total;
+}
+
 void CardDavClient::send(const QByteArray &method, const QUrl &url, const QByteArray &body, const Headers &headers,
                          const Callback &done)
 {
@@ -72,6 +99,7 @@ void CardDavClient::send(const QByteArray &method, const QUrl &url, const QByteA
     request->body = body;
     request->headers = headers;
     request->done = done;
+    request->deadline = QDeadlineTimer(m_requestTimeout);
     start(request);
 }
 
@@ -86,7 +114,8 @@ void CardDavClient::start(const std::shared_ptr<Request> &request)
         return;
     }
     QNetworkRequest networkRequest(request->url);
-    networkRequest.setTransferTimeout(TransferTimeout);
+    // Asked for here, compressed answers are left to the client to inflate, which bounds them as they grow.
+    networkRequest.setRawHeader(AcceptEncodingHeader, CardDavBodyDecoder::AcceptedEncodings);
     if (!m_extraCertificates.isEmpty()) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.setCaCertificates(tls.caCertificates() + m_extraCertificates);
@@ -102,20 +131,56 @@ void CardDavClient::start(const std::shared_ptr<Request> &request)
         networkRequest.setRawHeader(header.first, header.second);
     }
     QNetworkReply *reply = m_network->sendCustomRequest(networkRequest, request->method, request->body);
-    const qint64 limit = m_maxResponseSize;
-    const auto cutOffBeyond = [reply, request, limit](qint64 size) {
-        if (request->received + size > limit) {
-            reply->setProperty("tooLarge", true);
+    request->answer.clear();
+    request->decoder.reset();
+    const auto cutOff = [reply](const QString &reason) {
+        if (!reply->property(CutOffProperty).isValid()) {
+            reply->setProperty(CutOffProperty, reason);
             reply->abort();
         }
     };
+    const QString tooLarge = QStringLiteral("the answer of \"%1\" is larger than %2 MiB")
+                                 .arg(request->url.toDisplayString())
+                                 .arg(m_maxResponseSize / (1024 * 1024));
+    const qint64 limit = m_maxResponseSize;
     // An answer that announces too large a body is refused before any of it is read.
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, cutOffBeyond] {
-        cutOffBeyond(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, request, limit, tooLarge, cutOff] {
+        if (request->received + reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > limit) {
+            cutOff(tooLarge);
+        }
     });
-    connect(reply, &QNetworkReply::downloadProgress, reply, [cutOffBeyond](qint64 received, qint64 total) {
-        cutOffBeyond(qMax(received, total));
+    // Read piece by piece, so that no more than a piece beyond the limit is ever taken in.
+    connect(reply, &QNetworkReply::readyRead, reply, [this, reply, request, limit, tooLarge, cutOff] {
+        while (reply->bytesAvailable() > 0) {
+            if (!decode(reply, request.get(), reply->read(ReadPieceSize))) {
+                cutOff(damaged(request->url));
+                return;
+            }
+            if (request->answer.size() > limit) {
+                cutOff(tooLarge);
+                return;
+            }
+        }
     });
+
+    // Idle time alone would let a server that trickles a byte now and then hold the request forever.
+    auto *idle = new QTimer(reply);
+    idle->setSingleShot(true);
+    connect(idle, &QTimer::timeout, reply, [request, cutOff, idleTimeout = m_idleTimeout] {
+        cutOff(QStringLiteral("\"%1\" sent nothing for %2").arg(request->url.toDisplayString(), seconds(idleTimeout)));
+    });
+    const auto active = [idle] { idle->start(); };
+    connect(reply, &QNetworkReply::metaDataChanged, idle, active);
+    connect(reply, &QNetworkReply::readyRead, idle, active);
+    connect(reply, &QNetworkReply::uploadProgress, idle, active);
+    idle->start(m_idleTimeout);
+    auto *deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, [request, cutOff, requestTimeout = m_requestTimeout] {
+        cutOff(QStringLiteral("\"%1\" did not answer in full within %2")
+                   .arg(request->url.toDisplayString(), seconds(requestTimeout)));
+    });
+    deadline->start(int(qMax<qint64>(0, request->deadline.remainingTime())));
     connect(reply, &QNetworkReply::finished, this, [this, reply, request] { finish(reply, request); });
 }
 
@@ -125,15 +190,27 @@ void CardDavClient::finish(QNetworkReply *reply, const std::shared_ptr<Request> 
     CardDavResponse response;
     response.url = request->url;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->property("tooLarge").toBool()) {
+    const QVariant cutOff = reply->property(CutOffProperty);
+    // A transfer that broke off brought no whole answer, whatever status its headers gave.
+    const bool broken = reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied;
+    if (cutOff.isValid() || broken) {
         response.status = 0;
-        response.error = QStringLiteral("the answer of \"%1\" is larger than %2 MiB")
-                             .arg(request->url.toDisplayString())
-                             .arg(m_maxResponseSize / (1024 * 1024));
+        response.received = request->received + request->answer.size();
+        response.error = cutOff.isValid()
+            ? cutOff.toString()
+            : QStringLiteral("\"%1\": %2").arg(request->url.toDisplayString(), reply->errorString());
         request->done(response);
         return;
     }
-    response.body = reply->readAll();
+    // Every byte was read as it came; a compressed body must have come to its end.
+    if (request->decoder && !request->decoder->isComplete()) {
+        response.status = 0;
+        response.error = damaged(request->url);
+        request->done(response);
+        return;
+    }
+    response.body = request->answer;
+    request->answer.clear();
     request->received += response.body.size();
     m_bytesReceived += response.body.size();
     response.received = request->received;
@@ -155,6 +232,14 @@ void CardDavClient::finish(QNetworkReply *reply, const std::shared_ptr<Request> 
     }
     response.etag = reply->rawHeader("ETag");
     request->done(response);
+}
+
+bool CardDavClient::decode(QNetworkReply *reply, Request *request, const QByteArray &data) const
+{
+    if (!request->decoder) {
+        request->decoder = std::make_unique<CardDavBodyDecoder>(reply->rawHeader(ContentEncodingHeader));
+    }
+    return request->decoder->decode(data, &request->answer, m_maxResponseSize);
 }
 
 bool CardDavClient::isOrigin(const QUrl &url) const

@@ -49,6 +49,10 @@ QVector<CardDavAccountSource *> CardDavDataSource::accounts()
 void CardDavDataSource::synchronize()
 {
     ensureLoaded();
+    // Nothing else tells a user who asked for a sync that an account of theirs took no part.
+    for (const CardDavAccount::Refusal &refusal : qAsConst(m_refused)) {
+        Q_EMIT accountSynchronized(refusal.name, 0, 0, 0, refusal.reason);
+    }
     if (m_accounts.isEmpty()) {
         QMetaObject::invokeMethod(this, &CardDavDataSource::synchronizationFinished, Qt::QueuedConnection);
         return;
@@ -76,13 +80,16 @@ void CardDavDataSource::ensureLoaded()
     m_loaded = true;
     const bool syncing = qEnvironmentVariable(SyncVariable) != SyncOff;
     const QString cacheRoot = CardDavCache::root();
-    const QVector<CardDavAccount> accounts = CardDavAccount::load(CardDavAccount::folder());
+    const QVector<CardDavAccount> accounts = CardDavAccount::load(CardDavAccount::folder(), &m_refused);
     for (const CardDavAccount &account : accounts) {
         auto *source = new CardDavAccountSource(account, cacheRoot, this);
         connect(source, &CardDavAccountSource::synchronized, this,
                 [this, source](const CardDavAddressBook::Changes &changes, const QString &error) {
                     accountFinished(source, changes.added, changes.changed, changes.removed, error);
                 });
+        connect(source, &CardDavAccountSource::addressBookRemoved, this, [this, source](const QUrl &url, int contacts) {
+            Q_EMIT addressBookRemoved(source->name(), url.toDisplayString(), contacts);
+        });
         m_accounts.append(source);
         // Accounts never synchronised wait for their first sync; the others show their cache meanwhile.
         if (!source->load() || syncing) {

@@ -1,6 +1,7 @@
 #ifndef CARDDAVDATASOURCE_H
 #define CARDDAVDATASOURCE_H
 
+#include "carddavaccount.h"
 #include "carddavawaitedsyncs.h"
 
 #include <LumoPeopleBackend/basepersonsdatasourcev2.h>
@@ -41,12 +42,16 @@ public Q_SLOTS:
     /**
      * Synchronises every account now; accountSynchronized() follows for each sync of an
      * account, and synchronizationFinished() once every sync asked for has ended. An
-     * account asked while it syncs runs the sync asked for after the one under way.
+     * account asked while it syncs runs the sync asked for after the one under way. An
+     * account whose file was refused is reported at once by accountSynchronized(), as a
+     * sync that failed for that reason.
      */
     void synchronize();
 
 Q_SIGNALS:
     void accountSynchronized(const QString &account, int added, int changed, int removed, const QString &error);
+    /** A sync of @p account found its address book @p addressBook (a URL) gone; its @p contacts are among the removed. */
+    void addressBookRemoved(const QString &account, const QString &addressBook, int contacts);
     void synchronizationFinished();
 
 protected:
@@ -57,6 +62,7 @@ private:
     void accountFinished(CardDavAccountSource *account, int added, int changed, int removed, const QString &error);
 
     QVector<CardDavAccountSource *> m_accounts;
+    QVector<CardDavAccount::Refusal> m_refused;
     QTimer m_timer;
     bool m_loaded = false;
     CardDavAwaitedSyncs m_awaited; ///< the accounts' syncs asked for

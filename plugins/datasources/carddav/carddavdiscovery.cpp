@@ -138,7 +138,10 @@ void CardDavDiscovery::listed(const CardDavResponse &response)
 void CardDavDiscovery::fail(const CardDavResponse &response)
 {
     QString error = response.error;
-    if (error.isEmpty()) {
+    const CardDavXml::MultiStatus answer = CardDavXml::parse(response.body);
+    if (error.isEmpty() && response.status == 207 && !answer.valid) {
+        error = CardDavXml::unreadable(response.url, answer);
+    } else if (error.isEmpty()) {
         error = response.status == 401
             ? QStringLiteral("the server refused the user name or password (HTTP 401) at \"%1\"")
                   .arg(response.url.toDisplayString())

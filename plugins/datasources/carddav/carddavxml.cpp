@@ -1,5 +1,8 @@
 #include "carddavxml.h"
 
+#include <algorithm>
+
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -136,6 +139,72 @@ CardDavXml::Resource readResponse(QXmlStreamReader &reader)
     }
     return resource;
 }
+
+/** Whether XML 1.0 forbids the character @p code, even as a character reference. */
+bool isForbidden(uint code)
+{
+    return code < 0x20 && code != 0x09 && code != 0x0A && code != 0x0D;
+}
+
+/**
+ * Replaces the characters of @p text that XML forbids, raw or as character references, by
+ * spaces of the same length, so that every other position stays; their positions.
+ */
+QVector<int> blankForbiddenCharacters(QString *text)
+{
+    QVector<int> positions;
+    for (int i = 0; i < text->size(); ++i) {
+        if (isForbidden(text->at(i).unicode())) {
+            positions.append(i);
+            (*text)[i] = QLatin1Char(' ');
+        }
+    }
+    static const QRegularExpression reference(QStringLiteral("&#(x[0-9a-fA-F]+|[0-9]+);"));
+    for (auto match = reference.globalMatch(*text); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        const QString number = found.captured(1);
+        bool ok = false;
+        const uint code = number.startsWith(QLatin1Char('x')) ? number.midRef(1).toUInt(&ok, 16) : number.toUInt(&ok, 10);
+        if (ok && isForbidden(code)) {
+            positions.append(found.capturedStart());
+            text->replace(found.capturedStart(), found.capturedLength(), QString(found.capturedLength(), QLatin1Char(' ')));
+        }
+    }
+    return positions;
+}
+
+/** The multistatus that @p reader reads; its responses holding a position of @p damage are marked damaged. */
+CardDavXml::MultiStatus readMultiStatus(QXmlStreamReader &reader, const QVector<int> &damage)
+{
+    CardDavXml::MultiStatus result;
+    const auto failure = [&reader] {
+        return QStringLiteral("line %1, column %2: %3").arg(reader.lineNumber()).arg(reader.columnNumber()).arg(reader.errorString());
+    };
+    if (!reader.readNextStartElement() || !is(reader, Dav, QLatin1String("multistatus"))) {
+        result.error = reader.hasError() ? failure() : QStringLiteral("its root is no DAV multistatus");
+        return result;
+    }
+    while (reader.readNextStartElement()) {
+        if (is(reader, Dav, QLatin1String("response"))) {
+            const qint64 start = reader.characterOffset();
+            CardDavXml::Resource resource = readResponse(reader);
+            const qint64 end = reader.characterOffset();
+            resource.damaged = std::any_of(damage.begin(), damage.end(),
+                                           [start, end](int position) { return position >= start && position < end; });
+            result.resources.append(resource);
+        } else if (is(reader, Dav, QLatin1String("sync-token"))) {
+            result.syncToken = reader.readElementText().trimmed();
+        } else {
+            reader.skipCurrentElement();
+        }
+    }
+    result.valid = !reader.hasError();
+    if (!result.valid) {
+        result.resources.clear();
+        result.error = failure();
+    }
+    return result;
+}
 }
 
 QByteArray CardDavXml::discoveryPropfind()
@@ -176,25 +245,26 @@ QByteArray CardDavXml::multiget(const QStringList &hrefs)
 
 CardDavXml::MultiStatus CardDavXml::parse(const QByteArray &xml)
 {
-    MultiStatus result;
     QXmlStreamReader reader(xml);
-    if (!reader.readNextStartElement() || !is(reader, Dav, QLatin1String("multistatus"))) {
+    MultiStatus result = readMultiStatus(reader, {});
+    if (result.valid) {
         return result;
     }
-    while (reader.readNextStartElement()) {
-        if (is(reader, Dav, QLatin1String("response"))) {
-            result.resources.append(readResponse(reader));
-        } else if (is(reader, Dav, QLatin1String("sync-token"))) {
-            result.syncToken = reader.readElementText().trimmed();
-        } else {
-            reader.skipCurrentElement();
-        }
+    // Some servers pass a card's control characters on as they are, which spoils the whole
+    // answer for a strict reader: read again without them (CardDAV answers are UTF-8).
+    QString text = QString::fromUtf8(xml);
+    const QVector<int> damage = blankForbiddenCharacters(&text);
+    if (damage.isEmpty()) {
+        return result;
     }
-    result.valid = !reader.hasError();
-    if (!result.valid) {
-        result.resources.clear();
-    }
-    return result;
+    QXmlStreamReader lenient(text);
+    MultiStatus repaired = readMultiStatus(lenient, damage);
+    return repaired.valid ? repaired : result;
+}
+
+QString CardDavXml::unreadable(const QUrl &url, const MultiStatus &answer)
+{
+    return QStringLiteral("the answer of \"%1\" is no readable multistatus: %2").arg(url.toDisplayString(), answer.error);
 }
 
 bool CardDavXml::isInvalidSyncToken(const QByteArray &xml)

@@ -1,11 +1,14 @@
 #include "scriptedhttpserver.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace
 {
 const QByteArray HeaderEnd("\r\n\r\n");
 constexpr int ChunkSize = 64 * 1024;
+const QByteArray MultiStatusStart("HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\nContent-Length: 1000000\r\n"
+                                  "Connection: close\r\n\r\n<?xml version=\"1.0\"?><multistatus xmlns=\"DAV:\">");
 }
 
 ScriptedHttpServer::ScriptedHttpServer(const Handler &handler, QObject *parent)
@@ -83,4 +86,17 @@ void ScriptedHttpServer::answerEndlessly(QTcpSocket *socket)
             socket->write(chunk);
         }
     });
+}
+
+void ScriptedHttpServer::answerTrickling(QTcpSocket *socket, int interval)
+{
+    socket->write(MultiStatusStart);
+    auto *timer = new QTimer(socket);
+    connect(timer, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+    timer->start(interval);
+}
+
+void ScriptedHttpServer::answerThenFallSilent(QTcpSocket *socket)
+{
+    socket->write(MultiStatusStart);
 }

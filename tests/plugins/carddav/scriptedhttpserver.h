@@ -39,6 +39,10 @@ public:
     static void answer(QTcpSocket *socket, int status, const QByteArray &headers, const QByteArray &body);
     /** Writes a 200 whose body never ends, for as long as the client reads it. */
     static void answerEndlessly(QTcpSocket *socket);
+    /** Writes the headers and the start of a 207, then one byte more every @p interval ms, never ending. */
+    static void answerTrickling(QTcpSocket *socket, int interval);
+    /** Writes the headers and the start of a 207, then nothing more. */
+    static void answerThenFallSilent(QTcpSocket *socket);
 
 private:
     void readRequest(QTcpSocket *socket);

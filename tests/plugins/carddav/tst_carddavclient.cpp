@@ -1,4 +1,5 @@
-// The CardDAV source against servers that misbehave: redirects elsewhere, endless answers,
+// The CardDAV source against servers that misbehave: redirects elsewhere, endless, compressed
+// or stalling answers, changes that never end, cards with forbidden characters or
 // cards outside their address book.
 #include "carddavaddressbook.h"
 #include "carddavclient.h"
@@ -15,9 +16,13 @@
 
 #include <memory>
 
+#include <zlib.h>
+
 namespace
 {
 constexpr int AnswerTimeout = 30 * 1000;
+/** What the client may read beyond its size limit before it stops. */
+constexpr int MaxPieceBeyondLimit = 256 * 1024;
 const QByteArray StartPath("/start");
 const QByteArray NextPath("/next");
 const QByteArray Credentials("Basic " + QByteArray("ann:secret").toBase64());
@@ -35,6 +40,8 @@ ScriptedHttpServer::Handler redirectingTo(const QUrl *target)
     };
 }
 
+enum class HostileAnswer { Endless, HugeLength, CompressionBomb };
+
 CardDavResponse send(CardDavClient *client, const QUrl &url)
 {
     CardDavResponse result;
@@ -46,6 +53,25 @@ CardDavResponse send(CardDavClient *client, const QUrl &url)
     if (!QTest::qWaitFor([&done] { return done; }, AnswerTimeout)) {
         result.error = QStringLiteral("no answer");
     }
+    return result;
+}
+
+/** @p data in the gzip format. */
+QByteArray gzipped(const QByteArray &data)
+{
+    z_stream stream = {};
+    constexpr int GzipWindow = MAX_WBITS + 16;
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, GzipWindow, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        return QByteArray();
+    }
+    QByteArray result(int(deflateBound(&stream, uLong(data.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(result.data());
+    stream.avail_out = uInt(result.size());
+    const bool done = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+    result.resize(done ? int(stream.total_out) : 0);
+    deflateEnd(&stream);
     return result;
 }
 
@@ -81,6 +107,12 @@ private Q_SLOTS:
     void redirectToPlainHttpElsewhereIsRefused();
     void answersAreSizeLimited_data();
     void answersAreSizeLimited();
+    void stalledAnswersFail_data();
+    void stalledAnswersFail();
+    void timeoutFailsTheSyncInsteadOfListingEtags();
+    void endlesslyTruncatedChangesEndInAFullListing();
+    void cardsWithForbiddenCharactersAreLeftOut_data();
+    void cardsWithForbiddenCharactersAreLeftOut();
     void cardsOutsideTheAddressBookAreIgnored();
     void batchesAreCachedAsTheyArrive_data();
     void batchesAreCachedAsTheyArrive();
@@ -137,28 +169,181 @@ void CardDavClientTest::redirectToPlainHttpElsewhereIsRefused()
 
 void CardDavClientTest::answersAreSizeLimited_data()
 {
-    QTest::addColumn<bool>("announced");
-    QTest::newRow("endless body") << false;
-    QTest::newRow("huge announced length") << true;
+    QTest::addColumn<int>("hostile");
+    QTest::newRow("endless body") << int(HostileAnswer::Endless);
+    QTest::newRow("huge announced length") << int(HostileAnswer::HugeLength);
+    QTest::newRow("small compressed body, huge decompressed") << int(HostileAnswer::CompressionBomb);
 }
 
 void CardDavClientTest::answersAreSizeLimited()
 {
-    QFETCH(bool, announced);
-    ScriptedHttpServer hostile([announced](const ScriptedHttpServer::Request &, QTcpSocket *socket) {
-        if (announced) {
-            socket->write("HTTP/1.1 207 Multi-Status\r\nContent-Length: 10737418240\r\n\r\n<multistatus>");
-        } else {
+    QFETCH(int, hostile);
+    constexpr int Limit = 1024 * 1024;
+    // Far below the limit as sent, far beyond it decompressed.
+    const QByteArray bomb = hostile == int(HostileAnswer::CompressionBomb)
+        ? gzipped("<?xml version=\"1.0\"?><multistatus xmlns=\"DAV:\">" + QByteArray(64 * Limit, ' ') + "</multistatus>")
+        : QByteArray();
+    QVERIFY(bomb.size() < Limit / 8);
+    ScriptedHttpServer server([hostile, &bomb](const ScriptedHttpServer::Request &, QTcpSocket *socket) {
+        switch (HostileAnswer(hostile)) {
+        case HostileAnswer::Endless:
             ScriptedHttpServer::answerEndlessly(socket);
+            break;
+        case HostileAnswer::HugeLength:
+            socket->write("HTTP/1.1 207 Multi-Status\r\nContent-Length: 10737418240\r\n\r\n<multistatus>");
+            break;
+        case HostileAnswer::CompressionBomb:
+            ScriptedHttpServer::answer(socket, 207, "Content-Type: application/xml\r\nContent-Encoding: gzip\r\n", bomb);
+            break;
         }
     });
-    QVERIFY(hostile.listen());
-    CardDavClient client(hostile.url(), QStringLiteral("ann"), QStringLiteral("secret"), {});
-    client.setMaxResponseSize(1024 * 1024);
-    const CardDavResponse response = send(&client, hostile.url());
+    QVERIFY(server.listen());
+    CardDavClient client(server.url(), QStringLiteral("ann"), QStringLiteral("secret"), {});
+    client.setMaxResponseSize(Limit);
+    const CardDavResponse response = send(&client, server.url());
     QCOMPARE(response.status, 0);
     QVERIFY2(response.error.contains(QLatin1String("larger than 1 MiB")), qPrintable(response.error));
     QVERIFY(response.body.isEmpty());
+    // Read no further than the limit: at most one piece more, however much more was sent.
+    QVERIFY2(response.received <= Limit + MaxPieceBeyondLimit, qPrintable(QString::number(response.received)));
+    if (hostile != int(HostileAnswer::HugeLength)) {
+        QVERIFY2(response.received > Limit, qPrintable(QString::number(response.received)));
+    }
+}
+
+void CardDavClientTest::stalledAnswersFail_data()
+{
+    QTest::addColumn<int>("trickleInterval"); // 0: silent after the headers
+    QTest::addColumn<int>("idleTimeout");
+    QTest::addColumn<int>("requestTimeout");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a byte now and then, never idle for long") << 20 << 60 * 1000 << 300 << QStringLiteral("did not answer in full within 0.3 s");
+    QTest::newRow("headers, then silence") << 0 << 300 << 60 * 1000 << QStringLiteral("sent nothing for 0.3 s");
+}
+
+void CardDavClientTest::stalledAnswersFail()
+{
+    QFETCH(int, trickleInterval);
+    QFETCH(int, idleTimeout);
+    QFETCH(int, requestTimeout);
+    QFETCH(QString, error);
+    ScriptedHttpServer server([trickleInterval](const ScriptedHttpServer::Request &, QTcpSocket *socket) {
+        if (trickleInterval > 0) {
+            ScriptedHttpServer::answerTrickling(socket, trickleInterval);
+        } else {
+            ScriptedHttpServer::answerThenFallSilent(socket);
+        }
+    });
+    QVERIFY(server.listen());
+    CardDavClient client(server.url(), QStringLiteral("ann"), QStringLiteral("secret"), {});
+    client.setTimeouts(idleTimeout, requestTimeout);
+    const CardDavResponse response = send(&client, server.url());
+    QCOMPARE(response.status, 0);
+    QVERIFY2(response.error.contains(error), qPrintable(response.error));
+    QVERIFY(response.body.isEmpty());
+}
+
+void CardDavClientTest::timeoutFailsTheSyncInsteadOfListingEtags()
+{
+    qRegisterMetaType<CardDavAddressBook::Changes>();
+    ScriptedHttpServer server([](const ScriptedHttpServer::Request &request, QTcpSocket *socket) {
+        if (request.body.contains("sync-collection")) {
+            ScriptedHttpServer::answerThenFallSilent(socket);
+        } else {
+            ScriptedHttpServer::answer(socket, 207, "Content-Type: application/xml\r\n", EmptyMultiStatus);
+        }
+    });
+    QVERIFY(server.listen());
+    QTemporaryDir cache;
+    CardDavClient client(server.url(), QStringLiteral("ann"), QStringLiteral("secret"), {});
+    client.setTimeouts(300, 60 * 1000);
+    const std::unique_ptr<CardDavAddressBook> book = workBook(server, cache, &client);
+    QSignalSpy synchronized(book.get(), &CardDavAddressBook::synchronized);
+    book->synchronize();
+    QVERIFY(synchronized.wait(AnswerTimeout));
+    const QString error = synchronized.constFirst().at(1).toString();
+    QVERIFY2(error.contains(QLatin1String("sent nothing for 0.3 s")), qPrintable(error));
+    // The server was not taken for one without the report.
+    QCOMPARE(server.requests().size(), 1);
+}
+
+void CardDavClientTest::endlesslyTruncatedChangesEndInAFullListing()
+{
+    qRegisterMetaType<CardDavAddressBook::Changes>();
+    int rounds = 0;
+    int listings = 0;
+    ScriptedHttpServer server([&](const ScriptedHttpServer::Request &request, QTcpSocket *socket) {
+        QByteArray body;
+        if (request.body.contains("sync-collection")) {
+            // Always "there is more", with a token of its own each time.
+            ++rounds;
+            body = multiStatus({"<D:response><D:href>/ann/work/</D:href><D:status>HTTP/1.1 507 Insufficient Storage</D:status></D:response>",
+                                cardResponse("/ann/work/a1.vcf", "a1")})
+                       .replace("tok-1", "tok-" + QByteArray::number(rounds + 1));
+        } else if (request.method == "PROPFIND") {
+            ++listings;
+            body = multiStatus({cardResponse("/ann/work/a1.vcf", "a1"), cardResponse("/ann/work/a2.vcf", "a2")});
+        } else {
+            body = multiStatus({cardResponse("/ann/work/a1.vcf", "a1"), cardResponse("/ann/work/a2.vcf", "a2")});
+        }
+        ScriptedHttpServer::answer(socket, 207, "Content-Type: application/xml\r\n", body);
+    });
+    QVERIFY(server.listen());
+    QTemporaryDir cache;
+    CardDavClient client(server.url(), QStringLiteral("ann"), QStringLiteral("secret"), {});
+    const std::unique_ptr<CardDavAddressBook> book = workBook(server, cache, &client);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("still truncated its changes after 20 answers; listing it whole$")));
+    QSignalSpy synchronized(book.get(), &CardDavAddressBook::synchronized);
+    book->synchronize();
+    QVERIFY(synchronized.wait(AnswerTimeout));
+    QCOMPARE(synchronized.constFirst().at(1).toString(), QString());
+    QCOMPARE(rounds, CardDavAddressBook::MaxSyncRounds);
+    QCOMPARE(listings, 1);
+    QCOMPARE(book->contacts().keys(), (QStringList{QStringLiteral("carddav://test/ann/work/a1.vcf"),
+                                                   QStringLiteral("carddav://test/ann/work/a2.vcf")}));
+}
+
+void CardDavClientTest::cardsWithForbiddenCharactersAreLeftOut_data()
+{
+    QTest::addColumn<QByteArray>("damage");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("contacts");
+    const QStringList others{QStringLiteral("carddav://test/ann/work/a1.vcf"), QStringLiteral("carddav://test/ann/work/a3.vcf")};
+    QTest::newRow("raw escape") << QByteArray("\x1b[1m") << QString() << others;
+    QTest::newRow("escape as a character reference") << QByteArray("&#x1B;[1m&#0;") << QString() << others;
+    QTest::newRow("broken beyond repair") << QByteArray("</D:multistatus>") << QStringLiteral("is no readable multistatus: line ")
+                                         << QStringList();
+}
+
+void CardDavClientTest::cardsWithForbiddenCharactersAreLeftOut()
+{
+    QFETCH(QByteArray, damage);
+    QFETCH(QString, error);
+    QFETCH(QStringList, contacts);
+    qRegisterMetaType<CardDavAddressBook::Changes>();
+    const QList<QByteArray> cards{cardResponse("/ann/work/a1.vcf", "a1"), cardResponse("/ann/work/a2.vcf", "a2").replace("FN:a2", "FN:a2" + damage),
+                                  cardResponse("/ann/work/a3.vcf", "a3")};
+    ScriptedHttpServer server([&cards](const ScriptedHttpServer::Request &request, QTcpSocket *socket) {
+        const bool listing = request.body.contains("sync-collection");
+        ScriptedHttpServer::answer(socket, 207, "Content-Type: application/xml\r\n",
+                                   multiStatus(listing ? QList<QByteArray>{cardResponse("/ann/work/a1.vcf", "a1"), cardResponse("/ann/work/a2.vcf", "a2"),
+                                                                            cardResponse("/ann/work/a3.vcf", "a3")}
+                                                       : cards));
+    });
+    QVERIFY(server.listen());
+    QTemporaryDir cache;
+    CardDavClient client(server.url(), QStringLiteral("ann"), QStringLiteral("secret"), {});
+    const std::unique_ptr<CardDavAddressBook> book = workBook(server, cache, &client);
+    if (error.isEmpty()) {
+        QTest::ignoreMessage(QtWarningMsg, "The card \"/ann/work/a2.vcf\" of the server holds control characters that XML forbids; it is left out");
+    }
+    QSignalSpy synchronized(book.get(), &CardDavAddressBook::synchronized);
+    book->synchronize();
+    QVERIFY(synchronized.wait(AnswerTimeout));
+    const QString reported = synchronized.constFirst().at(1).toString();
+    QVERIFY2(error.isEmpty() ? reported.isEmpty() : reported.contains(error), qPrintable(reported));
+    QVERIFY2(!reported.contains(QLatin1String("HTTP")), qPrintable(reported));
+    QCOMPARE(book->contacts().keys(), contacts);
 }
 
 void CardDavClientTest::cardsOutsideTheAddressBookAreIgnored()

@@ -1,6 +1,7 @@
 // The CardDAV source's rules on accounts, URLs and hrefs, and its reading of server answers.
 #include "carddavaccount.h"
 #include "carddavaccountsource.h"
+#include "carddavbodydecoder.h"
 #include "carddavcache.h"
 #include "carddavdatasource.h"
 #include "carddavdiscovery.h"
@@ -14,6 +15,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace
+{
+constexpr int DecodingLimit = 1024 * 1024;
+}
+
 class CardDavPartsTest : public QObject
 {
     Q_OBJECT
@@ -24,6 +30,10 @@ private Q_SLOTS:
     void withoutAccountsCompleteAtOnce();
     void accountFile_data();
     void accountFile();
+    void compressedBodies_data();
+    void compressedBodies();
+    void accountTimeouts_data();
+    void accountTimeouts();
     void allowedUrl_data();
     void allowedUrl();
     void hrefInsideAddressBook_data();
@@ -141,6 +151,83 @@ void CardDavPartsTest::accountFile()
         QVERIFY2(found.contains(problem), qPrintable(found));
         QVERIFY(account.name.isEmpty());
         QVERIFY(!found.contains(QLatin1String("s3cret")));
+    }
+}
+
+void CardDavPartsTest::compressedBodies_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("text"); // what the body decodes to, whole
+    QTest::addColumn<bool>("sound");
+    QTest::addColumn<bool>("complete");
+    const QByteArray text("<multistatus xmlns=\"DAV:\"/>");
+    // qCompress() writes the zlib format, after four bytes of length.
+    const QByteArray deflated = qCompress(text).mid(4);
+    const QByteArray huge(64 * DecodingLimit, ' ');
+    QTest::newRow("none") << QByteArray() << text << text << true << true;
+    QTest::newRow("deflate") << QByteArray("deflate") << deflated << text << true << true;
+    QTest::newRow("deflate cut short") << QByteArray("Deflate") << deflated.left(deflated.size() - 6) << text << true << false;
+    QTest::newRow("no compressed data") << QByteArray("gzip") << text << text << false << false;
+    QTest::newRow("far beyond the limit") << QByteArray("deflate") << qCompress(huge).mid(4) << huge << true << false;
+}
+
+void CardDavPartsTest::compressedBodies()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, sound);
+    QFETCH(bool, complete);
+    CardDavBodyDecoder decoder(encoding);
+    QByteArray result;
+    // In two parts, as a body arrives.
+    const int half = body.size() / 2;
+    QCOMPARE(decoder.decode(body.left(half), &result, DecodingLimit) && decoder.decode(body.mid(half), &result, DecodingLimit),
+             sound);
+    QCOMPARE(decoder.isComplete(), complete);
+    if (!sound) {
+        return;
+    }
+    QVERIFY(text.startsWith(result));
+    // Decoding stops within a piece beyond the limit.
+    QVERIFY2(result.size() <= DecodingLimit + 64 * 1024, qPrintable(QString::number(result.size())));
+    if (complete) {
+        QCOMPARE(result.size(), text.size());
+    } else if (text.size() > DecodingLimit) {
+        QVERIFY(result.size() > DecodingLimit);
+    }
+}
+
+void CardDavPartsTest::accountTimeouts_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<int>("idle");
+    QTest::addColumn<int>("request");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("unset") << QByteArray() << CardDavClient::IdleTimeout << CardDavClient::RequestTimeout << QString();
+    QTest::newRow("fractions of seconds") << QByteArray("idleTimeout=0.5\nrequestTimeout=120\n") << 500 << 120000 << QString();
+    QTest::newRow("no number") << QByteArray("idleTimeout=soon\n") << 0 << 0 << QStringLiteral("\"idleTimeout\" must be");
+    QTest::newRow("zero") << QByteArray("requestTimeout=0\n") << 0 << 0 << QStringLiteral("\"requestTimeout\" must be");
+}
+
+void CardDavPartsTest::accountTimeouts()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(int, idle);
+    QFETCH(int, request);
+    QFETCH(QString, problem);
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("work.conf")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nurl=https://dav.example.org/\npasswordCommand=pass\n" + settings);
+    file.close();
+    QString found;
+    const CardDavAccount account = CardDavAccount::read(file.fileName(), &found);
+    QVERIFY2(problem.isEmpty() ? found.isEmpty() : found.contains(problem), qPrintable(found));
+    if (problem.isEmpty()) {
+        QCOMPARE(account.idleTimeout, idle);
+        QCOMPARE(account.requestTimeout, request);
     }
 }
 

@@ -235,6 +235,18 @@ void CardDavSourceTest::firstSyncFindsEveryAddressBookFromTheBareHost()
     // Each book is a vdir of its own.
     QVERIFY(QFile::exists(m_cache->filePath(QStringLiteral("test/ann%2Fwork/a1.vcf"))));
     QVERIFY(QFile::exists(m_cache->filePath(QStringLiteral("test/ann%2Fhome/h1.vcf"))));
+    // Its files, the state naming the server and the cards too, are the user's alone.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QDirIterator files(m_cache->filePath(QStringLiteral("test/ann%2Fwork")), QDir::Files | QDir::Hidden);
+    QStringList names;
+    while (files.hasNext()) {
+        const QFileInfo file(files.next());
+        names.append(file.fileName());
+        QVERIFY2(!(file.permissions() & others), qPrintable(file.fileName()));
+    }
+    names.sort();
+    QCOMPARE(names, (QStringList{QStringLiteral(".carddav-state.json"), QStringLiteral("a1.vcf"), QStringLiteral("a2.vcf")}));
 }
 
 void CardDavSourceTest::serverChangesArriveWithTheNextSync()
