@@ -106,21 +106,41 @@ bool CardDavCache::writeState(const State &state) const
 QByteArray CardDavCache::readCard(const Card &card) const
 {
     const VCardSnapshot snapshot = VCardSnapshot::read(path(card.file));
-    return snapshot.error.isEmpty() ? snapshot.data : QByteArray();
+    return snapshot.error.isEmpty() ? withCrLf(snapshot.data) : QByteArray();
 }
 
-bool CardDavCache::writeCard(const Card &card, const QByteArray &text) const
+QVector<bool> CardDavCache::writeCards(const QVector<QPair<Card, QByteArray>> &cards) const
 {
     if (!VCardFileWriter::createFolder(m_folder)) {
-        return false;
+        return QVector<bool>(cards.size(), false);
     }
-    const QString filePath = path(card.file);
-    VCardSnapshot::Signature written;
-    const VCardSnapshot current = VCardSnapshot::read(filePath);
-    if (current.signature.size < 0) {
-        return VCardFileWriter::create(filePath, text, &written);
+    QVector<VCardFileWriter::Write> writes;
+    writes.reserve(cards.size());
+    for (const auto &card : cards) {
+        const QString filePath = path(card.first.file);
+        writes.append({filePath, card.second, VCardSnapshot::read(filePath)});
     }
-    return VCardFileWriter::replace(filePath, text, current, &written);
+    return VCardFileWriter::writeAll(writes);
+}
+
+QByteArray CardDavCache::withCrLf(const QByteArray &text)
+{
+    int bare = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        bare += text.at(i) == '\n' && (i == 0 || text.at(i - 1) != '\r');
+    }
+    if (bare == 0) {
+        return text;
+    }
+    QByteArray result;
+    result.reserve(text.size() + bare);
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == '\n' && (i == 0 || text.at(i - 1) != '\r')) {
+            result.append('\r');
+        }
+        result.append(text.at(i));
+    }
+    return result;
 }
 
 QString CardDavCache::fileNameFor(const QString &href, const QSet<QString> &taken)
