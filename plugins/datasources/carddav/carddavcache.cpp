@@ -156,6 +156,18 @@ bool CardDavCache::removeCard(const Card &card) const
     return current.signature.size < 0 || VCardFileWriter::remove(filePath, current);
 }
 
+void CardDavCache::removeAbandonedWrites() const
+{
+    QStringList abandoned;
+    const QStringList hidden = QDir(m_folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+    for (const QString &name : hidden) {
+        if (VCardFileWriter::isAbandoned(name)) {
+            abandoned.append(path(name));
+        }
+    }
+    VCardFileWriter::removeAbandoned(abandoned);
+}
+
 bool CardDavCache::removeAll() const
 {
     return QDir(m_folder).removeRecursively();

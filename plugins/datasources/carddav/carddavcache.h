@@ -49,6 +49,8 @@ public:
      */
     QVector<bool> writeCards(const QVector<QPair<Card, QByteArray>> &cards) const;
     bool removeCard(const Card &card) const;
+    /** Removes the hidden files of writes whose process was killed, as many as a batch of cards. */
+    void removeAbandonedWrites() const;
     /** Removes the folder and everything in it. */
     bool removeAll() const;
 

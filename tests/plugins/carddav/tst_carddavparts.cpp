@@ -13,8 +13,10 @@
 #include <LumoPeopleBackend/allcontactsmonitor.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,6 +51,7 @@ private Q_SLOTS:
     void invalidSyncToken();
     void editChangesOnlyTheEditedLineOfTheServersCard_data();
     void editChangesOnlyTheEditedLineOfTheServersCard();
+    void loadRemovesTheFilesOfKilledWrites();
 };
 
 void CardDavPartsTest::initTestCase()
@@ -326,6 +329,33 @@ void CardDavPartsTest::editChangesOnlyTheEditedLineOfTheServersCard()
     QTRY_COMPARE_WITH_TIMEOUT(puts().size(), 1, AnswerTimeout);
     QCOMPARE(puts().constFirst().path, QByteArray("/ann/work/a1.vcf"));
     QCOMPARE(puts().constFirst().body, QByteArray(ServerCard).replace("FN:Ann Work\r\n", "FN:Ann Edited\r\n"));
+}
+
+void CardDavPartsTest::loadRemovesTheFilesOfKilledWrites()
+{
+    QProcess ended;
+    ended.start(QStringLiteral("true"), QStringList());
+    QVERIFY(ended.waitForStarted());
+    const qint64 endedProcess = ended.processId();
+    QVERIFY(ended.waitForFinished());
+    const QTemporaryDir folder;
+    const CardDavCache cache(folder.path());
+    CardDavCache::State state;
+    state.url = QUrl(QStringLiteral("http://127.0.0.1/ann/work/"));
+    QVERIFY(cache.writeState(state));
+    const QString marker = QStringLiteral(".lumopeople-") + QString::fromLatin1(QUrl::toPercentEncoding(QSysInfo::machineHostName()));
+    const QString killed = QStringLiteral(".a1.vcf%1-%2-k1.tmp").arg(marker).arg(endedProcess);
+    const QString running = QStringLiteral(".a2.vcf%1-%2-k2.tmp").arg(marker).arg(QCoreApplication::applicationPid());
+    const QString others = QStringLiteral(".a3.vcf.tmp");
+    for (const QString &name : {killed, running, others}) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    CardDavAddressBook book(QStringLiteral("test"), cache);
+    QVERIFY(book.load());
+    QVERIFY(!QFile::exists(folder.filePath(killed)));
+    QVERIFY(QFile::exists(folder.filePath(running)));
+    QVERIFY(QFile::exists(folder.filePath(others)));
 }
 
 QTEST_GUILESS_MAIN(CardDavPartsTest)
