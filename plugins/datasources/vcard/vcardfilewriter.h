@@ -47,10 +47,11 @@ public:
         VCardSnapshot expected;
     };
     /**
-     * Writes each of @p writes as create() or replace() does, with one wait for the disk
-     * for all: their contents reach the disk together before the first is put in place,
-     * their folders once the last is. Each file holds its old or its new content at any
-     * moment, also after a crash. Keeps a file open per write. Whether each was written.
+     * Writes each of @p writes as create() or replace() does, waiting for the disk once for
+     * all rather than for each file in turn: all contents are sent to the disk together and
+     * are on it before the first file is put in place, and each folder is synced once after
+     * the last. Each file holds its old or its new content, also after a crash. Keeps a file
+     * open per write. Whether each was written, in order.
      */
     static QVector<bool> writeAll(const QVector<Write> &writes);
 
