@@ -125,17 +125,19 @@ QVector<bool> CardDavCache::writeCards(const QVector<QPair<Card, QByteArray>> &c
 
 QByteArray CardDavCache::withCrLf(const QByteArray &text)
 {
+    const auto isBareLf = [&text](int i) { return text.at(i) == '\n' && (i == 0 || text.at(i - 1) != '\r'); };
     int bare = 0;
     for (int i = 0; i < text.size(); ++i) {
-        bare += text.at(i) == '\n' && (i == 0 || text.at(i - 1) != '\r');
+        bare += isBareLf(i);
     }
+    // A text already right, as every card cached so, is returned unchanged and uncopied.
     if (bare == 0) {
         return text;
     }
     QByteArray result;
     result.reserve(text.size() + bare);
     for (int i = 0; i < text.size(); ++i) {
-        if (text.at(i) == '\n' && (i == 0 || text.at(i - 1) != '\r')) {
+        if (isBareLf(i)) {
             result.append('\r');
         }
         result.append(text.at(i));

@@ -49,7 +49,7 @@ public:
      */
     QVector<bool> writeCards(const QVector<QPair<Card, QByteArray>> &cards) const;
     bool removeCard(const Card &card) const;
-    /** Removes the hidden files of writes whose process was killed, as many as a batch of cards. */
+    /** Removes the hidden files left by writes killed midway: up to one for each card of a batch. */
     void removeAbandonedWrites() const;
     /** Removes the folder and everything in it. */
     bool removeAll() const;
