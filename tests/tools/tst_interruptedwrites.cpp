@@ -1,3 +1,5 @@
+#include "radicaleserver.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -8,6 +10,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -22,6 +25,8 @@ namespace
 const int s_rounds = 60;
 const int s_singleCards = 8;
 const int s_exportCards = 8;
+const int s_syncRounds = 10;
+const int s_serverCards = 400;
 
 QByteArray card(const QString &uid, const QString &name)
 {
@@ -51,7 +56,7 @@ bool readUids(const QByteArray &text, QStringList *uids)
 /**
  * The tool killed at random moments while it merges, deletes and adds: the person
  * database stays sound, every merge is whole or absent, and every vCard file holds its
- * old or its new cards, never a part.
+ * old or its new cards, never a part; every file of the CardDAV cache holds a whole card.
  */
 class InterruptedWritesTest : public QObject
 {
@@ -59,10 +64,12 @@ class InterruptedWritesTest : public QObject
 private Q_SLOTS:
     void initTestCase();
     void killedAtAnyMomentLosesNothing();
+    void killedSyncKeepsEveryCacheFileWhole();
 
 private:
     enum class Operation { Merge, Delete, Add };
 
+    QProcessEnvironment environment() const;
     /** Runs the tool to its end; its standard output. */
     QByteArray run(const QStringList &arguments);
     /** Starts the tool and kills it after @p delayUs microseconds, unless it ended before. */
@@ -77,6 +84,8 @@ private:
     QString m_contacts;
     QString m_collection;
     QString m_database;
+    QString m_accounts;
+    QString m_cacheHome;
 };
 
 void InterruptedWritesTest::initTestCase()
@@ -85,6 +94,8 @@ void InterruptedWritesTest::initTestCase()
     m_contacts = m_dir.filePath(QStringLiteral("contacts"));
     m_collection = m_contacts + QStringLiteral("/book");
     m_database = m_dir.filePath(QStringLiteral("persondb"));
+    m_accounts = m_dir.filePath(QStringLiteral("accounts"));
+    m_cacheHome = m_dir.filePath(QStringLiteral("cache"));
     QVERIFY(QDir().mkpath(m_collection));
     for (int i = 0; i < s_singleCards; ++i) {
         QFile file(QDir(m_collection).filePath(QStringLiteral("single-%1.vcf").arg(i)));
@@ -98,12 +109,19 @@ void InterruptedWritesTest::initTestCase()
     }
 }
 
+QProcessEnvironment InterruptedWritesTest::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LUMOPEOPLE_VCARD_PATH"), m_contacts);
+    environment.insert(QStringLiteral("LUMOPEOPLE_CARDDAV_CONFIG"), m_accounts);
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_cacheHome);
+    return environment;
+}
+
 QByteArray InterruptedWritesTest::run(const QStringList &arguments)
 {
     QProcess tool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LUMOPEOPLE_VCARD_PATH"), m_contacts);
-    tool.setProcessEnvironment(environment);
+    tool.setProcessEnvironment(environment());
     tool.start(QStringLiteral(LUMOPEOPLE_TOOL), QStringList{QStringLiteral("--database"), m_database} + arguments);
     if (!tool.waitForFinished(30000)) {
         qWarning() << "lumopeople" << arguments << "did not finish";
@@ -115,9 +133,7 @@ QByteArray InterruptedWritesTest::run(const QStringList &arguments)
 void InterruptedWritesTest::runAndKill(const QStringList &arguments, int delayUs)
 {
     QProcess tool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LUMOPEOPLE_VCARD_PATH"), m_contacts);
-    tool.setProcessEnvironment(environment);
+    tool.setProcessEnvironment(environment());
     tool.start(QStringLiteral(LUMOPEOPLE_TOOL), QStringList{QStringLiteral("--database"), m_database} + arguments);
     QVERIFY(tool.waitForStarted());
     QThread::usleep(ulong(delayUs));
@@ -269,6 +285,95 @@ void InterruptedWritesTest::killedAtAnyMomentLosesNothing()
     // Kills that always came too early or too late would have tested nothing.
     qInfo("%d of %d operations took effect", done, s_rounds);
     QVERIFY(done > 0 && done < s_rounds);
+}
+
+void InterruptedWritesTest::killedSyncKeepsEveryCacheFileWhole()
+{
+    RadicaleServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    const QString book = QStringLiteral("/ann/work/");
+    QVERIFY(server.createAddressBook(book, QStringLiteral("Work")));
+    QVERIFY(QDir().mkpath(m_accounts));
+    QFile account(m_accounts + QStringLiteral("/work.conf"));
+    QVERIFY(account.open(QIODevice::WriteOnly) && account.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    account.write("[General]\nurl=" + server.url().resolved(QUrl(book)).toEncoded() + "\nuser=" + RadicaleServer::User.toUtf8()
+                  + "\npassword=" + RadicaleServer::Password.toUtf8() + "\n");
+    account.close();
+    const auto removeAccount = qScopeGuard([&account] { account.remove(); });
+
+    // Every card changes in every round, written straight into the server's storage: so
+    // many requests would take long.
+    const auto publish = [&](int version) {
+        for (int number = 0; number < s_serverCards; ++number) {
+            QFile file(server.storageFolder() + QStringLiteral("/collection-root") + book + QStringLiteral("c%1.vcf").arg(number));
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                || file.write(card(QStringLiteral("c%1").arg(number), QStringLiteral("Card %1 v%2").arg(number).arg(version))) < 0) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // The cache files: name → the version of their card, -1 when it is not whole.
+    const auto readCache = [this] {
+        QHash<QString, int> versions;
+        static const QRegularExpression s_version(QStringLiteral("^FN:Card [0-9]+ v([0-9]+)\r$"), QRegularExpression::MultilineOption);
+        QDirIterator entries(m_cacheHome, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            QFile file(entries.next());
+            QStringList uids;
+            const bool open = file.open(QIODevice::ReadOnly);
+            const QByteArray text = file.readAll();
+            const bool whole = open && readUids(text, &uids) && uids == QStringList{entries.fileInfo().completeBaseName()};
+            versions.insert(entries.fileInfo().fileName(), whole ? s_version.match(QString::fromUtf8(text)).captured(1).toInt() : -1);
+        }
+        return versions;
+    };
+
+    // How long a sync of every card takes, once the server read them all, bounds the moments worth killing at.
+    QVERIFY(publish(0));
+    run({QStringLiteral("sync")});
+    QVERIFY(publish(1));
+    QElapsedTimer timer;
+    timer.start();
+    run({QStringLiteral("sync")});
+    const int runUs = std::max(5000, int(timer.nsecsElapsed() / 1000));
+    const QString state = QStringLiteral(".carddav-state.json");
+    int cutShort = 0;
+    // Kills that came too early or too late narrow the moments to the cache's writes.
+    int earliestUs = 0;
+    int latestUs = runUs;
+    for (int round = 2; round <= s_syncRounds; ++round) {
+        QVERIFY(publish(round));
+        const int delayUs = earliestUs + int(QRandomGenerator::global()->bounded(std::max(1, latestUs - earliestUs)));
+        runAndKill({QStringLiteral("sync")}, delayUs);
+        const QString context = QStringLiteral("round %1: killed after %2 µs").arg(round).arg(delayUs);
+        const QHash<QString, int> versions = readCache();
+        const int updated = int(std::count(versions.cbegin(), versions.cend(), round));
+        if (updated == 0) {
+            earliestUs = delayUs;
+        } else if (updated == s_serverCards) {
+            latestUs = delayUs;
+        } else {
+            ++cutShort;
+        }
+        for (auto it = versions.cbegin(); it != versions.cend(); ++it) {
+            // A killed write leaves a hidden file of its own beside the cards, which are whole,
+            // of this round or of one before whose sync was killed before it came to them.
+            const bool hidden = it.key().startsWith(QLatin1Char('.'));
+            QVERIFY2(hidden || (it.value() >= 0 && it.value() <= round),
+                     qPrintable(context + QStringLiteral(": %1 holds version %2").arg(it.key()).arg(it.value())));
+        }
+    }
+    qInfo("%d of %d syncs were killed while they wrote the cache", cutShort, s_syncRounds - 1);
+    run({QStringLiteral("sync")});
+    QHash<QString, int> expected;
+    for (int number = 0; number < s_serverCards; ++number) {
+        expected.insert(QStringLiteral("c%1.vcf").arg(number), s_syncRounds);
+    }
+    QHash<QString, int> versions = readCache();
+    // Loading the cache removed what killed writes left.
+    QVERIFY(versions.remove(state) == 1);
+    QCOMPARE(versions, expected);
 }
 
 QTEST_GUILESS_MAIN(InterruptedWritesTest)

@@ -77,6 +77,7 @@ bool CardDavAddressBook::load()
     if (!m_cache.readState(&m_state)) {
         return false;
     }
+    m_cache.removeAbandonedWrites();
     // Reading and parsing the files is nearly all of a start: the cores share it.
     const QVector<VCard> cards = readCards(m_cache, m_state.cards.values().toVector());
     int index = 0;

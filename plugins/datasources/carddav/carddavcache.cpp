@@ -108,21 +108,43 @@ bool CardDavCache::writeState(const State &state) const
 QByteArray CardDavCache::readCard(const Card &card) const
 {
     const VCardSnapshot snapshot = VCardSnapshot::read(path(card.file));
-    return snapshot.error.isEmpty() ? snapshot.data : QByteArray();
+    return snapshot.error.isEmpty() ? withCrLf(snapshot.data) : QByteArray();
 }
 
-bool CardDavCache::writeCard(const Card &card, const QByteArray &text) const
+QVector<bool> CardDavCache::writeCards(const QVector<QPair<Card, QByteArray>> &cards) const
 {
     if (!VCardFileWriter::createFolder(m_folder)) {
-        return false;
+        return QVector<bool>(cards.size(), false);
     }
-    const QString filePath = path(card.file);
-    VCardSnapshot::Signature written;
-    const VCardSnapshot current = VCardSnapshot::read(filePath);
-    if (current.signature.size < 0) {
-        return VCardFileWriter::create(filePath, text, &written);
+    QVector<VCardFileWriter::Write> writes;
+    writes.reserve(cards.size());
+    for (const auto &card : cards) {
+        const QString filePath = path(card.first.file);
+        writes.append({filePath, card.second, VCardSnapshot::read(filePath)});
     }
-    return VCardFileWriter::replace(filePath, text, current, &written);
+    return VCardFileWriter::writeAll(writes);
+}
+
+QByteArray CardDavCache::withCrLf(const QByteArray &text)
+{
+    const auto isBareLf = [&text](int i) { return text.at(i) == '\n' && (i == 0 || text.at(i - 1) != '\r'); };
+    int bare = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        bare += isBareLf(i);
+    }
+    // A text already right, as every card cached so, is returned unchanged and uncopied.
+    if (bare == 0) {
+        return text;
+    }
+    QByteArray result;
+    result.reserve(text.size() + bare);
+    for (int i = 0; i < text.size(); ++i) {
+        if (isBareLf(i)) {
+            result.append('\r');
+        }
+        result.append(text.at(i));
+    }
+    return result;
 }
 
 QString CardDavCache::fileNameFor(const QString &href, const QSet<QString> &taken)
@@ -136,6 +158,18 @@ bool CardDavCache::removeCard(const Card &card) const
     const QString filePath = path(card.file);
     const VCardSnapshot current = VCardSnapshot::read(filePath);
     return current.signature.size < 0 || VCardFileWriter::remove(filePath, current);
+}
+
+void CardDavCache::removeAbandonedWrites() const
+{
+    QStringList abandoned;
+    const QStringList hidden = QDir(m_folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+    for (const QString &name : hidden) {
+        if (VCardFileWriter::isAbandoned(name)) {
+            abandoned.append(path(name));
+        }
+    }
+    VCardFileWriter::removeAbandoned(abandoned);
 }
 
 bool CardDavCache::removeAll() const

@@ -3,17 +3,21 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QUrl>
+#include <QVector>
 
 /**
  * The offline copy of one address book: a vdir folder of .vcf files, one per card, beside a
  * hidden state file with the book's URL, its sync token and each card's href, file and ETag.
  *
- * Cards are written with VCardFileWriter and the state with QSaveFile, so each file is
- * replaced whole. Cards are written before the state that names them: after a crash the
- * state may miss a card written or name an older ETag, which the next sync repairs.
+ * Card files hold the server's card, line breaks CR LF as in the vCard files of other
+ * programs. They are written with VCardFileWriter and the state with QSaveFile, so each
+ * file is replaced whole. Cards are written and synced to disk before the state that names
+ * them: after a crash the state may miss a card written or name an older ETag, which the
+ * next sync repairs.
  */
 class CardDavCache
 {
@@ -37,14 +41,21 @@ public:
     /** The state file read; false when it is missing or unsound. */
     bool readState(State *state) const;
     bool writeState(const State &state) const;
-    /** The text of @p card's file; empty when it cannot be read. */
+    /** The text of @p card's file, line breaks CR LF (earlier versions wrote LF); empty when it cannot be read. */
     QByteArray readCard(const Card &card) const;
-    /** Writes @p text as the file of @p card; false with a warning on failure. */
-    bool writeCard(const Card &card, const QByteArray &text) const;
+    /**
+     * Writes each text as the file of its card, all with one wait for the disk; whether
+     * each was written, in order, with a warning for each that was not.
+     */
+    QVector<bool> writeCards(const QVector<QPair<Card, QByteArray>> &cards) const;
     bool removeCard(const Card &card) const;
+    /** Removes the hidden files left by writes killed midway: up to one for each card of a batch. */
+    void removeAbandonedWrites() const;
     /** Removes the folder and everything in it. */
     bool removeAll() const;
 
+    /** @p text with every bare LF made CR LF: a card as the server sent it, before XML reading made its line breaks LF. */
+    static QByteArray withCrLf(const QByteArray &text);
     /** The file name for the card at @p href: its own name, unless that is unusual or one of @p taken. */
     static QString fileNameFor(const QString &href, const QSet<QString> &taken);
 

@@ -25,6 +25,9 @@ CardDavCardBatch CardDavCardBatch::read(const CardDavResponse &response, const Q
         return batch;
     }
     batch.valid = true;
+    // Written together, with one wait for the disk, once all are parsed.
+    QVector<QPair<CardDavCache::Card, QByteArray>> files;
+    QVector<Card> parsed;
     for (const CardDavXml::Resource &resource : answer.resources) {
         const QString key = keyOf(book, resource.href);
         const auto entry = asked.constFind(key);
@@ -44,15 +47,20 @@ CardDavCardBatch CardDavCardBatch::read(const CardDavResponse &response, const Q
         if (resource.addressData.isEmpty()) {
             continue;
         }
-        const QVector<VCard> cards = VCardParser::parse(resource.addressData);
+        const QVector<VCard> cards = VCardParser::parse(CardDavCache::withCrLf(resource.addressData));
         if (cards.isEmpty()) {
             qCWarning(LUMO_PEOPLE_CARDDAV).noquote()
                 << QStringLiteral("The card \"%1\" of the server holds no sound vCard; it is left out").arg(key);
             continue;
         }
-        const VCard &card = cards.constFirst();
-        if (cache.writeCard(*entry, card.text())) {
-            batch.written.append({key, {entry->file, resource.etag}, card});
+        const Card card{key, {entry->file, resource.etag}, cards.constFirst()};
+        files.append({card.entry, card.card.text()});
+        parsed.append(card);
+    }
+    const QVector<bool> written = cache.writeCards(files);
+    for (int index = 0; index < parsed.size(); ++index) {
+        if (written.at(index)) {
+            batch.written.append(parsed.at(index));
         }
     }
     return batch;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSysInfo>
 #include <QUrl>
 
@@ -18,6 +19,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -109,8 +112,8 @@ public:
     }
     Q_DISABLE_COPY(TemporaryFile)
 
-    /** Writes @p data with permissions @p mode, through to the disk. */
-    bool write(const QByteArray &data, uint mode)
+    /** Writes @p data with permissions @p mode, through to the disk unless it is to be synced later. */
+    bool write(const QByteArray &data, uint mode, bool syncNow = true)
     {
         if (m_handle < 0) {
             return false;
@@ -128,7 +131,23 @@ public:
             total += count;
         }
         // Set explicitly: the process's umask must not take the owner's own rights away.
-        if (::fchmod(m_handle, mode) != 0 || ::fdatasync(m_handle) != 0) {
+        if (::fchmod(m_handle, mode) != 0) {
+            m_error = systemError();
+            return false;
+        }
+        return !syncNow || sync();
+    }
+
+    /** Starts writing the content to the disk, so that the files synced together are written together. */
+    void startSync()
+    {
+        ::sync_file_range(m_handle, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+
+    /** Waits until the content is on the disk. */
+    bool sync()
+    {
+        if (::fdatasync(m_handle) != 0) {
             m_error = systemError();
             return false;
         }
@@ -197,6 +216,72 @@ void restore(const QString &path, const QString &aside, quint64 atPath)
     }
     qCWarning(LUMO_PEOPLE_VCARD) << "Another program keeps rewriting" << path << "; one of its versions is kept as" << aside;
 }
+
+/** Moves the written @p file into place as the new file @p path; false when @p path exists. */
+bool placeNew(TemporaryFile *file, const QString &path, VCardSnapshot::Signature *written)
+{
+    if (exchange(file->path(), path, RENAME_NOREPLACE) != 0) {
+        // Else a second name, which fails as well when the file exists; then the first one goes.
+        if (!unsupported(errno) || ::link(encoded(file->path()).constData(), encoded(path).constData()) != 0) {
+            qCWarning(LUMO_PEOPLE_VCARD) << "Cannot write" << path << ":" << systemError();
+            return false;
+        }
+        ::unlink(encoded(file->path()).constData());
+    }
+    file->taken();
+    *written = file->signature();
+    return true;
+}
+
+/** Moves the written @p file into place of @p path, which held @p expected; false when it changed. */
+bool placeReplacing(TemporaryFile *file, const QString &path, const VCardSnapshot &expected,
+                    VCardSnapshot::Signature *written)
+{
+    if (!unchanged(path, expected)) {
+        warnChanged(path);
+        return false;
+    }
+    if (exchange(file->path(), path, RENAME_EXCHANGE) == 0) {
+        // The temporary name now holds the file taken out, which must be the one compared.
+        if (movedUnchanged(file->path(), expected)) {
+            *written = file->signature();
+            return true;
+        }
+        file->taken();
+        restore(path, file->path(), file->inode());
+        warnChanged(path);
+        return false;
+    }
+    if (!unsupported(errno)) {
+        qCWarning(LUMO_PEOPLE_VCARD) << "Cannot write" << path << ":" << systemError();
+        return false;
+    }
+    if (VCardSnapshot::signatureOf(path) != expected.signature) {
+        warnChanged(path);
+        return false;
+    }
+    if (::rename(encoded(file->path()).constData(), encoded(path).constData()) != 0) {
+        qCWarning(LUMO_PEOPLE_VCARD) << "Cannot write" << path << ":" << systemError();
+        return false;
+    }
+    file->taken();
+    *written = file->signature();
+    return true;
+}
+
+/** Syncs the entries of @p folder, so that the files moved into it stay there after a crash. */
+bool syncFolder(const QString &folder)
+{
+    const int handle = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = handle >= 0 && ::fsync(handle) == 0;
+    if (!synced) {
+        qCWarning(LUMO_PEOPLE_VCARD) << "Cannot sync the folder" << folder << ":" << systemError();
+    }
+    if (handle >= 0) {
+        ::close(handle);
+    }
+    return synced;
+}
 }
 
 bool VCardFileWriter::isAbandoned(const QString &fileName)
@@ -237,17 +322,7 @@ bool VCardFileWriter::create(const QString &path, const QByteArray &data, VCardS
         qCWarning(LUMO_PEOPLE_VCARD) << "Cannot write" << path << ":" << file.error();
         return false;
     }
-    if (exchange(file.path(), path, RENAME_NOREPLACE) != 0) {
-        // Else a second name, which fails as well when the file exists; then the first one goes.
-        if (!unsupported(errno) || ::link(encoded(file.path()).constData(), encoded(path).constData()) != 0) {
-            qCWarning(LUMO_PEOPLE_VCARD) << "Cannot write" << path << ":" << systemError();
-            return false;
-        }
-        ::unlink(encoded(file.path()).constData());
-    }
-    file.taken();
-    *written = file.signature();
-    return true;
+    return placeNew(&file, path, written);
 }
 
 bool VCardFileWriter::replace(const QString &path, const QByteArray &data, const VCardSnapshot &expected,
@@ -258,36 +333,48 @@ bool VCardFileWriter::replace(const QString &path, const QByteArray &data, const
         qCWarning(LUMO_PEOPLE_VCARD) << "Cannot write" << path << ":" << file.error();
         return false;
     }
-    if (!unchanged(path, expected)) {
-        warnChanged(path);
-        return false;
-    }
-    if (exchange(file.path(), path, RENAME_EXCHANGE) == 0) {
-        // The temporary name now holds the file taken out, which must be the one compared.
-        if (movedUnchanged(file.path(), expected)) {
-            *written = file.signature();
-            return true;
+    return placeReplacing(&file, path, expected, written);
+}
+
+QVector<bool> VCardFileWriter::writeAll(const QVector<Write> &writes)
+{
+    QVector<bool> done(writes.size(), false);
+    std::vector<std::unique_ptr<TemporaryFile>> files;
+    files.reserve(size_t(writes.size()));
+    for (int i = 0; i < writes.size(); ++i) {
+        const Write &write = writes.at(i);
+        files.push_back(std::make_unique<TemporaryFile>(write.path));
+        const bool isNew = write.expected.signature.size < 0;
+        done[i] = files.back()->write(write.data, isNew ? OwnerOnly : write.expected.mode, false);
+        if (done.at(i)) {
+            files.back()->startSync();
         }
-        file.taken();
-        restore(path, file.path(), file.inode());
-        warnChanged(path);
-        return false;
     }
-    if (!unsupported(errno)) {
-        qCWarning(LUMO_PEOPLE_VCARD) << "Cannot write" << path << ":" << systemError();
-        return false;
+    QSet<QString> folders;
+    for (int i = 0; i < writes.size(); ++i) {
+        const Write &write = writes.at(i);
+        TemporaryFile *const file = files.at(size_t(i)).get();
+        if (!done.at(i) || !file->sync()) {
+            done[i] = false;
+            qCWarning(LUMO_PEOPLE_VCARD) << "Cannot write" << write.path << ":" << file->error();
+            continue;
+        }
+        VCardSnapshot::Signature written;
+        done[i] = write.expected.signature.size < 0 ? placeNew(file, write.path, &written)
+                                                   : placeReplacing(file, write.path, write.expected, &written);
+        if (done.at(i)) {
+            folders.insert(QFileInfo(write.path).path());
+        }
     }
-    if (VCardSnapshot::signatureOf(path) != expected.signature) {
-        warnChanged(path);
-        return false;
+    // Until its folder is synced, a crash may undo a file's move into place, not more.
+    for (const QString &folder : qAsConst(folders)) {
+        if (!syncFolder(folder)) {
+            for (int i = 0; i < writes.size(); ++i) {
+                done[i] = done.at(i) && QFileInfo(writes.at(i).path).path() != folder;
+            }
+        }
     }
-    if (::rename(encoded(file.path()).constData(), encoded(path).constData()) != 0) {
-        qCWarning(LUMO_PEOPLE_VCARD) << "Cannot write" << path << ":" << systemError();
-        return false;
-    }
-    file.taken();
-    *written = file.signature();
-    return true;
+    return done;
 }
 
 bool VCardFileWriter::remove(const QString &path, const VCardSnapshot &expected)

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 /**
  * Writes, replaces and removes vCard files beside other programs that write them too.
@@ -39,6 +40,21 @@ public:
     /** Replaces @p path, which held @p expected, by @p data with the same permissions; false when it changed. */
     static bool replace(const QString &path, const QByteArray &data, const VCardSnapshot &expected,
                         VCardSnapshot::Signature *written);
+    /** One file of writeAll(): a new file when @p expected read none, else a replacement of what it read. */
+    struct Write {
+        QString path;
+        QByteArray data;
+        VCardSnapshot expected;
+    };
+    /**
+     * Writes each of @p writes as create() or replace() does, waiting for the disk once for
+     * all rather than for each file in turn: all contents are sent to the disk together and
+     * are on it before the first file is put in place, and each folder is synced once after
+     * the last. Each file holds its old or its new content, also after a crash. Keeps a file
+     * open per write. Whether each was written, in order.
+     */
+    static QVector<bool> writeAll(const QVector<Write> &writes);
+
     /** Removes @p path, which held @p expected; false when it changed. */
     static bool remove(const QString &path, const VCardSnapshot &expected);
 

@@ -1,23 +1,36 @@
 // The CardDAV source's rules on accounts, URLs and hrefs, and its reading of server answers.
 #include "carddavaccount.h"
 #include "carddavaccountsource.h"
+#include "carddavaddressbook.h"
 #include "carddavbodydecoder.h"
 #include "carddavcache.h"
+#include "carddavclient.h"
 #include "carddavdatasource.h"
 #include "carddavdiscovery.h"
 #include "carddavxml.h"
+#include "scriptedhttpserver.h"
 
+#include <LumoPeopleBackend/abstracteditablecontact.h>
 #include <LumoPeopleBackend/allcontactsmonitor.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QSysInfo>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace
 {
 constexpr int DecodingLimit = 1024 * 1024;
+constexpr int AnswerTimeout = 30 * 1000;
+
+// A card as the server stores it: CR LF, a line folded, lines the client has no use for.
+const QByteArray ServerCard("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:a1\r\nFN:Ann Work\r\nN:Work;Ann;;;\r\n"
+                            "NOTE:A note long enough for the server to fold it onto a sec\r\n ond line\r\n"
+                            "X-OTHER-APP;X-FLAG=1:kept as it is\r\nEND:VCARD\r\n");
 }
 
 class CardDavPartsTest : public QObject
@@ -42,6 +55,9 @@ private Q_SLOTS:
     void cacheFileName_data();
     void cacheFileName();
     void invalidSyncToken();
+    void editChangesOnlyTheEditedLineOfTheServersCard_data();
+    void editChangesOnlyTheEditedLineOfTheServersCard();
+    void loadRemovesTheFilesOfKilledWrites();
 };
 
 void CardDavPartsTest::initTestCase()
@@ -325,6 +341,104 @@ void CardDavPartsTest::invalidSyncToken()
 {
     QVERIFY(CardDavXml::isInvalidSyncToken("<error xmlns=\"DAV:\"><valid-sync-token/></error>"));
     QVERIFY(!CardDavXml::isInvalidSyncToken("<error xmlns=\"DAV:\"><need-privileges/></error>"));
+}
+
+void CardDavPartsTest::editChangesOnlyTheEditedLineOfTheServersCard_data()
+{
+    QTest::addColumn<QByteArray>("addressData");
+    QTest::addColumn<bool>("cachedWithLf");
+    QByteArray asReferences = ServerCard;
+    asReferences.replace("\r\n", "&#13;\n");
+    // XML reading makes CR LF a bare LF; a character reference keeps the CR.
+    QTest::newRow("line breaks as XML reading leaves them") << ServerCard << false;
+    QTest::newRow("line breaks as character references") << asReferences << false;
+    QTest::newRow("card cached with LF by an earlier version") << ServerCard << true;
+}
+
+void CardDavPartsTest::editChangesOnlyTheEditedLineOfTheServersCard()
+{
+    QFETCH(QByteArray, addressData);
+    QFETCH(bool, cachedWithLf);
+    ScriptedHttpServer server([&addressData](const ScriptedHttpServer::Request &request, QTcpSocket *socket) {
+        if (request.method == "PUT") {
+            ScriptedHttpServer::answer(socket, 204, "ETag: \"e2\"\r\n", QByteArray());
+            return;
+        }
+        const QByteArray data = request.body.contains("addressbook-multiget")
+            ? "<C:address-data>" + addressData + "</C:address-data>"
+            : QByteArray();
+        ScriptedHttpServer::answer(
+            socket, 207, "Content-Type: application/xml\r\n",
+            "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:carddav\">"
+            "<D:response><D:href>/ann/work/a1.vcf</D:href><D:propstat><D:prop><D:getetag>\"e1\"</D:getetag>"
+                + data + "</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>"
+                         "<D:sync-token>tok-1</D:sync-token></D:multistatus>");
+    });
+    QVERIFY(server.listen());
+    const QTemporaryDir cache;
+    CardDavClient client(server.url(), QStringLiteral("ann"), QStringLiteral("secret"), {});
+    CardDavAddressBook book(QStringLiteral("test"), CardDavCache(cache.path()));
+    book.setLocation(server.url().resolved(QUrl(QStringLiteral("/ann/work/"))), QStringLiteral("Work"));
+    book.setClient(&client);
+    QSignalSpy synchronized(&book, &CardDavAddressBook::synchronized);
+    book.synchronize();
+    QVERIFY(synchronized.wait(AnswerTimeout));
+    QCOMPARE(synchronized.constFirst().at(1).toString(), QString());
+
+    // The cache holds the card as the server has it, as vCard files of other programs are.
+    QFile cached(cache.filePath(QStringLiteral("a1.vcf")));
+    QVERIFY(cached.open(QIODevice::ReadWrite));
+    QCOMPARE(cached.readAll(), ServerCard);
+    if (cachedWithLf) {
+        QVERIFY(cached.resize(0));
+        QVERIFY(cached.write(QByteArray(ServerCard).replace("\r\n", "\n")) == ServerCard.size() - ServerCard.count('\n'));
+    }
+    cached.close();
+
+    const QMap<QString, Orvel::AbstractContact::Ptr> contacts = book.contacts();
+    QCOMPARE(contacts.size(), 1);
+    auto *contact = dynamic_cast<Orvel::AbstractEditableContact *>(contacts.first().data());
+    QVERIFY(contact);
+    QVERIFY(contact->setCustomProperty(Orvel::AbstractContact::NameProperty, QStringLiteral("Ann Edited")));
+    const auto puts = [&server] {
+        QVector<ScriptedHttpServer::Request> found;
+        for (const ScriptedHttpServer::Request &request : server.requests()) {
+            if (request.method == "PUT") {
+                found.append(request);
+            }
+        }
+        return found;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(puts().size(), 1, AnswerTimeout);
+    QCOMPARE(puts().constFirst().path, QByteArray("/ann/work/a1.vcf"));
+    QCOMPARE(puts().constFirst().body, QByteArray(ServerCard).replace("FN:Ann Work\r\n", "FN:Ann Edited\r\n"));
+}
+
+void CardDavPartsTest::loadRemovesTheFilesOfKilledWrites()
+{
+    QProcess ended;
+    ended.start(QStringLiteral("true"), QStringList());
+    QVERIFY(ended.waitForStarted());
+    const qint64 endedProcess = ended.processId();
+    QVERIFY(ended.waitForFinished());
+    const QTemporaryDir folder;
+    const CardDavCache cache(folder.path());
+    CardDavCache::State state;
+    state.url = QUrl(QStringLiteral("http://127.0.0.1/ann/work/"));
+    QVERIFY(cache.writeState(state));
+    const QString marker = QStringLiteral(".lumopeople-") + QString::fromLatin1(QUrl::toPercentEncoding(QSysInfo::machineHostName()));
+    const QString killed = QStringLiteral(".a1.vcf%1-%2-k1.tmp").arg(marker).arg(endedProcess);
+    const QString running = QStringLiteral(".a2.vcf%1-%2-k2.tmp").arg(marker).arg(QCoreApplication::applicationPid());
+    const QString others = QStringLiteral(".a3.vcf.tmp");
+    for (const QString &name : {killed, running, others}) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    CardDavAddressBook book(QStringLiteral("test"), cache);
+    QVERIFY(book.load());
+    QVERIFY(!QFile::exists(folder.filePath(killed)));
+    QVERIFY(QFile::exists(folder.filePath(running)));
+    QVERIFY(QFile::exists(folder.filePath(others)));
 }
 
 QTEST_GUILESS_MAIN(CardDavPartsTest)
