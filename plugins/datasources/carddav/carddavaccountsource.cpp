@@ -180,6 +180,7 @@ CardDavAddressBook *CardDavAccountSource::addBook(const CardDavCache &cache)
     connect(book, &CardDavAddressBook::contactAdded, this, &CardDavAccountSource::contactAdded);
     connect(book, &CardDavAddressBook::contactChanged, this, &CardDavAccountSource::contactChanged);
     connect(book, &CardDavAddressBook::contactRemoved, this, &CardDavAccountSource::contactRemoved);
+    connect(book, &CardDavAddressBook::changeAnswered, this, &CardDavAccountSource::changeAnswered);
     connect(book, &CardDavAddressBook::synchronized, this,
             [this, book](const CardDavAddressBook::Changes &changes, const QString &error) {
                 bookSynchronized(book, changes, error);

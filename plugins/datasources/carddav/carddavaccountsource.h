@@ -57,6 +57,8 @@ Q_SIGNALS:
     void contactRemoved(const QString &contactUri);
     /** A sync ended: what it changed, and why it failed (empty on success). */
     void synchronized(const CardDavAddressBook::Changes &changes, const QString &error);
+    /** The server answered a change of a card, see CardDavAddressBook::changeAnswered(). */
+    void changeAnswered(const QString &error);
 
 private:
     void connectWithPassword(const QString &password);

@@ -83,6 +83,8 @@ void CardDavDataSource::ensureLoaded()
                 [this, source](const CardDavAddressBook::Changes &changes, const QString &error) {
                     accountFinished(source, changes.added, changes.changed, changes.removed, error);
                 });
+        connect(source, &CardDavAccountSource::changeAnswered, this,
+                [this, source](const QString &error) { Q_EMIT changeAnswered(source->name(), error); });
         m_accounts.append(source);
         // Accounts never synchronised wait for their first sync; the others show their cache meanwhile.
         if (!source->load() || syncing) {
