@@ -194,7 +194,7 @@ int StoreCommands::add(const QStringList &assignments, const QString &collection
     const QString target = sourceId.isEmpty() ? DefaultSourceId : sourceId;
     if (!editable.contains(target)) {
         return reportError(ExitStatus::Refused,
-                           editable.isEmpty() ? QStringLiteral("no editable data source %1 is installed; none is").arg(quotedText(target))
+                           editable.isEmpty() ? QStringLiteral("no editable data source is installed")
                                               : QStringLiteral("no editable data source %1 is installed; the editable ones are %2")
                                                     .arg(quotedText(target), editable.join(s_listSeparator)));
     }

@@ -579,6 +579,7 @@ void CardDavSourceTest::editsReachTheServerAndConflictsAreRefused()
     QSignalSpy added(accountSource.get(), &CardDavAccountSource::contactAdded);
     QSignalSpy changed(accountSource.get(), &CardDavAccountSource::contactChanged);
     QSignalSpy removed(accountSource.get(), &CardDavAccountSource::contactRemoved);
+    QSignalSpy answered(accountSource.get(), &CardDavAccountSource::changeAnswered);
 
     const QString bob = uri(QStringLiteral("/ann/work/a2.vcf"));
     const Orvel::AbstractContact::Ptr seen = accountSource->contacts().value(bob);
@@ -600,6 +601,11 @@ void CardDavSourceTest::editsReachTheServerAndConflictsAreRefused()
     QCOMPARE(accountSource->contacts().value(bob)->customProperty(Orvel::AbstractContact::NameProperty).toString(),
              QStringLiteral("Bob Elsewhere"));
     QCOMPARE(s_warnings, 1);
+    // The first edit was taken, the second refused, each answered once.
+    QCOMPARE(answered.size(), 2);
+    QCOMPARE(answered.at(0).at(0).toString(), QString());
+    QVERIFY2(answered.at(1).at(0).toString().contains(QLatin1String("changed on the server meanwhile")),
+             qPrintable(answered.at(1).at(0).toString()));
 
     QVERIFY(accountSource->addContact({{Orvel::AbstractContact::NameProperty, QStringLiteral("Fay New")}}));
     QVERIFY(added.wait(SyncTimeout));
