@@ -161,6 +161,12 @@ void LumoPeopleSyncTest::noAccountIsNoFailure()
     QCOMPARE(sync.status, 0);
     QCOMPARE(sync.output, QStringList());
     QCOMPARE(sync.errors, QStringLiteral("lumopeople: no CardDAV account to synchronise\n"));
+
+    const ToolRun add = run({QStringLiteral("add"), QStringLiteral("--source"), QStringLiteral("carddav"), QStringLiteral("name=Fay New")});
+    QCOMPARE(add.status, 1);
+    QCOMPARE(add.errors, QStringLiteral("lumopeople: the data source \"carddav\" did not create the contact: "
+                                        "Cannot add a contact: no CardDAV account in \"%1\"\n")
+                             .arg(m_dir->filePath(QStringLiteral("accounts"))));
 }
 
 void LumoPeopleSyncTest::addAndDeleteReachTheServer()

@@ -239,7 +239,12 @@ void CardDavAccountSource::finish(const QString &error)
 
 bool CardDavAccountSource::addContact(const QVariantMap &properties)
 {
-    return !m_books.isEmpty() && m_books.constFirst()->addContact(properties);
+    if (m_books.isEmpty()) {
+        qCWarning(LUMO_PEOPLE_CARDDAV).noquote()
+            << QStringLiteral("Cannot add a contact: the CardDAV account \"%1\" has no address book").arg(m_account.name);
+        return false;
+    }
+    return m_books.constFirst()->addContact(properties);
 }
 
 bool CardDavAccountSource::deleteContact(const QString &uri)

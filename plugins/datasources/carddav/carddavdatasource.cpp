@@ -5,6 +5,7 @@
 #include "carddavcache.h"
 #include "carddavcontact.h"
 #include "carddavcontactsmonitor.h"
+#include "carddavlogging.h"
 
 namespace
 {
@@ -30,7 +31,12 @@ QString CardDavDataSource::dataSourceId() const
 bool CardDavDataSource::addContact(const QVariantMap &properties)
 {
     ensureLoaded();
-    return !m_accounts.isEmpty() && m_accounts.constFirst()->addContact(properties);
+    if (m_accounts.isEmpty()) {
+        qCWarning(LUMO_PEOPLE_CARDDAV).noquote()
+            << QStringLiteral("Cannot add a contact: no CardDAV account in \"%1\"").arg(CardDavAccount::folder());
+        return false;
+    }
+    return m_accounts.constFirst()->addContact(properties);
 }
 
 bool CardDavDataSource::deleteContact(const QString &uri)
