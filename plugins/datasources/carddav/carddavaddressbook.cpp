@@ -481,7 +481,7 @@ bool CardDavAddressBook::addContact(const QVariantMap &properties)
 bool CardDavAddressBook::deleteContact(const QString &uri)
 {
     const QString href = m_hrefs.value(uri);
-    if (href.isEmpty() || !isConnected()) {
+    if (href.isEmpty() || !canSend()) {
         return false;
     }
     QUrl url = m_state.url;
@@ -510,7 +510,7 @@ bool CardDavAddressBook::writeProperty(const QString &uri, const QString &key, c
 bool CardDavAddressBook::put(const QString &href, const QByteArray &text, const QByteArray &condition,
                              const QByteArray &value)
 {
-    if (!isConnected()) {
+    if (!canSend()) {
         return false;
     }
     QUrl url = m_state.url;
@@ -519,14 +519,15 @@ bool CardDavAddressBook::put(const QString &href, const QByteArray &text, const 
     return true;
 }
 
-bool CardDavAddressBook::isConnected() const
+bool CardDavAddressBook::canSend() const
 {
     if (!m_client) {
         qCWarning(LUMO_PEOPLE_CARDDAV).noquote()
             << QStringLiteral("\"%1\" of the CardDAV account \"%2\" is not connected yet; the change was not sent")
                    .arg(m_state.url.toDisplayString(), m_account);
+        return false;
     }
-    return m_client;
+    return true;
 }
 
 void CardDavAddressBook::sendEdit(const QByteArray &method, const QUrl &url, const QByteArray &body,

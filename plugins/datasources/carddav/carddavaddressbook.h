@@ -108,7 +108,7 @@ private:
     /** Ends the sync under way, whose answers its lost connection no longer brings. */
     void cutOff();
     /** Whether the book has a connection to send edits on; false with a warning. */
-    bool isConnected() const;
+    bool canSend() const;
     /** Sends an edit of @p what (a URI or href, for the messages) to the book. */
     void sendEdit(const QByteArray &method, const QUrl &url, const QByteArray &body, const CardDavClient::Headers &headers,
                   const QString &what);
