@@ -35,6 +35,7 @@ private Q_SLOTS:
     void syncReportsEveryAccountAndItsChanges();
     void listShowsTheCacheWithTheServerDown();
     void noAccountIsNoFailure();
+    void addAndDeleteReachTheServer_data();
     void addAndDeleteReachTheServer();
     void addAndDeleteSayWhyTheServerIsOutOfReach_data();
     void addAndDeleteSayWhyTheServerIsOutOfReach();
@@ -169,10 +170,20 @@ void LumoPeopleSyncTest::noAccountIsNoFailure()
                              .arg(m_dir->filePath(QStringLiteral("accounts"))));
 }
 
+void LumoPeopleSyncTest::addAndDeleteReachTheServer_data()
+{
+    QTest::addColumn<bool>("synchronisedBefore");
+    QTest::newRow("account with a cache") << true;
+    QTest::newRow("account never synchronised") << false;
+}
+
 void LumoPeopleSyncTest::addAndDeleteReachTheServer()
 {
+    QFETCH(bool, synchronisedBefore);
     QVERIFY(writeAccount(QStringLiteral("mine"), RadicaleServer::Password));
-    QCOMPARE(run({QStringLiteral("sync")}).status, 0);
+    if (synchronisedBefore) {
+        QCOMPARE(run({QStringLiteral("sync")}).status, 0);
+    }
 
     // Into the first address book of the account, and nowhere else.
     const ToolRun add = run({QStringLiteral("add"), QStringLiteral("--source"), QStringLiteral("carddav"), QStringLiteral("name=Fay New")});
