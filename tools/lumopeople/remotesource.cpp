@@ -17,6 +17,7 @@ const QString s_failureSeparator = QStringLiteral("; ");
 RemoteSource::RemoteSource(Orvel::BasePersonsDataSource *source, QObject *parent)
     : QObject(parent)
     , m_source(source)
+    , m_sourceId(source ? source->dataSourceId() : QString())
 {
     // String-based: the tool does not link the plugins, it only knows their interface.
     m_remote = source && source->metaObject()->indexOfSlot(s_synchronizeSignature) >= 0
@@ -27,11 +28,6 @@ RemoteSource::RemoteSource(Orvel::BasePersonsDataSource *source, QObject *parent
 }
 
 RemoteSource::~RemoteSource() = default;
-
-bool RemoteSource::isRemote() const
-{
-    return m_remote;
-}
 
 bool RemoteSource::synchronize()
 {
@@ -44,7 +40,7 @@ bool RemoteSource::synchronize()
     QMetaObject::invokeMethod(m_source, s_synchronizeSlot);
     if (!waitUntil([this] { return m_synchronized; })) {
         m_errorText = QStringLiteral("the data source %1 did not finish synchronising within %2 seconds")
-                          .arg(quotedText(m_source->dataSourceId()))
+                          .arg(quotedText(m_sourceId))
                           .arg(TimeoutSeconds);
         return false;
     }
@@ -62,7 +58,9 @@ bool RemoteSource::awaitAnswer()
         return true;
     }
     if (!waitUntil([this] { return m_answered; })) {
-        m_errorText = QStringLiteral("the server did not answer within %1 seconds").arg(TimeoutSeconds);
+        m_errorText = QStringLiteral("the server of the data source %1 did not answer within %2 seconds")
+                          .arg(quotedText(m_sourceId))
+                          .arg(TimeoutSeconds);
         return false;
     }
     m_answered = false;

@@ -29,9 +29,6 @@ public:
     explicit RemoteSource(Orvel::BasePersonsDataSource *source, QObject *parent = nullptr);
     ~RemoteSource() override;
 
-    /** Whether the source keeps its contacts on a server. */
-    bool isRemote() const;
-
     /**
      * Synchronises a remote source; false, with errorText() set, when the sync did not end
      * in time. The accounts whose sync failed are told by syncFailures(). A local source is
@@ -67,6 +64,7 @@ private:
     bool waitUntil(Done done);
 
     QPointer<Orvel::BasePersonsDataSource> const m_source;
+    QString const m_sourceId; ///< for the messages
     bool m_remote = false;
     bool m_synchronized = false;
     QStringList m_syncFailures;
