@@ -104,6 +104,7 @@ void PersonPluginManagerPrivate::deleteSourcesExcept(const QSet<BasePersonsDataS
     }
 }
 
+/** The editable sources, in registry order. */
 QList<BasePersonsDataSourceV2 *> editableSources()
 {
     QList<BasePersonsDataSourceV2 *> editables;
