@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSet>
+#include <QStringList>
 
 #include <algorithm>
 #include <atomic>
@@ -38,13 +39,28 @@ public:
     /** Deletes every registered source that is not among @p kept, each once. */
     void deleteSourcesExcept(const QSet<BasePersonsDataSource *> &kept);
 
-    /** The registered sources, copied: callers may change the registry meanwhile. */
+    /** The registered sources in registry order, copied: callers may change the registry meanwhile. */
     QList<BasePersonsDataSource *> sources() const
     {
-        return dataSources.values();
+        QList<BasePersonsDataSource *> result;
+        result.reserve(order.size());
+        for (const QString &sourceId : order) {
+            result.append(dataSources.value(sourceId));
+        }
+        return result;
+    }
+
+    /** Registers @p source under @p sourceId; a new identifier goes last, a known one keeps its place. */
+    void insert(const QString &sourceId, BasePersonsDataSource *source)
+    {
+        if (!dataSources.contains(sourceId)) {
+            order.append(sourceId);
+        }
+        dataSources.insert(sourceId, source);
     }
 
     QHash<QString, BasePersonsDataSource *> dataSources;
+    QStringList order; ///< the identifiers of dataSources, in registry order
     std::atomic<bool> autoload{true};
     bool loaded = false;
     QMutex mutex;
@@ -70,7 +86,7 @@ void PersonPluginManagerPrivate::loadIfDue()
             result.plugin->deleteLater();
             continue;
         }
-        dataSources.insert(sourceId, result.plugin);
+        insert(sourceId, result.plugin);
     }
     // A plugin that failed is not tried again.
     loaded = true;
@@ -88,18 +104,17 @@ void PersonPluginManagerPrivate::deleteSourcesExcept(const QSet<BasePersonsDataS
     }
 }
 
-/** Asks every editable source, also after one has agreed; true when one agreed. */
-template<typename Request>
-bool askEditableSources(Request request)
+/** The editable sources, in registry order. */
+QList<BasePersonsDataSourceV2 *> editableSources()
 {
-    bool agreed = false;
+    QList<BasePersonsDataSourceV2 *> editables;
     const QList<BasePersonsDataSource *> sources = s_registry->sources();
     for (BasePersonsDataSource *source : sources) {
         if (auto *editable = qobject_cast<BasePersonsDataSourceV2 *>(source)) {
-            agreed = request(editable) || agreed;
+            editables.append(editable);
         }
     }
-    return agreed;
+    return editables;
 }
 }
 
@@ -120,7 +135,7 @@ void PersonPluginManager::addDataSource(const QString &sourceId, BasePersonsData
     if (old == source) {
         return;
     }
-    registry->dataSources.insert(sourceId, source);
+    registry->insert(sourceId, source);
     if (old) {
         qCWarning(LUMO_PEOPLE_CORE) << "Attempting to load data source that is already loaded, overriding!";
         // A source also registered under another identifier is still in use there.
@@ -137,9 +152,15 @@ void PersonPluginManager::setDataSourcePlugins(const QHash<QString, BasePersonsD
     const QList<BasePersonsDataSource *> given = sources.values();
     // A source handed in again stays alive; it is registered anew below.
     registry->deleteSourcesExcept(QSet<BasePersonsDataSource *>(given.cbegin(), given.cend()));
-    registry->dataSources = sources;
-    for (auto it = registry->dataSources.begin(); it != registry->dataSources.end();) {
-        it = it.value() ? std::next(it) : registry->dataSources.erase(it);
+    registry->dataSources.clear();
+    registry->order.clear();
+    // A hash has no order of its own: the identifiers give one.
+    QStringList sourceIds = sources.keys();
+    std::sort(sourceIds.begin(), sourceIds.end());
+    for (const QString &sourceId : qAsConst(sourceIds)) {
+        if (BasePersonsDataSource *const source = sources.value(sourceId)) {
+            registry->insert(sourceId, source);
+        }
     }
     registry->loaded = true;
 }
@@ -162,16 +183,31 @@ BasePersonsDataSource *PersonPluginManager::dataSource(const QString &sourceId)
 
 bool PersonPluginManager::addContact(const QVariantMap &properties)
 {
-    return askEditableSources([&properties](BasePersonsDataSourceV2 *source) {
+    // One source creates it: each other one would create a contact of its own.
+    const QList<BasePersonsDataSourceV2 *> editables = editableSources();
+    return std::any_of(editables.cbegin(), editables.cend(), [&properties](BasePersonsDataSourceV2 *source) {
         return source->addContact(properties);
     });
 }
 
+bool PersonPluginManager::addContact(const QVariantMap &properties, const QString &sourceId)
+{
+    auto *const source = qobject_cast<BasePersonsDataSourceV2 *>(s_registry->dataSources.value(sourceId));
+    if (!source) {
+        qCWarning(LUMO_PEOPLE_CORE) << "Cannot add a contact: no editable data source" << sourceId;
+        return false;
+    }
+    return source->addContact(properties);
+}
+
 bool PersonPluginManager::deleteContact(const QString &uri)
 {
-    const bool deleted = askEditableSources([&uri](BasePersonsDataSourceV2 *source) {
-        return source->deleteContact(uri);
-    });
+    bool deleted = false;
+    // Every source is asked: the one that holds the contact says so by deleting it.
+    const QList<BasePersonsDataSourceV2 *> editables = editableSources();
+    for (BasePersonsDataSourceV2 *source : editables) {
+        deleted = source->deleteContact(uri) || deleted;
+    }
     // A person keeps no contact that is gone, and goes with its last one.
     if (deleted && !isPersonUri(uri)) {
         PersonManager *const manager = PersonManager::instance();

@@ -18,6 +18,12 @@ class BasePersonsDataSource;
  * Data source plugins of the namespace "orvel/datasource" are loaded once, on the first
  * call of dataSourcePlugins() or dataSource(), and keyed by their dataSourceId().
  * The registry owns every source it holds.
+ *
+ * Registry order, in which dataSourcePlugins() lists the sources and addContact() offers
+ * a new contact: the order of registration. Plugins come in the order they are found (Qt's
+ * library paths one after another, the files of each by name), a source added by hand
+ * after those registered before it, one replacing another in the place of the old one,
+ * and the sources given to setDataSourcePlugins() in the order of their identifiers.
  */
 namespace PersonPluginManager
 {
@@ -38,14 +44,23 @@ LUMOPEOPLE_EXPORT void addDataSource(const QString &sourceId, BasePersonsDataSou
  */
 LUMOPEOPLE_EXPORT void setDataSourcePlugins(const QHash<QString, BasePersonsDataSource *> &sources);
 
-/** Every registered source. */
+/** Every registered source, in registry order. */
 LUMOPEOPLE_EXPORT QList<BasePersonsDataSource *> dataSourcePlugins();
 
 /** The source registered under @p sourceId, or null. */
 LUMOPEOPLE_EXPORT BasePersonsDataSource *dataSource(const QString &sourceId);
 
-/** Offers a new contact to every editable source; true when one created it. */
+/**
+ * Creates a contact in one editable source: offered to them one after another, in
+ * registry order, until one creates it; true when one did.
+ */
 LUMOPEOPLE_EXPORT bool addContact(const QVariantMap &properties);
+
+/**
+ * Creates a contact in the editable source registered under @p sourceId only; false,
+ * with a warning when there is no such source.
+ */
+LUMOPEOPLE_EXPORT bool addContact(const QVariantMap &properties, const QString &sourceId);
 
 /**
  * Asks every editable source to delete @p uri; true when one deleted it. The deleted

@@ -11,8 +11,10 @@ class DeclarativePersonPluginManager : public QObject
 public:
     using QObject::QObject;
 
-    /** Offers a new contact with @p properties to every editable source; true when one created it. */
+    /** Creates a contact of @p properties in the first editable source, in registry order, that takes it. */
     Q_INVOKABLE bool addContact(const QVariantMap &properties);
+    /** Creates a contact of @p properties in the editable source @p sourceId only. */
+    Q_INVOKABLE bool addContact(const QVariantMap &properties, const QString &sourceId);
     /** Asks every editable source to delete the contact @p uri; true when one deleted it. */
     Q_INVOKABLE bool deleteContact(const QString &uri);
 };

@@ -130,8 +130,11 @@ private Q_SLOTS:
     void handAddedSourceReplacesTheOld();
     void pluginsLoadOnceBesideHandAddedSources();
     void replacedSourceLivesWhileRegisteredElsewhere();
-    void editingAsksEveryEditableSource_data();
-    void editingAsksEveryEditableSource();
+    void addingCreatesTheContactInOneSource_data();
+    void addingCreatesTheContactInOneSource();
+    void registryOrderIsTheOrderOfRegistration();
+    void deletingAsksEveryEditableSource_data();
+    void deletingAsksEveryEditableSource();
     void deletedContactLeavesItsPerson_data();
     void deletedContactLeavesItsPerson();
     void replacingAllSourcesDeletesTheOld();
@@ -275,23 +278,11 @@ void PersonPluginManagerTest::replacedSourceLivesWhileRegisteredElsewhere()
     QCOMPARE(PersonPluginManager::dataSource(QStringLiteral("alias2")), replacement.data());
 }
 
-void PersonPluginManagerTest::editingAsksEveryEditableSource_data()
+namespace
 {
-    // Each source: -1 a plain source, 0 an editable one that refuses, 1 one that agrees.
-    QTest::addColumn<QVector<int>>("kinds");
-    QTest::addColumn<bool>("expected");
-    QTest::newRow("none") << QVector<int>{} << false;
-    QTest::newRow("plain only") << QVector<int>{-1} << false;
-    QTest::newRow("plain and agreeing") << QVector<int>{-1, 1} << true;
-    QTest::newRow("plain and refusing") << QVector<int>{-1, 0} << false;
-    QTest::newRow("agreeing, refusing, agreeing") << QVector<int>{1, 0, 1} << true;
-}
-
-void PersonPluginManagerTest::editingAsksEveryEditableSource()
+/** Sources of the given kinds, "source0", "source1", ...: -1 a plain source, 0 an editable one that refuses, 1 one that agrees. */
+QList<QPointer<EditableSource>> registerSources(const QVector<int> &kinds)
 {
-    QFETCH(QVector<int>, kinds);
-    QFETCH(bool, expected);
-
     QHash<QString, BasePersonsDataSource *> sources;
     QList<QPointer<EditableSource>> editables;
     for (int i = 0; i < kinds.size(); ++i) {
@@ -305,13 +296,110 @@ void PersonPluginManagerTest::editingAsksEveryEditableSource()
         }
     }
     PersonPluginManager::setDataSourcePlugins(sources);
+    return editables;
+}
 
+/** The identifiers of the sources among @p editables that were offered a contact. */
+QStringList askedToAdd(const QList<QPointer<EditableSource>> &editables)
+{
+    QStringList asked;
+    for (const QPointer<EditableSource> &editable : editables) {
+        if (!editable->added.isEmpty()) {
+            asked.append(editable->dataSourceId());
+        }
+    }
+    return asked;
+}
+}
+
+void PersonPluginManagerTest::addingCreatesTheContactInOneSource_data()
+{
+    QTest::addColumn<QVector<int>>("kinds");
+    QTest::addColumn<QString>("sourceId"); // empty: none named
+    QTest::addColumn<bool>("expected");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QStringList>("messages");
+    const QString source0 = QStringLiteral("source0");
+    const QString source1 = QStringLiteral("source1");
+    QTest::newRow("none") << QVector<int>{} << QString() << false << QStringList() << QStringList();
+    QTest::newRow("plain only") << QVector<int>{-1} << QString() << false << QStringList() << QStringList();
+    QTest::newRow("plain and agreeing") << QVector<int>{-1, 1} << QString() << true << QStringList{source1} << QStringList();
+    QTest::newRow("plain and refusing") << QVector<int>{-1, 0} << QString() << false << QStringList{source1} << QStringList();
+    QTest::newRow("the first of two agreeing") << QVector<int>{1, 0, 1} << QString() << true << QStringList{source0} << QStringList();
+    QTest::newRow("the next after a refusal") << QVector<int>{0, 1, 1} << QString() << true << QStringList{source0, source1} << QStringList();
+    QTest::newRow("the source named") << QVector<int>{1, 1} << source1 << true << QStringList{source1} << QStringList();
+    QTest::newRow("the source named refuses") << QVector<int>{1, 0} << source1 << false << QStringList{source1} << QStringList();
+    QTest::newRow("a plain source named") << QVector<int>{-1, 1} << source0 << false << QStringList()
+                                          << QStringList{QStringLiteral("warning: Cannot add a contact: no editable data source \"source0\"")};
+    QTest::newRow("an unknown source named") << QVector<int>{1} << QStringLiteral("nowhere") << false << QStringList()
+                                             << QStringList{QStringLiteral("warning: Cannot add a contact: no editable data source \"nowhere\"")};
+}
+
+void PersonPluginManagerTest::addingCreatesTheContactInOneSource()
+{
+    QFETCH(QVector<int>, kinds);
+    QFETCH(QString, sourceId);
+    QFETCH(bool, expected);
+    QFETCH(QStringList, asked);
+    QFETCH(QStringList, messages);
+
+    const QList<QPointer<EditableSource>> editables = registerSources(kinds);
     const QVariantMap properties{{QStringLiteral("name"), QStringLiteral("Somebody")}};
-    QCOMPARE(PersonPluginManager::addContact(properties), expected);
+    QCOMPARE(sourceId.isEmpty() ? PersonPluginManager::addContact(properties) : PersonPluginManager::addContact(properties, sourceId), expected);
+    QCOMPARE(askedToAdd(editables), asked);
+    for (const QPointer<EditableSource> &editable : editables) {
+        QVERIFY(editable->added.isEmpty() || editable->added == QList<QVariantMap>{properties});
+    }
+    QCOMPARE(s_messages, messages);
+}
+
+void PersonPluginManagerTest::registryOrderIsTheOrderOfRegistration()
+{
+    // More sources than a hash keeps in the order of their identifiers.
+    QHash<QString, BasePersonsDataSource *> given;
+    QStringList ids;
+    for (int i = 0; i < 20; ++i) {
+        const QString id = QStringLiteral("given%1").arg(i, 2, 10, QLatin1Char('0'));
+        ids.append(id);
+        given.insert(id, new PlainSource(id));
+    }
+    PersonPluginManager::setDataSourcePlugins(given);
+    // Added ones go last, a replaced one keeps its place.
+    for (const QString &id : {QStringLiteral("zulu"), QStringLiteral("alpha"), QStringLiteral("given05")}) {
+        PersonPluginManager::addDataSource(id, new PlainSource(id));
+    }
+    runDeferredDeletes();
+    ids << QStringLiteral("zulu") << QStringLiteral("alpha");
+    QStringList listed;
+    const QList<BasePersonsDataSource *> sources = PersonPluginManager::dataSourcePlugins();
+    for (BasePersonsDataSource *source : sources) {
+        listed.append(source->dataSourceId());
+    }
+    QCOMPARE(listed, ids);
+    QCOMPARE(PersonPluginManager::dataSource(QStringLiteral("given05")), sources.at(5));
+    PersonPluginManager::setDataSourcePlugins({});
+}
+
+void PersonPluginManagerTest::deletingAsksEveryEditableSource_data()
+{
+    QTest::addColumn<QVector<int>>("kinds");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("none") << QVector<int>{} << false;
+    QTest::newRow("plain only") << QVector<int>{-1} << false;
+    QTest::newRow("plain and agreeing") << QVector<int>{-1, 1} << true;
+    QTest::newRow("plain and refusing") << QVector<int>{-1, 0} << false;
+    QTest::newRow("agreeing, refusing, agreeing") << QVector<int>{1, 0, 1} << true;
+}
+
+void PersonPluginManagerTest::deletingAsksEveryEditableSource()
+{
+    QFETCH(QVector<int>, kinds);
+    QFETCH(bool, expected);
+
+    const QList<QPointer<EditableSource>> editables = registerSources(kinds);
     QCOMPARE(PersonPluginManager::deleteContact(QStringLiteral("source:1")), expected);
-    for (const QPointer<EditableSource> &editable : qAsConst(editables)) {
+    for (const QPointer<EditableSource> &editable : editables) {
         QVERIFY(editable);
-        QCOMPARE(editable->added, QList<QVariantMap>{properties});
         QCOMPARE(editable->deleted, QStringList{QStringLiteral("source:1")});
     }
     QCOMPARE(s_messages, QStringList());

@@ -42,6 +42,10 @@ private Q_SLOTS:
     void goneAddressBookIsCountedAndNamed();
     void stalledServerFailsItsAccount_data();
     void stalledServerFailsItsAccount();
+    void addAndDeleteReachTheServer_data();
+    void addAndDeleteReachTheServer();
+    void addAndDeleteSayWhyTheServerIsOutOfReach_data();
+    void addAndDeleteSayWhyTheServerIsOutOfReach();
 
 private:
     /** Writes the account file of @p name on the server, with @p password and any @p settings lines. */
@@ -168,6 +172,83 @@ void LumoPeopleSyncTest::noAccountIsNoFailure()
     QCOMPARE(sync.status, 0);
     QCOMPARE(sync.output, QStringList());
     QCOMPARE(sync.errors, QStringLiteral("lumopeople: no CardDAV account to synchronise\n"));
+
+    const ToolRun add = run({QStringLiteral("add"), QStringLiteral("--source"), QStringLiteral("carddav"), QStringLiteral("name=Fay New")});
+    QCOMPARE(add.status, 1);
+    QCOMPARE(add.errors, QStringLiteral("lumopeople: the data source \"carddav\" did not create the contact: "
+                                        "Cannot add a contact: no CardDAV account in \"%1\"\n")
+                             .arg(m_dir->filePath(QStringLiteral("accounts"))));
+}
+
+void LumoPeopleSyncTest::addAndDeleteReachTheServer_data()
+{
+    QTest::addColumn<bool>("synchronisedBefore");
+    QTest::newRow("account with a cache") << true;
+    QTest::newRow("account never synchronised") << false;
+}
+
+void LumoPeopleSyncTest::addAndDeleteReachTheServer()
+{
+    QFETCH(bool, synchronisedBefore);
+    QVERIFY(writeAccount(QStringLiteral("mine"), RadicaleServer::Password));
+    if (synchronisedBefore) {
+        QCOMPARE(run({QStringLiteral("sync")}).status, 0);
+    }
+
+    // Into the first address book of the account, and nowhere else.
+    const ToolRun add = run({QStringLiteral("add"), QStringLiteral("--source"), QStringLiteral("carddav"), QStringLiteral("name=Fay New")});
+    QCOMPARE(add.errors, QString());
+    QCOMPARE(add.status, 0);
+    QCOMPARE(add.output.size(), 1);
+    const QString uri = add.output.constFirst();
+    const QString prefix = QStringLiteral("carddav://mine/ann/home/");
+    QVERIFY2(uri.startsWith(prefix), qPrintable(uri));
+    const QString path = uri.mid(QStringLiteral("carddav://mine").size());
+    QCOMPARE(m_server->curl("GET", path), 200);
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("contacts"))).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+    const ToolRun listed = run({QStringLiteral("list")});
+    QCOMPARE(listed.output.join(QLatin1Char('\n')).count(QLatin1String("Fay New")), 1);
+
+    // A contact of the server goes from it, and from the listing at once.
+    const ToolRun remove = run({QStringLiteral("delete"), uri});
+    QCOMPARE(remove.errors, QString());
+    QCOMPARE(remove.status, 0);
+    QCOMPARE(m_server->curl("GET", path), 404);
+    QVERIFY(!run({QStringLiteral("list")}).output.join(QLatin1Char('\n')).contains(QLatin1String("Fay New")));
+    const QString bob = QStringLiteral("carddav://mine/ann/work/a2.vcf");
+    QCOMPARE(run({QStringLiteral("delete"), bob}).status, 0);
+    QCOMPARE(m_server->curl("GET", QStringLiteral("/ann/work/a2.vcf")), 404);
+
+    // Without --source the contact folder takes it, and the server does not.
+    QCOMPARE(run({QStringLiteral("add"), QStringLiteral("name=Gus Local")}).status, 0);
+    QCOMPARE(run({QStringLiteral("sync")}).output, QStringList{QStringLiteral("mine: 0 added, 0 changed, 0 removed")});
+    QCOMPARE(QDir(m_dir->filePath(QStringLiteral("contacts"))).entryList(QDir::Files).size(), 1);
+}
+
+void LumoPeopleSyncTest::addAndDeleteSayWhyTheServerIsOutOfReach_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("add") << QStringList{"add", "--source", "carddav", "name=Fay New"}
+                         << "lumopeople: the data source \"carddav\" did not create the contact: the account \"mine\" could not be synchronised: ";
+    QTest::newRow("delete") << QStringList{"delete", "carddav://mine/ann/work/a1.vcf"}
+                            << "lumopeople: no data source deleted the contact \"carddav://mine/ann/work/a1.vcf\": the account \"mine\" could not be synchronised: ";
+}
+
+void LumoPeopleSyncTest::addAndDeleteSayWhyTheServerIsOutOfReach()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, refusal);
+
+    QVERIFY(writeAccount(QStringLiteral("mine"), RadicaleServer::Password));
+    QCOMPARE(run({QStringLiteral("sync")}).status, 0);
+    m_server->stop();
+    const ToolRun refused = run(arguments);
+    QCOMPARE(refused.status, 1);
+    QVERIFY2(refused.errors.startsWith(refusal), qPrintable(refused.errors));
+    QCOMPARE(refused.errors.count(QLatin1Char('\n')), 1);
+    // The cache stays as it was.
+    QCOMPARE(run({QStringLiteral("list")}).output.join(QLatin1Char('\n')).count(QLatin1String("carddav://mine/")), 3);
 }
 
 void LumoPeopleSyncTest::refusedAccountFailsTheSync()

@@ -372,6 +372,10 @@ void LumoPeopleToolTest::badUsage_data()
     QTest::newRow("merge of one id") << QStringList{"merge", "vcard:x"} << "merge ID ID...";
     QTest::newRow("json on merge") << QStringList{"--json", "merge", "a:1", "a:2"} << "--json";
     QTest::newRow("collection outside add") << QStringList{"--collection", "book", "list"} << "--collection";
+    QTest::newRow("source outside add") << QStringList{"--source", "vcard", "delete", "a:1"} << "--source applies to add";
+    QTest::newRow("empty source") << QStringList{"--source=", "add", "name=A"} << "--source needs";
+    QTest::newRow("collection of another source") << QStringList{"--source", "carddav", "--collection", "book", "add", "name=A"}
+                                                  << "--collection applies to the data source vcard, not to carddav";
     QTest::newRow("empty database path") << QStringList{"--database=", "list"} << "--database";
     QTest::newRow("add without value") << QStringList{"add", "nameonly"} << "\"nameonly\"";
     QTest::newRow("add with a key twice") << QStringList{"add", "name=A", "name=B"} << "\"name\"";
@@ -423,7 +427,7 @@ void LumoPeopleToolTest::helpAndVersion()
     QCOMPARE(help.exitCode, 0);
     QCOMPARE(help.errorLines, QStringList());
     const QStringList mentions{"list",          "show ID",        "duplicates",         "merge ID ID...",   "unmerge ID",
-                               "add KEY=VALUE...", "delete ID",   "--json",             "--database <path>", "--collection <name>",
+                               "add KEY=VALUE...", "delete ID",   "--json",             "--database <path>", "--collection <name>", "--source <id>", "vcard (the default)",
                                "--verbose",     "orvel://N",      "vcard:...",  "path/to/a.vcf",    "LUMOPEOPLE_VCARD_PATH",
                                "XDG_DATA_HOME", "$XDG_DATA_HOME/contacts", "Exit status: 0", "1 refused",   "2 bad usage",
                                "birthday",      "picture"};
@@ -688,6 +692,8 @@ void LumoPeopleToolTest::refusedOperations_data()
     QTest::newRow("delete of a missing file") << QStringList{"delete", "/nowhere/x.vcf"} << "no contact \"/nowhere/x.vcf\": no such file";
     QTest::newRow("add into an unknown collection") << QStringList{"--collection", "nowhere", "add", "name=Cora Lind"}
                                                     << "no collection \"nowhere\" in \"%book\"; its collections are book";
+    QTest::newRow("add into an unknown source") << QStringList{"--source", "nowhere", "add", "name=Cora Lind"}
+                                                << "no editable data source \"nowhere\" is installed; the editable ones are ";
 }
 
 void LumoPeopleToolTest::refusedOperations()
@@ -978,7 +984,7 @@ void LumoPeopleToolTest::addSaysWhyTheSourceFailed()
     QCOMPARE(add.exitCode, 1);
     QCOMPARE(add.errorLines.size(), 1);
     const QString line = add.errorLines.first();
-    QVERIFY2(line.startsWith(QStringLiteral("lumopeople: no editable data source created the contact: Cannot write \"%1/book/").arg(folder)), qPrintable(line));
+    QVERIFY2(line.startsWith(QStringLiteral("lumopeople: the data source \"vcard\" did not create the contact: Cannot write \"%1/book/").arg(folder)), qPrintable(line));
     QVERIFY2(line.endsWith(QLatin1String("\"No space left on device\"")), qPrintable(line));
     QCOMPARE(filesBelow(folder + QLatin1String("/book")), QStringList{QStringLiteral("bruno.vcf")});
 }

@@ -3,6 +3,7 @@
 #include "contactfolders.h"
 #include "databaseaccess.h"
 #include "newcontact.h"
+#include "storecommands.h"
 
 #include <algorithm>
 #include <iterator>
@@ -50,7 +51,7 @@ const QString s_commandsHelp = QStringLiteral(
     "  merge ID ID...       make two or more persons one person; prints its URI\n"
     "  unmerge ID           dissolve a person, or take one contact out of its person\n"
     "  distinct ID ID       declare two persons or contacts different human beings\n"
-    "  add KEY=VALUE...     create a contact in an editable data source; prints its URI\n"
+    "  add KEY=VALUE...     create a contact in one editable data source; prints its URI\n"
     "  delete ID            delete a contact from its data source\n"
     "  sync                 synchronise every CardDAV account now; prints what changed\n"
     "\n"
@@ -63,8 +64,10 @@ const QString s_commandsHelp = QStringLiteral(
     "%1\n"
     "  birthday is a date (YYYY-MM-DD or --MM-DD); picture an image file of at most 40\n"
     "  megapixels or an http(s) URL.\n"
-    "  When the contact folder holds collections (sub-folders), the contact goes into the\n"
-    "  first of them, or the one --collection names.\n"
+    "  The contact goes into the contact folder (the data source vcard), or into the\n"
+    "  data source --source names: carddav for the first address book of the first\n"
+    "  CardDAV account. When the contact folder holds collections (sub-folders), the\n"
+    "  contact goes into the first of them, or the one --collection names.\n"
     "\n"
     "Environment:\n"
     "  %2  the vCard folders and files to read, separated by ':';\n"
@@ -77,7 +80,8 @@ const QString s_commandsHelp = QStringLiteral(
     "\n"
     "Person database: %4, unless --database names another.\n"
     "list, show, duplicates, unmerge and delete never create it; sync does not use it.\n"
-    "Commands other than sync show the CardDAV accounts as last synchronised.\n"
+    "Commands other than sync show the CardDAV accounts as last synchronised; add and\n"
+    "delete synchronise them before they change one, and wait for its server's answer.\n"
     "\n"
     "Exit status: 0 done; 1 refused (unknown ID, nothing to merge, database unusable or busy, ...);\n"
     "2 bad usage. Every error is one line on standard error.\n");
@@ -113,12 +117,13 @@ CommandLine::CommandLine()
     , m_jsonOption(QStringLiteral("json"), QStringLiteral("Print list, show and duplicates as JSON."))
     , m_databaseOption(QStringLiteral("database"), QStringLiteral("Use the person database at <path>."), QStringLiteral("path"))
     , m_collectionOption(QStringLiteral("collection"), QStringLiteral("Let add write into the collection <name>."), QStringLiteral("name"))
+    , m_sourceOption(QStringLiteral("source"), QStringLiteral("Let add create the contact in the data source <id>: vcard (the default) or carddav."), QStringLiteral("id"))
     , m_verboseOption(QStringLiteral("verbose"), QStringLiteral("Show the log messages of the libraries and data sources."))
     , m_allOption(QStringLiteral("all"), QStringLiteral("Let duplicates also match e-mail addresses, phone numbers and names written differently."))
 {
     m_parser.setApplicationDescription(s_description);
     // Our own help option: the parser's would also offer --help-all, which only adds Qt's options.
-    m_parser.addOptions({m_helpOption, m_versionOption, m_jsonOption, m_databaseOption, m_collectionOption, m_verboseOption, m_allOption});
+    m_parser.addOptions({m_helpOption, m_versionOption, m_jsonOption, m_databaseOption, m_collectionOption, m_sourceOption, m_verboseOption, m_allOption});
     m_parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The command to run, see below."), QStringLiteral("command [arguments...]"));
 }
 
@@ -157,6 +162,16 @@ CommandLine::Request CommandLine::parse(const QStringList &arguments)
     }
     if (m_parser.isSet(m_collectionOption) && m_parser.value(m_collectionOption).isEmpty()) {
         return fail(QStringLiteral("--collection needs a collection name"));
+    }
+    if (m_parser.isSet(m_sourceOption) && syntax->command != Add) {
+        return fail(QStringLiteral("--source applies to add, not to %1").arg(name));
+    }
+    if (m_parser.isSet(m_sourceOption) && m_parser.value(m_sourceOption).isEmpty()) {
+        return fail(QStringLiteral("--source needs a data source identifier"));
+    }
+    // Collections are those of the contact folder.
+    if (m_parser.isSet(m_collectionOption) && m_parser.isSet(m_sourceOption) && m_parser.value(m_sourceOption) != StoreCommands::DefaultSourceId) {
+        return fail(QStringLiteral("--collection applies to the data source %1, not to %2").arg(StoreCommands::DefaultSourceId, m_parser.value(m_sourceOption)));
     }
     if (m_parser.isSet(m_databaseOption) && m_parser.value(m_databaseOption).isEmpty()) {
         return fail(QStringLiteral("--database needs a file path"));
@@ -219,4 +234,9 @@ QString CommandLine::databasePath() const
 QString CommandLine::collection() const
 {
     return m_parser.value(m_collectionOption);
+}
+
+QString CommandLine::source() const
+{
+    return m_parser.value(m_sourceOption);
 }

@@ -36,6 +36,8 @@ public:
     QString databasePath() const;
     /** The collection that add writes into; empty to let the tool choose. */
     QString collection() const;
+    /** The data source that add writes into; empty for the default one. */
+    QString source() const;
 
 private:
     Request fail(const QString &message);
@@ -46,6 +48,7 @@ private:
     const QCommandLineOption m_jsonOption;
     const QCommandLineOption m_databaseOption;
     const QCommandLineOption m_collectionOption;
+    const QCommandLineOption m_sourceOption;
     const QCommandLineOption m_verboseOption;
     const QCommandLineOption m_allOption;
     QString m_errorText;

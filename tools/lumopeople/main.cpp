@@ -87,7 +87,7 @@ int main(int argc, char **argv)
     ListingCommands listing(&catalog, commandLine.json());
     StoreCommands store(&catalog, &database);
     if (command == CommandLine::Add) {
-        const int status = store.add(arguments, commandLine.collection());
+        const int status = store.add(arguments, commandLine.collection(), commandLine.source());
         if (status != int(ExitStatus::Success)) {
             leave(std::move(app), status);
         }

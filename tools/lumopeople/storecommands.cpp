@@ -6,12 +6,15 @@
 #include "logfilter.h"
 #include "newcontact.h"
 #include "personcatalog.h"
+#include "remotesource.h"
 #include "toolerror.h"
 
 #include <LumoPeople/global.h>
 #include <LumoPeople/personmanager.h>
 #include <LumoPeople/personpluginmanager.h>
+#include <LumoPeopleBackend/basepersonsdatasourcev2.h>
 
+#include <QUrl>
 #include <QUuid>
 #include <QVector>
 
@@ -20,7 +23,31 @@ namespace
 const QString s_uidProperty = QStringLiteral("uid");
 const QString s_collectionProperty = QStringLiteral("collection");
 const QString s_listSeparator = QStringLiteral(", ");
+
+/** The reason a source refused a change: why its accounts failed to sync, else its last warning. */
+QString refusalReason(const RemoteSource &remote)
+{
+    const QString failures = remote.syncFailures();
+    const QString warning = LogFilter::takeSourceWarning();
+    return failures.isEmpty() ? warning : failures;
 }
+
+/** The identifiers of the editable sources, sorted. */
+QStringList editableSourceIds()
+{
+    QStringList ids;
+    const QList<Orvel::BasePersonsDataSource *> sources = Orvel::PersonPluginManager::dataSourcePlugins();
+    for (Orvel::BasePersonsDataSource *source : sources) {
+        if (qobject_cast<Orvel::BasePersonsDataSourceV2 *>(source)) {
+            ids.append(source->dataSourceId());
+        }
+    }
+    ids.sort();
+    return ids;
+}
+}
+
+const QString StoreCommands::DefaultSourceId = QStringLiteral("vcard");
 
 StoreCommands::StoreCommands(const PersonCatalog *catalog, const DatabaseAccess *database)
     : m_catalog(catalog)
@@ -128,8 +155,24 @@ int StoreCommands::remove(const QString &id) const
     if (Orvel::isPersonUri(uri)) {
         return reportError(ExitStatus::Refused, QStringLiteral("%1 is a person; delete takes one of its contacts").arg(uri));
     }
+    // The contact URI's scheme is the identifier of its source.
+    RemoteSource remote(Orvel::PersonPluginManager::dataSource(QUrl(uri, QUrl::TolerantMode).scheme()));
+    if (!remote.synchronize()) {
+        return reportError(ExitStatus::Refused, remote.errorText());
+    }
+    LogFilter::takeSourceWarning();
     if (!Orvel::PersonPluginManager::deleteContact(uri)) {
-        return reportError(ExitStatus::Refused, QStringLiteral("no data source deleted the contact %1").arg(quotedText(uri)));
+        const QString reason = refusalReason(remote);
+        return reportError(ExitStatus::Refused, reason.isEmpty() ? QStringLiteral("no data source deleted the contact %1").arg(quotedText(uri))
+                                                                 : QStringLiteral("no data source deleted the contact %1: %2").arg(quotedText(uri), reason));
+    }
+    if (!remote.awaitAnswer()) {
+        return reportError(ExitStatus::Refused, QStringLiteral("the contact %1 was not deleted: %2").arg(quotedText(uri), remote.errorText()));
+    }
+    // Until the next sync the source's cache would still list it.
+    if (!remote.synchronize() || !remote.syncFailures().isEmpty()) {
+        reportWarning(QStringLiteral("the contact %1 was deleted, but the source could not synchronise after it: %2")
+                          .arg(quotedText(uri), remote.syncFailures().isEmpty() ? remote.errorText() : remote.syncFailures()));
     }
     // The library takes the deleted contact out of its person.
     const QString failure = m_database->lastFailureText();
@@ -139,13 +182,53 @@ int StoreCommands::remove(const QString &id) const
     return int(ExitStatus::Success);
 }
 
-int StoreCommands::add(const QStringList &assignments, const QString &collection)
+int StoreCommands::add(const QStringList &assignments, const QString &collection, const QString &sourceId)
 {
     NewContact contact;
     if (!contact.parse(assignments)) {
         return reportError(ExitStatus::BadUsage, contact.errorText());
     }
     QVariantMap properties = contact.properties();
+    // Adding asks only the sources already loaded; listing them loads the plugins.
+    const QStringList editable = editableSourceIds();
+    const QString target = sourceId.isEmpty() ? DefaultSourceId : sourceId;
+    if (!editable.contains(target)) {
+        return reportError(ExitStatus::Refused,
+                           editable.isEmpty() ? QStringLiteral("no editable data source is installed")
+                                              : QStringLiteral("no editable data source %1 is installed; the editable ones are %2")
+                                                    .arg(quotedText(target), editable.join(s_listSeparator)));
+    }
+    if (target == DefaultSourceId) {
+        const int status = chooseCollection(collection, &properties);
+        if (status != int(ExitStatus::Success)) {
+            return status;
+        }
+    }
+    // Our own UID finds the new contact in the listing.
+    m_addedUid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    properties.insert(s_uidProperty, m_addedUid);
+
+    RemoteSource remote(Orvel::PersonPluginManager::dataSource(target));
+    if (!remote.synchronize()) {
+        return reportError(ExitStatus::Refused, remote.errorText());
+    }
+    LogFilter::takeSourceWarning();
+    if (!Orvel::PersonPluginManager::addContact(properties, target)) {
+        // The sources say why only in their log.
+        const QString reason = refusalReason(remote);
+        const QString refusal = QStringLiteral("the data source %1 did not create the contact").arg(quotedText(target));
+        return reportError(ExitStatus::Refused, reason.isEmpty() ? refusal : refusal + QStringLiteral(": ") + reason);
+    }
+    if (!remote.awaitAnswer()) {
+        return reportError(ExitStatus::Refused, QStringLiteral("the contact was not created: %1").arg(remote.errorText()));
+    }
+    // The sync after the change brings the new card into the listing; should it fail, reportAdded() says so.
+    remote.synchronize();
+    return int(ExitStatus::Success);
+}
+
+int StoreCommands::chooseCollection(const QString &collection, QVariantMap *properties)
+{
     const QString folder = ContactFolders::contactFolder();
     const QStringList collections = folder.isEmpty() ? QStringList() : ContactFolders::collections(folder);
     if (!collection.isEmpty() && !collections.contains(collection)) {
@@ -157,20 +240,7 @@ int StoreCommands::add(const QStringList &assignments, const QString &collection
     // Other programs reading a folder of collections look only inside the collections.
     m_addedCollection = collection.isEmpty() ? collections.value(0) : collection;
     if (!m_addedCollection.isEmpty()) {
-        properties.insert(s_collectionProperty, m_addedCollection);
-    }
-    // Our own UID finds the new contact in the listing.
-    m_addedUid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    properties.insert(s_uidProperty, m_addedUid);
-
-    // Adding asks only the sources already loaded; listing them loads the plugins.
-    Orvel::PersonPluginManager::dataSourcePlugins();
-    LogFilter::takeSourceWarning();
-    if (!Orvel::PersonPluginManager::addContact(properties)) {
-        // The sources say why only in their log.
-        const QString reason = LogFilter::takeSourceWarning();
-        return reportError(ExitStatus::Refused, reason.isNull() ? QStringLiteral("no editable data source created the contact")
-                                                                : QStringLiteral("no editable data source created the contact: %1").arg(reason));
+        properties->insert(s_collectionProperty, m_addedCollection);
     }
     return int(ExitStatus::Success);
 }

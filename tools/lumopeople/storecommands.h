@@ -2,6 +2,7 @@
 #define LUMOPEOPLE_STORECOMMANDS_H
 
 #include <QStringList>
+#include <QVariantMap>
 
 class DatabaseAccess;
 class PersonCatalog;
@@ -26,18 +27,26 @@ public:
      * contact of the one is stored as distinct from every contact of the other.
      */
     int declareDistinct(const QString &id, const QString &otherId) const;
-    /** Deletes the contact @p id from the source that holds it. */
+    /** Deletes the contact @p id from the source that holds it; one on a server is synchronised first. */
     int remove(const QString &id) const;
 
     /**
-     * Creates a contact from KEY=VALUE @p assignments, in @p collection or the first
-     * collection of the contact folder when it has any. Call before loading the catalog.
+     * Creates a contact from KEY=VALUE @p assignments in the editable source @p sourceId,
+     * DefaultSourceId when empty; in the vCard source in @p collection, or in the first
+     * collection of the contact folder when it has any. A source on a server is
+     * synchronised first, and the server's answer awaited. Call before loading the catalog.
      */
-    int add(const QStringList &assignments, const QString &collection);
+    int add(const QStringList &assignments, const QString &collection, const QString &sourceId);
     /** Prints the URI of the contact add created, as the loaded catalog lists it. */
     int reportAdded() const;
 
+    /** "vcard": the source of the contact folder, which add writes into unless told otherwise. */
+    static const QString DefaultSourceId;
+
 private:
+    /** Checks @p collection of the contact folder, or chooses one, for a new contact of @p properties. */
+    int chooseCollection(const QString &collection, QVariantMap *properties);
+
     const PersonCatalog *const m_catalog;
     const DatabaseAccess *const m_database;
     QString m_addedUid;

@@ -187,6 +187,7 @@ CardDavAddressBook *CardDavAccountSource::addBook(const CardDavCache &cache)
     connect(book, &CardDavAddressBook::contactAdded, this, &CardDavAccountSource::contactAdded);
     connect(book, &CardDavAddressBook::contactChanged, this, &CardDavAccountSource::contactChanged);
     connect(book, &CardDavAddressBook::contactRemoved, this, &CardDavAccountSource::contactRemoved);
+    connect(book, &CardDavAddressBook::changeAnswered, this, &CardDavAccountSource::changeAnswered);
     connect(book, &CardDavAddressBook::synchronized, this,
             [this, book](const CardDavAddressBook::Changes &changes, const QString &error) {
                 bookSynchronized(book, changes, error);
@@ -245,7 +246,12 @@ void CardDavAccountSource::finish(const QString &error)
 
 bool CardDavAccountSource::addContact(const QVariantMap &properties)
 {
-    return !m_books.isEmpty() && m_books.constFirst()->addContact(properties);
+    if (m_books.isEmpty()) {
+        qCWarning(LUMO_PEOPLE_CARDDAV).noquote()
+            << QStringLiteral("Cannot add a contact: the CardDAV account \"%1\" has no address book").arg(m_account.name);
+        return false;
+    }
+    return m_books.constFirst()->addContact(properties);
 }
 
 bool CardDavAccountSource::deleteContact(const QString &uri)

@@ -59,6 +59,8 @@ Q_SIGNALS:
     void synchronized(const CardDavAddressBook::Changes &changes, const QString &error);
     /** A sync found the book at @p url gone, and removed its @p contacts (counted in the sync's changes too). */
     void addressBookRemoved(const QUrl &url, int contacts);
+    /** The server answered a change of a card, see CardDavAddressBook::changeAnswered(). */
+    void changeAnswered(const QString &error);
 
 private:
     void connectWithPassword(const QString &password);

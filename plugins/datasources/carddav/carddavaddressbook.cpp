@@ -478,20 +478,26 @@ bool CardDavAddressBook::hasContact(const QString &uri) const
 
 bool CardDavAddressBook::addContact(const QVariantMap &properties)
 {
-    const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // The caller may know the contact by its UID, as in the vCard source.
+    QString uid = properties.value(VCardContactMapping::UidProperty).toString().trimmed();
+    if (uid.isEmpty()) {
+        uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    }
     QString problem;
     const QByteArray text = VCardContactMapping::createCard(properties, uid, &problem);
     if (text.isEmpty()) {
         qCWarning(LUMO_PEOPLE_CARDDAV).noquote() << QStringLiteral("The new contact was not created: %1").arg(problem);
         return false;
     }
-    return put(m_state.url.path(QUrl::FullyEncoded) + uid + VCardSuffix, text, IfNoneMatch, "*");
+    // The card's name need not be its UID: a fresh one needs no escaping and takes no other card's place.
+    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return put(m_state.url.path(QUrl::FullyEncoded) + name + VCardSuffix, text, IfNoneMatch, "*");
 }
 
 bool CardDavAddressBook::deleteContact(const QString &uri)
 {
     const QString href = m_hrefs.value(uri);
-    if (href.isEmpty() || !m_client) {
+    if (href.isEmpty() || !canSend()) {
         return false;
     }
     QUrl url = m_state.url;
@@ -520,14 +526,23 @@ bool CardDavAddressBook::writeProperty(const QString &uri, const QString &key, c
 bool CardDavAddressBook::put(const QString &href, const QByteArray &text, const QByteArray &condition,
                              const QByteArray &value)
 {
-    if (!m_client) {
-        qCWarning(LUMO_PEOPLE_CARDDAV).noquote()
-            << QStringLiteral("\"%1\" is not connected yet; the change was not sent").arg(m_state.url.toDisplayString());
+    if (!canSend()) {
         return false;
     }
     QUrl url = m_state.url;
     url.setPath(href, QUrl::StrictMode);
     sendEdit(Put, url, text, {{ContentType, VCardType}, {condition, value}}, href);
+    return true;
+}
+
+bool CardDavAddressBook::canSend() const
+{
+    if (!m_client) {
+        qCWarning(LUMO_PEOPLE_CARDDAV).noquote()
+            << QStringLiteral("\"%1\" of the CardDAV account \"%2\" is not connected yet; the change was not sent")
+                   .arg(m_state.url.toDisplayString(), m_account);
+        return false;
+    }
     return true;
 }
 
@@ -544,13 +559,16 @@ void CardDavAddressBook::sendEdit(const QByteArray &method, const QUrl &url, con
 
 void CardDavAddressBook::editAnswered(const CardDavResponse &response, const QString &what)
 {
+    QString error;
     if (response.status == PreconditionFailed) {
-        qCWarning(LUMO_PEOPLE_CARDDAV).noquote()
-            << QStringLiteral("The change of \"%1\" was refused: it was changed on the server meanwhile").arg(what);
+        error = QStringLiteral("The change of \"%1\" was refused: it was changed on the server meanwhile").arg(what);
     } else if (!response.isSuccess()) {
-        qCWarning(LUMO_PEOPLE_CARDDAV).noquote()
-            << QStringLiteral("The change of \"%1\" failed: %2").arg(what, failure(response));
+        error = QStringLiteral("The change of \"%1\" failed: %2").arg(what, failure(response));
     }
+    if (!error.isEmpty()) {
+        qCWarning(LUMO_PEOPLE_CARDDAV).noquote() << error;
+    }
+    Q_EMIT changeAnswered(error);
     // Either way the server's version is what counts now.
     synchronize();
 }

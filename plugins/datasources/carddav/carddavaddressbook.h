@@ -68,7 +68,10 @@ public:
     /** Removes the book's cache and announces its contacts removed, as for a book gone from the server; how many they were. */
     int discard();
 
-    /** Sends a new card of @p properties; false when it cannot be written or sent. */
+    /**
+     * Sends a new card of @p properties, with the UID their "uid" gives or a new one; false
+     * when it cannot be written or sent.
+     */
     bool addContact(const QVariantMap &properties);
     bool deleteContact(const QString &uri);
     bool writeProperty(const QString &uri, const QString &key, const QVariant &value);
@@ -86,6 +89,11 @@ Q_SIGNALS:
     void contactRemoved(const QString &contactUri);
     /** A sync ended; @p error is empty on success. */
     void synchronized(const CardDavAddressBook::Changes &changes, const QString &error);
+    /**
+     * The server answered a change sent to it (a new, changed or deleted card); @p error,
+     * empty when it took the change, says why not. A sync of the book follows.
+     */
+    void changeAnswered(const QString &error);
 
 private:
     /** Sends a request of the sync under way to the book; false without a connection. */
@@ -103,6 +111,8 @@ private:
     void apply(const CardDavCardBatch &batch);
     /** Ends the sync under way, whose answers its lost connection no longer brings. */
     void cutOff();
+    /** Whether the book has a connection to send edits on; false with a warning. */
+    bool canSend() const;
     /** Sends an edit of @p what (a URI or href, for the messages) to the book. */
     void sendEdit(const QByteArray &method, const QUrl &url, const QByteArray &body, const CardDavClient::Headers &headers,
                   const QString &what);

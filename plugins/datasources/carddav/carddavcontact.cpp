@@ -1,9 +1,32 @@
 #include "carddavcontact.h"
 
 #include "carddavaddressbook.h"
+#include "carddavlogging.h"
 #include "vcardcontactmapping.h"
 
 #include <QUrl>
+
+namespace
+{
+const QStringList WebSchemes = {QStringLiteral("http"), QStringLiteral("https")};
+
+/**
+ * Drops a picture that a server's card names by a URL other than http(s): a file: URL or
+ * the like names something on this machine, which no server may make us read. Web URLs
+ * stay URLs, for the application to fetch or not.
+ */
+void dropLocalPicture(QVariantMap *properties, const QString &uri)
+{
+    const auto picture = properties->find(Orvel::AbstractContact::PictureProperty);
+    if (picture == properties->end() || picture->userType() != QMetaType::QUrl || WebSchemes.contains(picture->toUrl().scheme())) {
+        return;
+    }
+    qCWarning(LUMO_PEOPLE_CARDDAV).noquote()
+        << QStringLiteral("The picture \"%1\" of \"%2\" is ignored: a card from a server may name a picture by an http(s) URL only")
+               .arg(picture->toUrl().toDisplayString(), uri);
+    properties->erase(picture);
+}
+}
 
 const QString CardDavContact::Scheme = QStringLiteral("carddav");
 
@@ -18,7 +41,10 @@ CardDavContact::~CardDavContact() = default;
 
 QVariant CardDavContact::customProperty(const QString &key) const
 {
-    std::call_once(m_converted, [this] { m_properties = VCardContactMapping::contactProperties(m_card); });
+    std::call_once(m_converted, [this] {
+        m_properties = VCardContactMapping::contactProperties(m_card);
+        dropLocalPicture(&m_properties, m_uri);
+    });
     return m_properties.value(key);
 }
 

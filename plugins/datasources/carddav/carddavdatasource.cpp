@@ -5,6 +5,7 @@
 #include "carddavcache.h"
 #include "carddavcontact.h"
 #include "carddavcontactsmonitor.h"
+#include "carddavlogging.h"
 
 namespace
 {
@@ -30,7 +31,12 @@ QString CardDavDataSource::dataSourceId() const
 bool CardDavDataSource::addContact(const QVariantMap &properties)
 {
     ensureLoaded();
-    return !m_accounts.isEmpty() && m_accounts.constFirst()->addContact(properties);
+    if (m_accounts.isEmpty()) {
+        qCWarning(LUMO_PEOPLE_CARDDAV).noquote()
+            << QStringLiteral("Cannot add a contact: no CardDAV account in \"%1\"").arg(CardDavAccount::folder());
+        return false;
+    }
+    return m_accounts.constFirst()->addContact(properties);
 }
 
 bool CardDavDataSource::deleteContact(const QString &uri)
@@ -90,6 +96,8 @@ void CardDavDataSource::ensureLoaded()
         connect(source, &CardDavAccountSource::addressBookRemoved, this, [this, source](const QUrl &url, int contacts) {
             Q_EMIT addressBookRemoved(source->name(), url.toDisplayString(), contacts);
         });
+        connect(source, &CardDavAccountSource::changeAnswered, this,
+                [this, source](const QString &error) { Q_EMIT changeAnswered(source->name(), error); });
         m_accounts.append(source);
         // Accounts never synchronised wait for their first sync; the others show their cache meanwhile.
         if (!source->load() || syncing) {

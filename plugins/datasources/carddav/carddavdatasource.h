@@ -29,7 +29,14 @@ public:
 
     /** "carddav" */
     QString dataSourceId() const override;
-    /** Creates the contact in the first address book of the first account. */
+    /**
+     * Sends the contact to the first address book of the first account, with the UID its
+     * "uid" property gives or a new one. An account is connected by a sync: before its
+     * first one ends, or after one failed, nothing is sent.
+     *
+     * Both edits return true once the change is sent; changeAnswered() tells whether the
+     * server took it, and the contacts follow with the sync after it.
+     */
     bool addContact(const QVariantMap &properties) override;
     bool deleteContact(const QString &uri) override;
 
@@ -53,6 +60,11 @@ Q_SIGNALS:
     /** A sync of @p account found its address book @p addressBook (a URL) gone; its @p contacts are among the removed. */
     void addressBookRemoved(const QString &account, const QString &addressBook, int contacts);
     void synchronizationFinished();
+    /**
+     * The server of @p account answered a change sent to it: a new, changed or deleted
+     * card; @p error, empty when it took the change, says why not.
+     */
+    void changeAnswered(const QString &account, const QString &error);
 
 protected:
     Orvel::AllContactsMonitor *createAllContactsMonitor() override;

@@ -88,5 +88,11 @@ TestCase {
         compare(testSource.contactUris(), ["test:Zed", "test:ann", "test:ann2", "test:bob"])
         compare(PersonPluginManager.deleteContact("test:Zed"), true)
         compare(testSource.contactUris(), ["test:ann", "test:ann2", "test:bob"])
+        // Into the source named only.
+        compare(PersonPluginManager.addContact({ name: "Yan" }, "nowhere"), false)
+        compare(testSource.contactUris(), ["test:ann", "test:ann2", "test:bob"])
+        compare(PersonPluginManager.addContact({ name: "Yan" }, "test"), true)
+        compare(testSource.contactUris(), ["test:Yan", "test:ann", "test:ann2", "test:bob"])
+        compare(PersonPluginManager.deleteContact("test:Yan"), true)
     }
 }

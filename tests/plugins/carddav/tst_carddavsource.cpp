@@ -6,7 +6,11 @@
 #include "carddavdiscovery.h"
 #include "radicaleserver.h"
 
+#include "personpicture.h"
 #include <LumoPeopleBackend/abstracteditablecontact.h>
+
+#include <QBuffer>
+#include <QImage>
 
 #include <QDir>
 #include <QDirIterator>
@@ -113,6 +117,9 @@ private Q_SLOTS:
     void wrongPasswordKeepsTheCache();
     void droppedSyncTokenFallsBackToAFullListing();
     void editsReachTheServerAndConflictsAreRefused();
+    void newCardKeepsTheUidGiven();
+    void serverCardsNeverNameLocalPictures_data();
+    void serverCardsNeverNameLocalPictures();
     void tlsNeedsTheAccountsCertificate();
 
 private:
@@ -584,6 +591,7 @@ void CardDavSourceTest::editsReachTheServerAndConflictsAreRefused()
     QSignalSpy added(accountSource.get(), &CardDavAccountSource::contactAdded);
     QSignalSpy changed(accountSource.get(), &CardDavAccountSource::contactChanged);
     QSignalSpy removed(accountSource.get(), &CardDavAccountSource::contactRemoved);
+    QSignalSpy answered(accountSource.get(), &CardDavAccountSource::changeAnswered);
 
     const QString bob = uri(QStringLiteral("/ann/work/a2.vcf"));
     const Orvel::AbstractContact::Ptr seen = accountSource->contacts().value(bob);
@@ -605,6 +613,11 @@ void CardDavSourceTest::editsReachTheServerAndConflictsAreRefused()
     QCOMPARE(accountSource->contacts().value(bob)->customProperty(Orvel::AbstractContact::NameProperty).toString(),
              QStringLiteral("Bob Elsewhere"));
     QCOMPARE(s_warnings, 1);
+    // The first edit was taken, the second refused, each answered once.
+    QCOMPARE(answered.size(), 2);
+    QCOMPARE(answered.at(0).at(0).toString(), QString());
+    QVERIFY2(answered.at(1).at(0).toString().contains(QLatin1String("changed on the server meanwhile")),
+             qPrintable(answered.at(1).at(0).toString()));
 
     QVERIFY(accountSource->addContact({{Orvel::AbstractContact::NameProperty, QStringLiteral("Fay New")}}));
     QVERIFY(added.wait(SyncTimeout));
@@ -614,6 +627,80 @@ void CardDavSourceTest::editsReachTheServerAndConflictsAreRefused()
     QVERIFY(removed.wait(SyncTimeout));
     QCOMPARE(removed.constFirst().at(0).toString(), bob);
     QCOMPARE(m_server->curl("GET", QStringLiteral("/ann/work/a2.vcf")), 404);
+}
+
+void CardDavSourceTest::newCardKeepsTheUidGiven()
+{
+    const std::unique_ptr<CardDavDataSource> dataSource = this->dataSource();
+    QVERIFY(dataSource);
+    QSignalSpy finished(dataSource.get(), &CardDavDataSource::synchronizationFinished);
+    dataSource->synchronize();
+    QVERIFY(finished.wait(SyncTimeout));
+    CardDavAccountSource *const account = dataSource->accounts().constFirst();
+    QSignalSpy added(account, &CardDavAccountSource::contactAdded);
+    QSignalSpy answered(dataSource.get(), &CardDavDataSource::changeAnswered);
+
+    const QString uid = QStringLiteral("urn:uuid:Mine/1 of 2");
+    QVERIFY(dataSource->addContact({{Orvel::AbstractContact::NameProperty, QStringLiteral("Fay New")}, {QStringLiteral("uid"), uid}}));
+    QVERIFY(answered.wait(SyncTimeout));
+    QCOMPARE(answered.constFirst(), (QVariantList{AccountName, QString()}));
+    QVERIFY(added.wait(SyncTimeout));
+    const auto contact = added.constFirst().at(1).value<Orvel::AbstractContact::Ptr>();
+    QCOMPARE(contact->customProperty(Orvel::AbstractContact::NameProperty).toString(), QStringLiteral("Fay New"));
+    QCOMPARE(contact->customProperty(QStringLiteral("uid")).toString(), uid);
+}
+
+void CardDavSourceTest::serverCardsNeverNameLocalPictures_data()
+{
+    QTest::addColumn<QByteArray>("photo");
+    QTest::addColumn<QVariant>("expected"); // the picture value; an image for any image
+    QTest::addColumn<int>("warnings");
+    QTest::newRow("file URL") << QByteArray("PHOTO;VALUE=uri:file://%file") << QVariant() << 1;
+    QTest::newRow("file URL as vCard 3 writes it") << QByteArray("PHOTO;VALUE=URI:file://%file") << QVariant() << 1;
+    QTest::newRow("resource URL") << QByteArray("PHOTO;VALUE=uri:qrc:/org.vantor.orvel/pixmaps/dummy_avatar.png") << QVariant() << 1;
+    QTest::newRow("https URL") << QByteArray("PHOTO;VALUE=uri:https://example.org/fay.png")
+                               << QVariant(QUrl(QStringLiteral("https://example.org/fay.png"))) << 0;
+    QTest::newRow("inline image") << QByteArray("PHOTO;ENCODING=b;TYPE=PNG:%png") << QVariant(QImage()) << 0;
+}
+
+void CardDavSourceTest::serverCardsNeverNameLocalPictures()
+{
+    QFETCH(QByteArray, photo);
+    QFETCH(QVariant, expected);
+    QFETCH(int, warnings);
+
+    // A real picture in a local file, which a card of the server must not make us read.
+    const QTemporaryDir pictures;
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const QString file = pictures.filePath(QStringLiteral("picture.png"));
+    QVERIFY(image.save(file));
+    QByteArray png;
+    QBuffer buffer(&png);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
+    photo.replace("%file", file.toUtf8()).replace("%png", png.toBase64());
+    QVERIFY(m_server->putCard(QStringLiteral("/ann/work/p1.vcf"),
+                              "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:p1\r\nFN:Fay Picture\r\n" + photo + "\r\nEND:VCARD\r\n"));
+
+    auto accountSource = source(account(m_server->url()));
+    QCOMPARE(synchronize(accountSource.get()), QString());
+    const Orvel::AbstractContact::Ptr contact = accountSource->contacts().value(uri(QStringLiteral("/ann/work/p1.vcf")));
+    QVERIFY(contact);
+    s_warnings = 0;
+    const QVariant picture = contact->customProperty(Orvel::AbstractContact::PictureProperty);
+    QCOMPARE(s_warnings, warnings);
+    // What the persons model and PersonData show: a local file is never read, a web URL never fetched.
+    const QImage shown = Orvel::PersonPicture::ofContact(contact);
+    if (expected.userType() == QMetaType::QImage) {
+        QCOMPARE(picture.userType(), int(QMetaType::QImage));
+        QCOMPARE(shown.size(), image.size());
+    } else {
+        QCOMPARE(picture, expected);
+        QVERIFY(shown.isNull());
+    }
+    // Asked again, the contact does not warn again.
+    contact->customProperty(Orvel::AbstractContact::PictureProperty);
+    QCOMPARE(s_warnings, warnings);
 }
 
 void CardDavSourceTest::tlsNeedsTheAccountsCertificate()
