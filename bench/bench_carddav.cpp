@@ -201,7 +201,7 @@ BENCHMARK(BM_VCardSourceOnTheCache)->Unit(benchmark::kMillisecond)->UseRealTime(
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    initializeBenchmarks(&argc, argv);
     if (!prepare()) {
         return 1;
     }
