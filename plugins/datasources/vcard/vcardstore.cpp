@@ -2,10 +2,12 @@
 
 VCardStore::VCardStore(const VCardFolders &folders, Watching watching, QObject *parent)
     : QObject(parent)
+    , m_folderIndex(folders)
     , m_index(folders, this)
     , m_scanner(folders, &m_index, watching)
     , m_editor(folders, &m_index, &m_scanner)
 {
+    connect(&m_scanner, &VCardScanner::loaded, this, &VCardStore::saveFolderIndex);
     connect(&m_scanner, &VCardScanner::loaded, this, &VCardStore::loaded);
     connect(&m_scanner, &VCardScanner::contactAdded, this, &VCardStore::contactAdded);
     connect(&m_scanner, &VCardScanner::contactChanged, this, &VCardStore::contactChanged);
@@ -18,6 +20,45 @@ VCardStore::~VCardStore() = default;
 void VCardStore::setMemoryLimit(qint64 bytes)
 {
     m_scanner.setMemoryLimit(bytes);
+}
+
+bool VCardStore::contactsInFile(const QString &path, QStringList *uris)
+{
+    if (!hasCurrentFolderIndex()) {
+        return false;
+    }
+    // A current index holds every file the source reads.
+    if (!m_folderIndex.urisInFile(path, uris)) {
+        uris->clear();
+    }
+    return true;
+}
+
+bool VCardStore::selectContacts(const QStringList &uris)
+{
+    QStringList files;
+    if (!hasCurrentFolderIndex() || !m_folderIndex.filesOf(uris, &files)) {
+        return false;
+    }
+    m_scanner.selectFiles(files);
+    return true;
+}
+
+bool VCardStore::hasCurrentFolderIndex()
+{
+    if (m_folderIndexState == FolderIndexState::Unread) {
+        m_folderIndexState = m_folderIndex.load() ? FolderIndexState::Current : FolderIndexState::Outdated;
+    }
+    return m_folderIndexState == FolderIndexState::Current;
+}
+
+void VCardStore::saveFolderIndex(bool loaded)
+{
+    // Written for the programs that asked for it, from a listing of every file in which
+    // none was left out: a file not read, or a warning about one, would be missed.
+    if (loaded && m_folderIndexState == FolderIndexState::Outdated && !m_scanner.hasWarned() && m_folderIndex.save(m_index)) {
+        m_folderIndexState = FolderIndexState::Current;
+    }
 }
 
 void VCardStore::start()
