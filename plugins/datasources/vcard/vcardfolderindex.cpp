@@ -12,12 +12,14 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
+#include <QtConcurrent>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 
 namespace
 {
@@ -27,6 +29,8 @@ const QLatin1String IndexSuffix(".index");
 const QByteArray Magic = QByteArrayLiteral("LPVCIDX\n");
 constexpr qint64 FormatVersion = 1;
 const QChar Separator = QLatin1Char('/');
+// The files one thread checks at a time.
+constexpr int FilesPerPart = 4096;
 
 /** Appends numbers and byte strings; the file stays on the machine that wrote it, in its byte order. */
 class Writer
@@ -184,24 +188,45 @@ bool VCardFolderIndex::isCurrent() const
     if (canonicalEntries() != m_canonicalEntries) {
         return false;
     }
+    // The status calls dominate; spread over threads, they take a fraction of the time.
+    struct Part {
+        const Folder *folder;
+        int begin;
+        int end;
+    };
+    QVector<Part> parts;
     for (const Folder &folder : m_folderStates) {
-        // The folder itself, then its files relative to it: no path is built per file.
-        const int handle = ::open(QFile::encodeName(folder.path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (handle < 0) {
-            return false;
-        }
-        struct stat status;
-        bool same = ::fstat(handle, &status) == 0 && VCardSnapshot::signatureOf(status) == folder.signature;
-        for (auto file = folder.files.cbegin(); same && file != folder.files.cend(); ++file) {
-            same = ::fstatat(handle, file->name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)
-                && VCardSnapshot::signatureOf(status) == file->signature;
-        }
-        ::close(handle);
-        if (!same) {
-            return false;
-        }
+        int begin = 0;
+        do {
+            const int end = int(qMin(qint64(begin) + FilesPerPart, qint64(folder.files.size())));
+            parts.append({&folder, begin, end});
+            begin = end;
+        } while (begin < folder.files.size());
     }
-    return true;
+    // A function object that names its result, as Qt Concurrent needs.
+    const std::function<bool(const Part &)> check = [](const Part &part) {
+        return isCurrent(*part.folder, part.begin, part.end);
+    };
+    const QVector<bool> current = QtConcurrent::blockingMapped<QVector<bool>>(parts, check);
+    return !current.contains(false);
+}
+
+bool VCardFolderIndex::isCurrent(const Folder &folder, int begin, int end)
+{
+    // The folder itself, then its files relative to it: no path is built per file.
+    const int handle = ::open(QFile::encodeName(folder.path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (handle < 0) {
+        return false;
+    }
+    struct stat status;
+    bool same = ::fstat(handle, &status) == 0 && VCardSnapshot::signatureOf(status) == folder.signature;
+    for (int i = begin; same && i < end; ++i) {
+        const File &file = folder.files.at(i);
+        same = ::fstatat(handle, file.name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)
+            && VCardSnapshot::signatureOf(status) == file.signature;
+    }
+    ::close(handle);
+    return same;
 }
 
 bool VCardFolderIndex::save(const VCardIndex &index)
@@ -308,7 +333,8 @@ bool VCardFolderIndex::parse(const QByteArray &data)
     if (!data.startsWith(Magic)) {
         return false;
     }
-    Reader reader(data.mid(Magic.size()));
+    const QByteArray body = data.mid(Magic.size());
+    Reader reader(body);
     if (reader.number() != FormatVersion) {
         return false;
     }

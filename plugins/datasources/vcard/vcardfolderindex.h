@@ -75,6 +75,8 @@ private:
     QStringList canonicalEntries() const;
     /** Whether every folder and file is as it was read. */
     bool isCurrent() const;
+    /** Whether @p folder and its files from @p begin to @p end are as they were read. */
+    static bool isCurrent(const Folder &folder, int begin, int end);
     QByteArray serialized() const;
     bool parse(const QByteArray &data);
 
