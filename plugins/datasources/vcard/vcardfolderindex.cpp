@@ -235,10 +235,12 @@ bool VCardFolderIndex::save(const VCardIndex &index)
     // change after them shows in their versions, one before them in the listing.
     const VCardFolders::Listing before = m_folders.list();
     QVector<Folder> folders;
+    QStringList uriCollections;
     QHash<QString, int> folderAt;
     for (const QString &path : before.folders) {
         folderAt.insert(path, folders.size());
         folders.append({path, folderSignature(path), {}});
+        uriCollections.append(uriCollection(m_folders, path));
     }
     const VCardFolders::Listing listing = m_folders.list();
     const QHash<QString, VCardSnapshot::Signature> read = index.signatures();
@@ -256,7 +258,7 @@ bool VCardFolderIndex::save(const VCardIndex &index)
         }
         Folder &state = folders[*folder];
         const QString fileName = path.mid(slash + 1);
-        const QString collection = uriCollection(m_folders, state.path);
+        const QString &collection = uriCollections.at(*folder);
         const QVector<VCardIndex::Card> cards = index.cards(path);
         File file{QFile::encodeName(fileName), *signature, {}};
         for (const VCardIndex::Card &card : cards) {
