@@ -257,6 +257,8 @@ private Q_SLOTS:
     void onePersonCommandsReadTheirPersonsFilesOnly();
     void onePersonCommandsSeeEveryChange_data();
     void onePersonCommandsSeeEveryChange();
+    void cardsNamedByTheirCollectionAreReadWithIt_data();
+    void cardsNamedByTheirCollectionAreReadWithIt();
 
 private:
     ToolRun run(const QStringList &arguments, bool withDatabase = true) const;
@@ -1569,6 +1571,52 @@ void LumoPeopleToolTest::onePersonCommandsSeeEveryChange()
     const ToolRun full = run({QStringLiteral("show"), id});
     QCOMPARE(full.out, shown.out);
     QCOMPARE(full.errorLines, shown.errorLines);
+}
+
+void LumoPeopleToolTest::cardsNamedByTheirCollectionAreReadWithIt_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("name"); ///< of the person shown, or its ID; none: the file
+    QTest::addColumn<QString>("read");
+    const QByteArray withoutUid = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Dora Pike\r\nEND:VCARD\r\n"
+                                  "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Emil Pike\r\nEND:VCARD\r\n";
+    QByteArray sameUid = s_adaHome;
+    sameUid.replace("FN:Ada Quill", "FN:Ada Copy");
+    // Such cards take their URIs from the other cards of the collection.
+    QTest::newRow("cards without UID in one file") << "pike.vcf" << withoutUid << "Emil Pike" << "Read 5 contacts from 4 files";
+    QTest::newRow("the file of those cards") << "pike.vcf" << withoutUid << "" << "Read 5 contacts from 4 files";
+    // The copy comes first in the collection: it is named by the UID, Ada's own card by its file.
+    QTest::newRow("a UID given twice") << "ada-copy.vcf" << sameUid << "vcard:contacts/book?uid=urn%3Auuid%3A8d3c1a52-0000-4000-8000-000000000001"
+                                       << "Read 4 contacts from 4 files";
+    QTest::newRow("the other card of that UID") << "ada-copy.vcf" << sameUid << "vcard:contacts/book/ada-home.vcf" << "Read 4 contacts from 4 files";
+}
+
+void LumoPeopleToolTest::cardsNamedByTheirCollectionAreReadWithIt()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, name);
+    QFETCH(QString, read);
+    QVERIFY(writeFile(m_collection + QLatin1Char('/') + fileName, content));
+    QString id = name.startsWith(QLatin1String("vcard:")) ? name : QStringLiteral("contacts/book/") + fileName;
+    const QJsonArray persons = listPersons();
+    for (const QJsonValue &person : persons) {
+        if (!name.isEmpty() && person.toObject().value(QLatin1String("name")).toString() == name) {
+            id = idOf(person);
+        }
+    }
+    const ToolRun reference = run({QStringLiteral("show"), id});
+    QVERIFY(!folderIndex().isEmpty());
+
+    m_environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("lumo.people.vcard.debug=true"));
+    const ToolRun shown = run({QStringLiteral("--verbose"), QStringLiteral("show"), id});
+    const QStringList reads = shown.errorLines.filter(QLatin1String("Read "));
+    QCOMPARE(reads.size(), 1);
+    QVERIFY2(reads.first().contains(read), qPrintable(reads.first()));
+    QCOMPARE(shown.out, reference.out);
+    QCOMPARE(shown.exitCode, reference.exitCode);
+    QCOMPARE(shown.errorLines.filter(QStringLiteral("lumopeople:")), reference.errorLines);
 }
 
 QTEST_GUILESS_MAIN(LumoPeopleToolTest)
