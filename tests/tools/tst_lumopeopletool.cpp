@@ -259,6 +259,7 @@ private Q_SLOTS:
     void onePersonCommandsSeeEveryChange();
     void cardsNamedByTheirCollectionAreReadWithIt_data();
     void cardsNamedByTheirCollectionAreReadWithIt();
+    void onePersonCommandsWarnAsAReadingOfEveryFile();
 
 private:
     ToolRun run(const QStringList &arguments, bool withDatabase = true) const;
@@ -1617,6 +1618,24 @@ void LumoPeopleToolTest::cardsNamedByTheirCollectionAreReadWithIt()
     QCOMPARE(shown.out, reference.out);
     QCOMPARE(shown.exitCode, reference.exitCode);
     QCOMPARE(shown.errorLines.filter(QStringLiteral("lumopeople:")), reference.errorLines);
+}
+
+void LumoPeopleToolTest::onePersonCommandsWarnAsAReadingOfEveryFile()
+{
+    QVERIFY(writeFile(m_collection + QLatin1String("/broken.vcf"), s_cardWithoutEnd));
+    const QStringList show{QStringLiteral("show"), QStringLiteral("contacts/book/bruno stark.vcf")};
+    const ToolRun reference = run(show);
+    QCOMPARE(reference.errorLines, QStringList{QStringLiteral("lumopeople: warning: 1 contact card had problems; run with --verbose to see them")});
+    QVERIFY(!folderIndex().isEmpty());
+
+    m_environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("lumo.people.vcard.debug=true"));
+    const ToolRun verbose = run(QStringList{QStringLiteral("--verbose")} + show);
+    QVERIFY2(!verbose.errorLines.filter(QLatin1String("Read 1 contacts from 1 files")).isEmpty(), qPrintable(verbose.errorLines.join(QLatin1Char('\n'))));
+    QCOMPARE(verbose.errorLines.filter(QLatin1String("broken.vcf")).size(), 1);
+    m_environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+    const ToolRun shown = run(show);
+    QCOMPARE(shown.out, reference.out);
+    QCOMPARE(shown.errorLines, reference.errorLines);
 }
 
 QTEST_GUILESS_MAIN(LumoPeopleToolTest)

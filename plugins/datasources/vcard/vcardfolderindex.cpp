@@ -229,7 +229,7 @@ bool VCardFolderIndex::isCurrent(const Folder &folder, int begin, int end)
     return same;
 }
 
-bool VCardFolderIndex::save(const VCardIndex &index)
+bool VCardFolderIndex::save(const VCardIndex &index, const QHash<QString, QString> &warnings)
 {
     // The folders' versions are taken before the listing the index is compared with: a
     // change after them shows in their versions, one before them in the listing.
@@ -290,6 +290,7 @@ bool VCardFolderIndex::save(const VCardIndex &index)
     }
     m_canonicalEntries = canonicalEntries();
     m_folderStates = folders;
+    m_warnings = warnings;
 
     const QString path = filePath();
     QSaveFile saved(path);
@@ -311,6 +312,11 @@ QByteArray VCardFolderIndex::serialized() const
     for (int i = 0; i < entries.size(); ++i) {
         writer.bytes(entries.at(i).toUtf8());
         writer.bytes(m_canonicalEntries.at(i).toUtf8());
+    }
+    writer.number(m_warnings.size());
+    for (auto warning = m_warnings.cbegin(); warning != m_warnings.cend(); ++warning) {
+        writer.bytes(warning.key().toUtf8());
+        writer.bytes(warning.value().toUtf8());
     }
     writer.number(m_folderStates.size());
     for (const Folder &folder : m_folderStates) {
@@ -350,6 +356,12 @@ bool VCardFolderIndex::parse(const QByteArray &data)
         sameEntries = sameEntries && QString::fromUtf8(reader.bytes()) == entries.at(i);
         m_canonicalEntries.append(QString::fromUtf8(reader.bytes()));
     }
+    QHash<QString, QString> warnings;
+    const int warningCount = reader.count(2 * Number);
+    for (int i = 0; i < warningCount && reader.ok(); ++i) {
+        const QString path = QString::fromUtf8(reader.bytes());
+        warnings.insert(path, QString::fromUtf8(reader.bytes()));
+    }
     QVector<Folder> folders(reader.count(7 * Number));
     for (Folder &folder : folders) {
         folder.path = QString::fromUtf8(reader.bytes());
@@ -369,6 +381,7 @@ bool VCardFolderIndex::parse(const QByteArray &data)
         return false;
     }
     m_folderStates = folders;
+    m_warnings = warnings;
     return true;
 }
 
@@ -419,4 +432,15 @@ bool VCardFolderIndex::filesOf(const QStringList &uris, QStringList *files) cons
         }
     }
     return true;
+}
+
+QStringList VCardFolderIndex::warningsBeside(const QStringList &files) const
+{
+    QStringList lines;
+    for (auto warning = m_warnings.cbegin(); warning != m_warnings.cend(); ++warning) {
+        if (!files.contains(warning.key())) {
+            lines.append(warning.value());
+        }
+    }
+    return lines;
 }

@@ -5,6 +5,7 @@
 #include "vcardsnapshot.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -24,6 +25,9 @@ class VCardIndex;
  * removing or renaming a file changes its folder; writing into one changes the file. A
  * missing, damaged or outdated index file is ignored.
  *
+ * The warnings the reading gave about files it read only in part are kept with them, so
+ * that a program reading a few files can give them as a reading of all would.
+ *
  * A card is selectable when reading its file alone names it as reading every file does
  * (VCardNaming): it has a UID no other card of its collection carries, or it has none and
  * is alone in its file. Any other card is named by the cards around it.
@@ -40,11 +44,12 @@ public:
     bool load();
 
     /**
-     * Takes what @p index holds as the state of the folders, and writes it to the index
-     * file; false when the folders could not be shown to hold just that (some of their
-     * files were not read, or they changed meanwhile) or the file could not be written.
+     * Takes what @p index holds, with the @p warnings given while reading it (the lines
+     * logged, by path), as the state of the folders, and writes it to the index file;
+     * false when the folders could not be shown to hold just that (some of their files
+     * were not read, or they changed meanwhile) or the file could not be written.
      */
-    bool save(const VCardIndex &index);
+    bool save(const VCardIndex &index, const QHash<QString, QString> &warnings);
 
     /** The URIs of the cards of the file @p path, in file order; false when it is no file of the folders. */
     bool urisInFile(const QString &path, QStringList *uris) const;
@@ -54,6 +59,9 @@ public:
      * left out. False when one of the cards is not selectable.
      */
     bool filesOf(const QStringList &uris, QStringList *files) const;
+
+    /** The warnings given about the files and folders other than @p files, as they were logged. */
+    QStringList warningsBeside(const QStringList &files) const;
 
 private:
     struct Card {
@@ -83,6 +91,7 @@ private:
     const VCardFolders m_folders;
     QStringList m_canonicalEntries;
     QVector<Folder> m_folderStates;
+    QHash<QString, QString> m_warnings;
 };
 
 #endif

@@ -67,9 +67,9 @@ bool VCardScanner::isLoaded() const
     return m_loaded;
 }
 
-bool VCardScanner::hasWarned() const
+QHash<QString, QString> VCardScanner::warnings() const
 {
-    return !m_warned.isEmpty() || !m_overLimit.isEmpty();
+    return m_warnings;
 }
 
 void VCardScanner::ensureLoaded()
@@ -294,7 +294,9 @@ void VCardScanner::warnOnce(const QString &path, const VCardSnapshot::Signature 
         return;
     }
     m_warned.insert(path, signature);
-    qCWarning(LUMO_PEOPLE_VCARD).noquote() << QStringLiteral("vCard file \"%1\" %2").arg(path, message);
+    const QString line = QStringLiteral("vCard file \"%1\" %2").arg(path, message);
+    m_warnings.insert(path, line);
+    qCWarning(LUMO_PEOPLE_VCARD).noquote() << line;
 }
 
 void VCardScanner::warnOverLimit(const QVector<VCardReading::OverLimit> &files)

@@ -50,8 +50,8 @@ public:
     /** Schedules the first listing, once. */
     void start();
     bool isLoaded() const;
-    /** Whether a file or folder was warned about, or left out for the memory limit. */
-    bool hasWarned() const;
+    /** The last warning given about each file or folder, by path, as it was logged. */
+    QHash<QString, QString> warnings() const;
     /** Reads the first listing now, unless it is read already. */
     void ensureLoaded();
     /** Lists the folders and reads every file changed since the last listing, now. */
@@ -93,6 +93,7 @@ private:
     VCardFolders const m_folders;
     VCardIndex *const m_index;
     QHash<QString, VCardSnapshot::Signature> m_warned;
+    QHash<QString, QString> m_warnings; ///< the lines logged for m_warned
     qint64 m_memoryLimit;
     QHash<QString, VCardSnapshot::Signature> m_overLimit; ///< the files last warned about for the limit
     VCardFolderWatcher *m_watcher = nullptr; ///< null when not watching

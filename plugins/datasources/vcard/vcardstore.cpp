@@ -1,5 +1,7 @@
 #include "vcardstore.h"
 
+#include "vcardlogging.h"
+
 VCardStore::VCardStore(const VCardFolders &folders, Watching watching, QObject *parent)
     : QObject(parent)
     , m_folderIndex(folders)
@@ -41,6 +43,10 @@ bool VCardStore::selectContacts(const QStringList &uris)
         return false;
     }
     m_scanner.selectFiles(files);
+    // What a reading of every file said about the others is said all the same.
+    for (const QString &warning : m_folderIndex.warningsBeside(files)) {
+        qCWarning(LUMO_PEOPLE_VCARD).noquote() << warning;
+    }
     return true;
 }
 
@@ -54,9 +60,8 @@ bool VCardStore::hasCurrentFolderIndex()
 
 void VCardStore::saveFolderIndex(bool loaded)
 {
-    // Written for the programs that asked for it, from a listing of every file in which
-    // none was left out: a file not read, or a warning about one, would be missed.
-    if (loaded && m_folderIndexState == FolderIndexState::Outdated && !m_scanner.hasWarned() && m_folderIndex.save(m_index)) {
+    // Written for the programs that asked for it, from a listing of every file.
+    if (loaded && m_folderIndexState == FolderIndexState::Outdated && m_folderIndex.save(m_index, m_scanner.warnings())) {
         m_folderIndexState = FolderIndexState::Current;
     }
 }
