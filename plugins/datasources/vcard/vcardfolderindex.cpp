@@ -243,29 +243,28 @@ bool VCardFolderIndex::save(const VCardIndex &index, const QHash<QString, QStrin
         uriCollections.append(uriCollection(m_folders, path));
     }
     const VCardFolders::Listing listing = m_folders.list();
-    const QHash<QString, VCardSnapshot::Signature> read = index.signatures();
     if (!listing.unreadable.isEmpty() || listing.folders != before.folders || listing.files != before.files
-        || read.size() != listing.files.size()) {
+        || index.fileCount() != listing.files.size()) {
         return false;
     }
     QSet<QByteArray> unselectable;
     for (const QString &path : listing.files) {
-        const auto signature = read.constFind(path);
+        VCardSnapshot::Signature signature;
         const int slash = path.lastIndexOf(Separator);
         const auto folder = folderAt.constFind(path.left(slash));
-        if (signature == read.cend() || folder == folderAt.cend()) {
+        if (!index.hasFile(path, &signature) || folder == folderAt.cend()) {
             return false;
         }
         Folder &state = folders[*folder];
-        const QString fileName = path.mid(slash + 1);
         const QString &collection = uriCollections.at(*folder);
         const QVector<VCardIndex::Card> cards = index.cards(path);
-        File file{QFile::encodeName(fileName), *signature, {}};
+        File file{QFile::encodeName(path.mid(slash + 1)), signature, {}};
         for (const VCardIndex::Card &card : cards) {
             const QByteArray uri = card.uri.toUtf8();
             bool selectable = card.contentUid.isEmpty();
-            // A card named by its file though it has a UID shares that UID with the card named by it.
-            if (selectable && card.uri == VCardUri::forFile(collection, fileName)) {
+            // A card named by its file (its URI has no query: VCardUri) though it has a UID
+            // shares that UID with the card named by it.
+            if (selectable && !card.uri.contains(QLatin1Char('?'))) {
                 const QString uid = VCardNaming::uid(card.text);
                 selectable = uid.isEmpty() && cards.size() == 1;
                 if (!uid.isEmpty()) {
