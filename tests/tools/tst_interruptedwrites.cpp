@@ -313,11 +313,12 @@ void InterruptedWritesTest::killedSyncKeepsEveryCacheFileWhole()
         }
         return true;
     };
-    // The cache files: name → the version of their card, -1 when it is not whole.
+    // The CardDAV cache files (the vCard source keeps an index of its own beside them):
+    // name → the version of their card, -1 when it is not whole.
     const auto readCache = [this] {
         QHash<QString, int> versions;
         static const QRegularExpression s_version(QStringLiteral("^FN:Card [0-9]+ v([0-9]+)\r$"), QRegularExpression::MultilineOption);
-        QDirIterator entries(m_cacheHome, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QDirIterator entries(m_cacheHome + QLatin1String("/lumopeople/carddav"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (entries.hasNext()) {
             QFile file(entries.next());
             QStringList uids;

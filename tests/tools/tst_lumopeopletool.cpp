@@ -24,6 +24,9 @@
 #include <algorithm>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace
 {
 // Three cards in one collection, in three vCard versions; the two Adas are duplicates.
@@ -250,6 +253,13 @@ private Q_SLOTS:
     void databaseIsClosedCleanly();
     void oneShotCommandsWatchNoContactFiles_data();
     void oneShotCommandsWatchNoContactFiles();
+    void onePersonCommandsReadTheirPersonsFilesOnly_data();
+    void onePersonCommandsReadTheirPersonsFilesOnly();
+    void onePersonCommandsSeeEveryChange_data();
+    void onePersonCommandsSeeEveryChange();
+    void cardsNamedByTheirCollectionAreReadWithIt_data();
+    void cardsNamedByTheirCollectionAreReadWithIt();
+    void onePersonCommandsWarnAsAReadingOfEveryFile();
 
 private:
     ToolRun run(const QStringList &arguments, bool withDatabase = true) const;
@@ -259,6 +269,8 @@ private:
     /** The contact URIs of the sample cards: ada-home, ada-work and bruno. */
     QHash<QString, QString> sampleUris() const;
     QString defaultDatabase() const;
+    /** The vCard source's index of the contact folder, in the test's cache; empty when there is none. */
+    QString folderIndex() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QTemporaryDir m_pictures;
@@ -352,6 +364,13 @@ QHash<QString, QString> LumoPeopleToolTest::sampleUris() const
         }
     }
     return uris;
+}
+
+QString LumoPeopleToolTest::folderIndex() const
+{
+    const QDir folder(m_dir->filePath(QStringLiteral("cache/lumopeople/vcard")));
+    const QStringList indexes = folder.entryList({QStringLiteral("*.index")}, QDir::Files);
+    return indexes.size() == 1 ? folder.filePath(indexes.first()) : QString();
 }
 
 QString LumoPeopleToolTest::defaultDatabase() const
@@ -1432,6 +1451,191 @@ void LumoPeopleToolTest::oneShotCommandsWatchNoContactFiles()
     // else can change: nothing at all is watched.
     QVERIFY(!QFile::exists(m_database));
     QVERIFY2(!calls.contains(QLatin1String("inotify_add_watch")), qPrintable(calls));
+}
+
+void LumoPeopleToolTest::onePersonCommandsReadTheirPersonsFilesOnly_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("read");
+    // Ada's two cards are merged as orvel://1.
+    QTest::newRow("show of a contact") << QStringList{"show", "vcard:contacts/book?uid=urn%3Auuid%3A8d3c1a52-0000-4000-8000-000000000001"}
+                                       << "Read 2 contacts from 2 files";
+    QTest::newRow("show of a file") << QStringList{"show", "contacts/book/bruno stark.vcf"} << "Read 1 contacts from 1 files";
+    QTest::newRow("show of a person") << QStringList{"show", "orvel://1"} << "Read 2 contacts from 2 files";
+    QTest::newRow("show of an unknown contact") << QStringList{"show", "vcard:contacts/book?uid=nobody"} << "Read 0 contacts from 0 files";
+    QTest::newRow("merge") << QStringList{"merge", "orvel://1", "contacts/book/bruno stark.vcf"} << "Read 3 contacts from 3 files";
+    QTest::newRow("unmerge") << QStringList{"unmerge", "orvel://1"} << "Read 2 contacts from 2 files";
+}
+
+void LumoPeopleToolTest::onePersonCommandsReadTheirPersonsFilesOnly()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, read);
+    const QHash<QString, QString> uris = sampleUris();
+    QCOMPARE(run({QStringLiteral("merge"), uris.value(QStringLiteral("ada-home")), uris.value(QStringLiteral("ada-work"))}).out, QStringLiteral("orvel://1\n"));
+    QVERIFY(writeFile(m_collection + QLatin1String("/cleo.vcf"), "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:cleo\r\nFN:Cleo Dunn\r\nEND:VCARD\r\n"));
+    // The first command after a change reads every file, and keeps the index for the next.
+    const ToolRun first = run(QStringList{QStringLiteral("--json"), QStringLiteral("show"), QStringLiteral("orvel://1")});
+    QCOMPARE(first.exitCode, 0);
+    QVERIFY(!folderIndex().isEmpty());
+
+    // What reading every file answers, as a command that changes nothing gives it again.
+    const bool changes = arguments.first() != QLatin1String("show");
+    ToolRun reference;
+    if (!changes) {
+        QVERIFY(QDir(m_dir->filePath(QStringLiteral("cache"))).removeRecursively());
+        reference = run(arguments);
+    }
+    m_environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("lumo.people.vcard.debug=true"));
+    const ToolRun selective = run(QStringList{QStringLiteral("--verbose")} + arguments);
+    const QStringList reads = selective.errorLines.filter(QLatin1String("Read "));
+    QCOMPARE(reads.size(), 1);
+    QVERIFY2(reads.first().contains(read), qPrintable(reads.first()));
+    if (changes) {
+        QCOMPARE(selective.exitCode, 0);
+    } else {
+        QCOMPARE(selective.out, reference.out);
+        QCOMPARE(selective.exitCode, reference.exitCode);
+    }
+}
+
+void LumoPeopleToolTest::onePersonCommandsSeeEveryChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("edit keeping size and times") << "edit" << "vcard:contacts/book?uid=urn%3Auuid%3A8d3c1a52-0000-4000-8000-000000000009"
+                                                 << "Name:      Ada Quill\n";
+    QTest::newRow("file added") << "add" << "vcard:contacts/book?uid=cleo" << "Name:      Cleo Dunn\n";
+    QTest::newRow("file removed") << "remove" << "contacts/book/ada-home.vcf" << "no contact";
+    QTest::newRow("index deleted") << "delete index" << "contacts/book/ada-home.vcf" << "Name:      Ada Quill\n";
+    QTest::newRow("index damaged") << "damage index" << "contacts/book/ada-home.vcf" << "Name:      Ada Quill\n";
+    QTest::newRow("index of other folders") << "other index" << "vcard:contacts/book?uid=cleo" << "no contact";
+}
+
+void LumoPeopleToolTest::onePersonCommandsSeeEveryChange()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, id);
+    QFETCH(QString, expected);
+    const QString adaHome = m_collection + QLatin1String("/ada-home.vcf");
+    QCOMPARE(run({QStringLiteral("show"), adaHome}).exitCode, 0);
+    const QString index = folderIndex();
+    QVERIFY(!index.isEmpty());
+
+    const QByteArray cleo = "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:cleo\r\nFN:Cleo Dunn\r\nEND:VCARD\r\n";
+    if (change == QLatin1String("edit")) {
+        // Another program gives the card another UID, in place within the same clock tick:
+        // only the status change time tells.
+        struct stat before;
+        QCOMPARE(::stat(QFile::encodeName(adaHome).constData(), &before), 0);
+        QByteArray edited = s_adaHome;
+        edited.replace("000000000001", "000000000009");
+        QFile file(adaHome);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(edited), qint64(s_adaHome.size()));
+        file.close();
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(adaHome).constData(), times, 0), 0);
+    } else if (change == QLatin1String("add")) {
+        QVERIFY(writeFile(m_collection + QLatin1String("/cleo.vcf"), cleo));
+    } else if (change == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(adaHome));
+    } else if (change == QLatin1String("delete index")) {
+        QVERIFY(QFile::remove(index));
+    } else if (change == QLatin1String("damage index")) {
+        const QByteArray data = readFile(index);
+        QVERIFY(writeFile(index, data.left(data.size() / 2) + QByteArray(64, '\xff')));
+    } else if (change == QLatin1String("other index")) {
+        // Folders of the same names elsewhere, whose index is put in place of this one's.
+        const QString otherBook = m_dir->filePath(QStringLiteral("other/contacts"));
+        QVERIFY(QDir().mkpath(otherBook + QLatin1String("/book")));
+        QVERIFY(writeFile(otherBook + QLatin1String("/book/cleo.vcf"), cleo));
+        QVERIFY(QFile::remove(index));
+        m_environment.insert(QStringLiteral("LUMOPEOPLE_VCARD_PATH"), otherBook);
+        QCOMPARE(run({QStringLiteral("show"), QStringLiteral("vcard:contacts/book?uid=cleo")}).exitCode, 0);
+        const QString otherIndex = folderIndex();
+        QVERIFY(!otherIndex.isEmpty());
+        QVERIFY(QFile::rename(otherIndex, index));
+        m_environment.insert(QStringLiteral("LUMOPEOPLE_VCARD_PATH"), m_book);
+    }
+
+    const ToolRun shown = run({QStringLiteral("show"), id});
+    const QString answer = shown.out + shown.errorLines.join(QLatin1Char('\n'));
+    QVERIFY2(answer.contains(expected), qPrintable(answer));
+    QCOMPARE(shown.exitCode, expected == QLatin1String("no contact") ? 1 : 0);
+    // And as a reading of every file answers, once more from the index written after the change.
+    const ToolRun again = run({QStringLiteral("show"), id});
+    QCOMPARE(again.out, shown.out);
+    QCOMPARE(again.errorLines, shown.errorLines);
+    QVERIFY(QDir(m_dir->filePath(QStringLiteral("cache"))).removeRecursively());
+    const ToolRun full = run({QStringLiteral("show"), id});
+    QCOMPARE(full.out, shown.out);
+    QCOMPARE(full.errorLines, shown.errorLines);
+}
+
+void LumoPeopleToolTest::cardsNamedByTheirCollectionAreReadWithIt_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("name"); ///< of the person shown, or its ID; none: the file
+    QTest::addColumn<QString>("read");
+    const QByteArray withoutUid = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Dora Pike\r\nEND:VCARD\r\n"
+                                  "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Emil Pike\r\nEND:VCARD\r\n";
+    QByteArray sameUid = s_adaHome;
+    sameUid.replace("FN:Ada Quill", "FN:Ada Copy");
+    // Such cards take their URIs from the other cards of the collection.
+    QTest::newRow("cards without UID in one file") << "pike.vcf" << withoutUid << "Emil Pike" << "Read 5 contacts from 4 files";
+    QTest::newRow("the file of those cards") << "pike.vcf" << withoutUid << "" << "Read 5 contacts from 4 files";
+    // The copy comes first in the collection: it is named by the UID, Ada's own card by its file.
+    QTest::newRow("a UID given twice") << "ada-copy.vcf" << sameUid << "vcard:contacts/book?uid=urn%3Auuid%3A8d3c1a52-0000-4000-8000-000000000001"
+                                       << "Read 4 contacts from 4 files";
+    QTest::newRow("the other card of that UID") << "ada-copy.vcf" << sameUid << "vcard:contacts/book/ada-home.vcf" << "Read 4 contacts from 4 files";
+}
+
+void LumoPeopleToolTest::cardsNamedByTheirCollectionAreReadWithIt()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, name);
+    QFETCH(QString, read);
+    QVERIFY(writeFile(m_collection + QLatin1Char('/') + fileName, content));
+    QString id = name.startsWith(QLatin1String("vcard:")) ? name : QStringLiteral("contacts/book/") + fileName;
+    const QJsonArray persons = listPersons();
+    for (const QJsonValue &person : persons) {
+        if (!name.isEmpty() && person.toObject().value(QLatin1String("name")).toString() == name) {
+            id = idOf(person);
+        }
+    }
+    const ToolRun reference = run({QStringLiteral("show"), id});
+    QVERIFY(!folderIndex().isEmpty());
+
+    m_environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("lumo.people.vcard.debug=true"));
+    const ToolRun shown = run({QStringLiteral("--verbose"), QStringLiteral("show"), id});
+    const QStringList reads = shown.errorLines.filter(QLatin1String("Read "));
+    QCOMPARE(reads.size(), 1);
+    QVERIFY2(reads.first().contains(read), qPrintable(reads.first()));
+    QCOMPARE(shown.out, reference.out);
+    QCOMPARE(shown.exitCode, reference.exitCode);
+    QCOMPARE(shown.errorLines.filter(QStringLiteral("lumopeople:")), reference.errorLines);
+}
+
+void LumoPeopleToolTest::onePersonCommandsWarnAsAReadingOfEveryFile()
+{
+    QVERIFY(writeFile(m_collection + QLatin1String("/broken.vcf"), s_cardWithoutEnd));
+    const QStringList show{QStringLiteral("show"), QStringLiteral("contacts/book/bruno stark.vcf")};
+    const ToolRun reference = run(show);
+    QCOMPARE(reference.errorLines, QStringList{QStringLiteral("lumopeople: warning: 1 contact card had problems; run with --verbose to see them")});
+    QVERIFY(!folderIndex().isEmpty());
+
+    m_environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("lumo.people.vcard.debug=true"));
+    const ToolRun verbose = run(QStringList{QStringLiteral("--verbose")} + show);
+    QVERIFY2(!verbose.errorLines.filter(QLatin1String("Read 1 contacts from 1 files")).isEmpty(), qPrintable(verbose.errorLines.join(QLatin1Char('\n'))));
+    QCOMPARE(verbose.errorLines.filter(QLatin1String("broken.vcf")).size(), 1);
+    m_environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+    const ToolRun shown = run(show);
+    QCOMPARE(shown.out, reference.out);
+    QCOMPARE(shown.errorLines, reference.errorLines);
 }
 
 QTEST_GUILESS_MAIN(LumoPeopleToolTest)

@@ -7,6 +7,7 @@
 #include <LumoPeople/personmanager.h>
 #include <LumoPeople/personpluginmanager.h>
 #include <LumoPeopleBackend/basepersonsdatasource.h>
+#include <LumoPeopleBackend/contactselection.h>
 #include <LumoPeopleBackend/contacturimigration.h>
 
 #include <QFileInfo>
@@ -18,6 +19,20 @@ namespace
 const QString s_fileScheme = QStringLiteral("file");
 // "scheme:" as URIs start (RFC 3986); a path has none.
 const QRegularExpression s_uriScheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
+
+/** The URIs of the contacts the selecting data sources read from @p canonicalPath; false when one cannot tell. */
+bool contactsInFile(const QString &canonicalPath, QStringList *uris)
+{
+    for (Orvel::BasePersonsDataSource *source : Orvel::PersonPluginManager::dataSourcePlugins()) {
+        auto *const selection = qobject_cast<Orvel::ContactSelection *>(source);
+        QStringList inFile;
+        if (selection && !selection->contactsInFile(canonicalPath, &inFile)) {
+            return false;
+        }
+        *uris += inFile;
+    }
+    return true;
+}
 }
 
 IdResolver::IdResolver(const PersonCatalog *catalog)
@@ -52,6 +67,47 @@ QString IdResolver::resolve(const QString &id)
         return current;
     }
     return fail(QStringLiteral("no contact %1: no data source lists it").arg(quotedText(id)));
+}
+
+bool IdResolver::contactsInvolved(const QStringList &ids, QStringList *uris)
+{
+    PersonManager *const manager = PersonManager::instance();
+    QStringList named;
+    for (const QString &id : ids) {
+        const QRegularExpressionMatch scheme = s_uriScheme.match(id);
+        if (Orvel::isPersonUri(id)) {
+            named += manager->contactsForPersonUri(id);
+        } else if (scheme.hasMatch() && scheme.captured(1) != s_fileScheme) {
+            named.append(id);
+        } else {
+            // A path that is no file names no contact; resolve() says why.
+            const QFileInfo info(scheme.hasMatch() ? QUrl(id).toLocalFile() : id);
+            if (info.isFile() && !contactsInFile(info.canonicalFilePath(), &named)) {
+                return false;
+            }
+        }
+    }
+    // The persons load after this: stored URIs of an earlier form become the URIs of now then.
+    const auto withCurrentForms = [](const QStringList &contacts) {
+        QStringList all = contacts;
+        for (const QString &uri : contacts) {
+            const QString current = currentUriOf(uri, QUrl(uri, QUrl::TolerantMode).scheme());
+            if (!current.isNull()) {
+                all.append(current);
+            }
+        }
+        return all;
+    };
+    const QStringList contacts = withCurrentForms(named);
+    uris->clear();
+    for (const QString &uri : contacts) {
+        const QString person = manager->personUriForContact(uri);
+        *uris += person.isEmpty() ? QStringList{uri} : manager->contactsForPersonUri(person);
+        uris->append(uri);
+    }
+    *uris = withCurrentForms(*uris);
+    uris->removeDuplicates();
+    return true;
 }
 
 QString IdResolver::currentUriOf(const QString &uri, const QString &scheme)

@@ -2,6 +2,7 @@
 #define LUMOPEOPLE_IDRESOLVER_H
 
 #include <QString>
+#include <QStringList>
 
 class PersonCatalog;
 
@@ -22,6 +23,14 @@ public:
     /** The person or contact URI that @p id names, or a null string with errorText() set. */
     QString resolve(const QString &id);
     QString errorText() const;
+
+    /**
+     * The URIs of the contacts that a command about @p ids needs listed: those the IDs
+     * name and every contact of their persons, in the forms stored and of now. Asks only
+     * the person database and the data sources that can tell (Orvel::ContactSelection)
+     * which contacts a file holds; false when one of those cannot tell without listing all.
+     */
+    static bool contactsInvolved(const QStringList &ids, QStringList *uris);
 
 private:
     QString resolveFile(const QString &id, const QString &path);

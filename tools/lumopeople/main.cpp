@@ -131,6 +131,10 @@ int main(int argc, char **argv)
             break;
         }
     });
+    if (command != CommandLine::List && command != CommandLine::Duplicates && command != CommandLine::Add) {
+        // A command about one person needs only its contacts.
+        catalog.selectFor(arguments);
+    }
     catalog.load();
     // The persons model has read the stored persons.
     if (!database.checkRead()) {

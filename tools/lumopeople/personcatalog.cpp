@@ -1,6 +1,9 @@
 #include "personcatalog.h"
 
+#include "idresolver.h"
+
 #include <LumoPeopleBackend/basepersonsdatasource.h>
+#include <LumoPeopleBackend/contactselection.h>
 #include <LumoPeople/personmanager.h>
 #include <LumoPeople/personpluginmanager.h>
 #include <LumoPeople/personsmodel.h>
@@ -20,6 +23,19 @@ PersonCatalog::PersonCatalog(QObject *parent)
 }
 
 PersonCatalog::~PersonCatalog() = default;
+
+void PersonCatalog::selectFor(const QStringList &ids)
+{
+    QStringList uris;
+    if (!IdResolver::contactsInvolved(ids, &uris)) {
+        return;
+    }
+    for (Orvel::BasePersonsDataSource *source : Orvel::PersonPluginManager::dataSourcePlugins()) {
+        if (auto *const selection = qobject_cast<Orvel::ContactSelection *>(source)) {
+            selection->selectContacts(uris);
+        }
+    }
+}
 
 void PersonCatalog::load()
 {

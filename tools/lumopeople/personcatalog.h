@@ -15,7 +15,7 @@ class PersonsModel;
 
 /**
  * The persons of all data sources, loaded once for one command: a persons model, and
- * the contacts as the sources listed them.
+ * the contacts as the sources listed them; all of them, or those a command selected.
  */
 class PersonCatalog : public QObject
 {
@@ -24,6 +24,12 @@ public:
     explicit PersonCatalog(QObject *parent = nullptr);
     ~PersonCatalog() override;
 
+    /**
+     * Before load(): makes the data sources that can (Orvel::ContactSelection) list only
+     * the contacts that a command about @p ids needs (IdResolver::contactsInvolved()), so
+     * that a command about one person of a large address book reads only a few files.
+     */
+    void selectFor(const QStringList &ids);
     /** Loads the data sources; ready() follows from the event loop. */
     void load();
 

@@ -58,6 +58,16 @@ QString VCardDataSource::currentContactUri(const QString &storedUri) const
     return uid.isNull() ? VCardUri::forFile(uriCollection, path.mid(slash + 1)) : VCardUri::forUid(uriCollection, uid);
 }
 
+bool VCardDataSource::contactsInFile(const QString &canonicalPath, QStringList *uris)
+{
+    return m_store->contactsInFile(canonicalPath, uris);
+}
+
+bool VCardDataSource::selectContacts(const QStringList &uris)
+{
+    return m_store->selectContacts(uris);
+}
+
 Orvel::AllContactsMonitor *VCardDataSource::createAllContactsMonitor()
 {
     return new VCardContactsMonitor(m_store);

@@ -4,6 +4,7 @@
 #include "vcardfolders.h"
 
 #include <LumoPeopleBackend/basepersonsdatasourcev2.h>
+#include <LumoPeopleBackend/contactselection.h>
 #include <LumoPeopleBackend/contacturimigration.h>
 
 class VCardStore;
@@ -17,11 +18,15 @@ class VCardStore;
  *
  * Earlier versions named collections by their absolute paths; such URIs, stored with
  * merges, are moved to the current form while the folder is still where they name it.
+ *
+ * A program that needs a few contacts can select them before they are listed; the source
+ * then reads only their files, found in an index of its folders kept in the user's cache
+ * (VCardFolderIndex), as long as that index is current.
  */
-class VCardDataSource : public Orvel::BasePersonsDataSourceV2, public Orvel::ContactUriMigration
+class VCardDataSource : public Orvel::BasePersonsDataSourceV2, public Orvel::ContactUriMigration, public Orvel::ContactSelection
 {
     Q_OBJECT
-    Q_INTERFACES(Orvel::ContactUriMigration)
+    Q_INTERFACES(Orvel::ContactUriMigration Orvel::ContactSelection)
 public:
     VCardDataSource(QObject *parent, const QVariantList &args);
     ~VCardDataSource() override;
@@ -31,6 +36,8 @@ public:
     bool addContact(const QVariantMap &properties) override;
     bool deleteContact(const QString &uri) override;
     QString currentContactUri(const QString &storedUri) const override;
+    bool contactsInFile(const QString &canonicalPath, QStringList *uris) override;
+    bool selectContacts(const QStringList &uris) override;
 
 protected:
     Orvel::AllContactsMonitor *createAllContactsMonitor() override;

@@ -49,6 +49,11 @@ void VCardScanner::setMemoryLimit(qint64 bytes)
     m_memoryLimit = bytes;
 }
 
+void VCardScanner::selectFiles(const QStringList &files)
+{
+    m_selectedFiles = files;
+}
+
 void VCardScanner::start()
 {
     if (!m_started) {
@@ -62,6 +67,11 @@ bool VCardScanner::isLoaded() const
     return m_loaded;
 }
 
+QHash<QString, QString> VCardScanner::warnings() const
+{
+    return m_warnings;
+}
+
 void VCardScanner::ensureLoaded()
 {
     m_started = true;
@@ -72,7 +82,7 @@ void VCardScanner::ensureLoaded()
         finishReading();
     }
     if (!m_firstListingTaken) {
-        m_firstListing = m_folders.list();
+        m_firstListing = listingOf(m_folders, m_selectedFiles);
         take(VCardReading::read(m_firstListing, m_index->signatures(), m_memoryLimit, m_cancelled));
         m_firstListingTaken = true;
     }
@@ -120,9 +130,20 @@ void VCardScanner::startReading(Purpose purpose)
 {
     m_readingUnderWay = true;
     m_readingPurpose = purpose;
-    m_reading.run([folders = m_folders, known = m_index->signatures(), limit = m_memoryLimit, &cancelled = m_cancelled] {
-        return VCardReading::read(folders.list(), known, limit, cancelled);
+    const std::optional<QStringList> selection = purpose == Purpose::FirstListing ? m_selectedFiles : std::nullopt;
+    m_reading.run([folders = m_folders, selection, known = m_index->signatures(), limit = m_memoryLimit, &cancelled = m_cancelled] {
+        return VCardReading::read(listingOf(folders, selection), known, limit, cancelled);
     });
+}
+
+VCardFolders::Listing VCardScanner::listingOf(const VCardFolders &folders, const std::optional<QStringList> &selection)
+{
+    if (!selection) {
+        return folders.list();
+    }
+    VCardFolders::Listing listing;
+    listing.files = *selection;
+    return listing;
 }
 
 void VCardScanner::finishReading()
@@ -273,7 +294,9 @@ void VCardScanner::warnOnce(const QString &path, const VCardSnapshot::Signature 
         return;
     }
     m_warned.insert(path, signature);
-    qCWarning(LUMO_PEOPLE_VCARD).noquote() << QStringLiteral("vCard file \"%1\" %2").arg(path, message);
+    const QString line = QStringLiteral("vCard file \"%1\" %2").arg(path, message);
+    m_warnings.insert(path, line);
+    qCWarning(LUMO_PEOPLE_VCARD).noquote() << line;
 }
 
 void VCardScanner::warnOverLimit(const QVector<VCardReading::OverLimit> &files)

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <optional>
 
 class VCardFolderWatcher;
 
@@ -44,9 +45,13 @@ public:
 
     /** Sets the most memory the cards may take, VCardMemory::DefaultLimit unless set; before start(). */
     void setMemoryLimit(qint64 bytes);
+    /** Makes the first listing read only @p files (canonical paths) of the folders; before start(). */
+    void selectFiles(const QStringList &files);
     /** Schedules the first listing, once. */
     void start();
     bool isLoaded() const;
+    /** The last warning given about each file or folder, by path, as it was logged. */
+    QHash<QString, QString> warnings() const;
     /** Reads the first listing now, unless it is read already. */
     void ensureLoaded();
     /** Lists the folders and reads every file changed since the last listing, now. */
@@ -69,6 +74,8 @@ private:
     void rescanInBackground();
     /** Starts reading the folders on a worker thread, for @p purpose. */
     void startReading(Purpose purpose);
+    /** What a reading reads: the files of @p selection when there is one, else all that the folders hold. */
+    static VCardFolders::Listing listingOf(const VCardFolders &folders, const std::optional<QStringList> &selection);
     /** Takes in the reading of the worker thread, waiting for it if it is not done yet. */
     void finishReading();
     /** Tells that the first listing, taken into the index, is complete. */
@@ -86,6 +93,7 @@ private:
     VCardFolders const m_folders;
     VCardIndex *const m_index;
     QHash<QString, VCardSnapshot::Signature> m_warned;
+    QHash<QString, QString> m_warnings; ///< the lines logged for m_warned
     qint64 m_memoryLimit;
     QHash<QString, VCardSnapshot::Signature> m_overLimit; ///< the files last warned about for the limit
     VCardFolderWatcher *m_watcher = nullptr; ///< null when not watching
@@ -94,6 +102,7 @@ private:
     // The scanner's own worker: it ends with the scanner, not at some point of the exit.
     OwnedWorker<VCardReading> m_reading; ///< the reading on the worker thread, if any
     Purpose m_readingPurpose = Purpose::FirstListing;
+    std::optional<QStringList> m_selectedFiles;
     std::atomic<bool> m_cancelled{false};
     QStringList m_watchedFolders;
     bool m_readingUnderWay = false;

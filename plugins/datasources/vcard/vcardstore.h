@@ -2,6 +2,7 @@
 #define VCARDSTORE_H
 
 #include "vcardeditor.h"
+#include "vcardfolderindex.h"
 #include "vcardfolders.h"
 #include "vcardindex.h"
 #include "vcardscanner.h"
@@ -18,6 +19,10 @@
  * It ties together the index of the cards read (VCardIndex), the listing and watching of
  * the folders that fills it (VCardScanner) and the changes written to the files
  * (VCardEditor). VCardNaming tells which card has which URI.
+ *
+ * A program that needs only a few contacts may select them before the first listing,
+ * which then reads only their files, found in the folder index (VCardFolderIndex). When
+ * the index cannot serve, the listing reads every file and the index is written anew.
  */
 class VCardStore : public QObject
 {
@@ -30,6 +35,10 @@ public:
 
     /** Sets the most memory the cards may take (VCardScanner::setMemoryLimit()); before start(). */
     void setMemoryLimit(qint64 bytes);
+    /** The URIs of the cards of the file @p path from the folder index (Orvel::ContactSelection::contactsInFile()); before start(). */
+    bool contactsInFile(const QString &path, QStringList *uris);
+    /** Makes the first listing read only the files of the cards of @p uris, when the folder index serves; before start(). */
+    bool selectContacts(const QStringList &uris);
     /** Schedules the first listing, once. */
     void start();
     bool isLoaded() const;
@@ -49,6 +58,14 @@ Q_SIGNALS:
     void rescanned();
 
 private:
+    /** Whether the folder index is current, reading it on the first call. */
+    bool hasCurrentFolderIndex();
+    void saveFolderIndex(bool loaded);
+
+    enum class FolderIndexState { Unread, Current, Outdated };
+
+    VCardFolderIndex m_folderIndex;
+    FolderIndexState m_folderIndexState = FolderIndexState::Unread;
     VCardIndex m_index;
     VCardScanner m_scanner;
     VCardEditor m_editor;
