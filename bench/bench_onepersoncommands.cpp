@@ -140,7 +140,7 @@ BENCHMARK(BM_Unmerge)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillise
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
+    initializeBenchmarks(&argc, argv);
     std::printf("generating %d cards...\n", GeneratedCards::count());
     addressBook();
     RatioReporter reporter;
