@@ -210,6 +210,7 @@ private Q_SLOTS:
     void listsPersonsAsJson();
     void proposesDuplicates();
     void allDuplicatesAreRatedUntilDeclaredDistinct();
+    void distinctStoresEveryPairOrNone();
     void sortsDuplicates();
     void mergeAndUnmergeRoundTrip();
     void mergesSurviveMovingTheContactFolder_data();
@@ -531,6 +532,28 @@ void LumoPeopleToolTest::allDuplicatesAreRatedUntilDeclaredDistinct()
     QCOMPARE(distinct.errorLines, QStringList());
     QCOMPARE(pairsOf(all).size(), 0);
     QCOMPARE(run({QStringLiteral("distinct"), home, home}).exitCode, 1);
+}
+
+void LumoPeopleToolTest::distinctStoresEveryPairOrNone()
+{
+    const ToolRun merge = run({QStringLiteral("merge"), m_collection + QLatin1String("/ada-home.vcf"), m_collection + QLatin1String("/ada-work.vcf")});
+    QCOMPARE(merge.out, QStringLiteral("orvel://1\n"));
+    const QString bruno = m_collection + QLatin1Char('/') + s_brunoFile;
+    {
+        // The database takes the first of the two pairs and refuses the second.
+        const SqliteFile database(m_database);
+        QVERIFY(database.exec(QStringLiteral("CREATE TRIGGER refuseSecondPair BEFORE INSERT ON distinctContacts"
+                                             " WHEN (SELECT COUNT(*) FROM distinctContacts) > 0 BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    }
+    const ToolRun refused = run({QStringLiteral("distinct"), QStringLiteral("orvel://1"), bruno});
+    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(refused.errorLines.size(), 1);
+    QCOMPARE(SqliteFile(m_database).number(QStringLiteral("SELECT COUNT(*) FROM distinctContacts")), 0);
+
+    QVERIFY(SqliteFile(m_database).exec(QStringLiteral("DROP TRIGGER refuseSecondPair")));
+    const ToolRun declared = run({QStringLiteral("distinct"), QStringLiteral("orvel://1"), bruno});
+    QCOMPARE(declared.exitCode, 0);
+    QCOMPARE(SqliteFile(m_database).number(QStringLiteral("SELECT COUNT(*) FROM distinctContacts")), 2);
 }
 
 void LumoPeopleToolTest::sortsDuplicates()

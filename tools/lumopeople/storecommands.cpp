@@ -136,13 +136,7 @@ int StoreCommands::declareDistinct(const QString &id, const QString &otherId) co
     if (persons.at(0) == persons.at(1)) {
         return reportError(ExitStatus::Refused, QStringLiteral("nothing to declare: both IDs name the person %1").arg(persons.at(0)));
     }
-    QVector<QPair<QString, QString>> pairs;
-    for (const QString &contact : qAsConst(contacts.at(0))) {
-        for (const QString &other : qAsConst(contacts.at(1))) {
-            pairs.append({contact, other});
-        }
-    }
-    return m_database->recordDistinct(pairs) ? int(ExitStatus::Success) : int(ExitStatus::Refused);
+    return m_database->recordDistinct(contacts.at(0), contacts.at(1)) ? int(ExitStatus::Success) : int(ExitStatus::Refused);
 }
 
 int StoreCommands::remove(const QString &id) const
