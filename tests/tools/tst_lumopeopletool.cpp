@@ -239,6 +239,8 @@ private Q_SLOTS:
     void deletedContactsLeaveTheirPerson();
     void addPrintsTheNewContact_data();
     void addPrintsTheNewContact();
+    void addMakesNoFolderButTheDefault_data();
+    void addMakesNoFolderButTheDefault();
     void emptyStates_data();
     void emptyStates();
     void textOutputStaysOnOneLine_data();
@@ -1199,6 +1201,38 @@ void LumoPeopleToolTest::addPrintsTheNewContact()
     QCOMPARE(contactUris(persons.last().toObject()), printed);
     QCOMPARE(QDir(m_book).entryList(QDir::Files), QStringList());
     QCOMPARE(QDir(m_book + QLatin1Char('/') + collection).entryList(QDir::Files).size(), collection == QLatin1String("book") ? 4 : 1);
+}
+
+void LumoPeopleToolTest::addMakesNoFolderButTheDefault_data()
+{
+    QTest::addColumn<bool>("configured");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("mistyped folder") << true << QStringLiteral("contcats") << 1;
+    QTest::newRow("default folder") << false << QStringLiteral("data/contacts") << 0;
+    QTest::newRow("default folder named") << true << QStringLiteral("data/contacts") << 0;
+}
+
+void LumoPeopleToolTest::addMakesNoFolderButTheDefault()
+{
+    QFETCH(bool, configured);
+    QFETCH(QString, folder);
+    QFETCH(int, exitCode);
+    const QString path = m_dir->filePath(folder);
+    if (configured) {
+        m_environment.insert(QStringLiteral("LUMOPEOPLE_VCARD_PATH"), path);
+    } else {
+        m_environment.remove(QStringLiteral("LUMOPEOPLE_VCARD_PATH"));
+    }
+    const ToolRun add = run({QStringLiteral("add"), QStringLiteral("name=Cora Lind")});
+    QCOMPARE(add.exitCode, exitCode);
+    QCOMPARE(QFileInfo(path).isDir(), exitCode == 0);
+    if (exitCode != 0) {
+        QCOMPARE(add.errorLines,
+                 QStringList{QStringLiteral("lumopeople: the contact folder \"%1\" does not exist; create it first, or correct LUMOPEOPLE_VCARD_PATH").arg(path)});
+    } else {
+        QCOMPARE(QDir(path).entryList(QDir::Files).size(), 1);
+    }
 }
 
 void LumoPeopleToolTest::emptyStates_data()

@@ -14,6 +14,8 @@
 #include <LumoPeople/personpluginmanager.h>
 #include <LumoPeopleBackend/basepersonsdatasourcev2.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 #include <QUuid>
 #include <QVector>
@@ -224,6 +226,11 @@ int StoreCommands::add(const QStringList &assignments, const QString &collection
 int StoreCommands::chooseCollection(const QString &collection, QVariantMap *properties)
 {
     const QString folder = ContactFolders::contactFolder();
+    // A mistyped folder would become a new address book; only the default one is made.
+    if (!folder.isEmpty() && !QFileInfo::exists(folder) && folder != QDir::cleanPath(ContactFolders::defaultFolder())) {
+        return reportError(ExitStatus::Refused, QStringLiteral("the contact folder %1 does not exist; create it first, or correct %2")
+                                                    .arg(quotedText(folder), ContactFolders::PathVariable));
+    }
     const QStringList collections = folder.isEmpty() ? QStringList() : ContactFolders::collections(folder);
     if (!collection.isEmpty() && !collections.contains(collection)) {
         return reportError(ExitStatus::Refused,
