@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -37,12 +38,14 @@ void ExampleDataSourceTest::contactsOfTheFileAreListed_data()
     QTest::addColumn<QByteArray>("csv");
     QTest::addColumn<bool>("success");
     QTest::addColumn<QStringList>("contacts");
+    QTest::addColumn<QString>("warning");
     const QStringList both{QStringLiteral("csv:ada|Ada Quill|ada@example.org|"), QStringLiteral("csv:bruno%201|Bruno Stark||+1 555 0102")};
-    QTest::newRow("two lines") << QByteArray("ada,Ada Quill,ada@example.org,\nbruno 1,Bruno Stark,,+1 555 0102\n") << true << both;
+    QTest::newRow("two lines") << QByteArray("ada,Ada Quill,ada@example.org,\nbruno 1,Bruno Stark,,+1 555 0102\n") << true << both << QString();
     // The URIs follow the ids, not the lines.
     QTest::newRow("lines swapped, a comment and a bad line")
-        << QByteArray("# id,name,email,phone\nbruno 1,Bruno Stark,,+1 555 0102\n\n,No Id\nada,Ada Quill,ada@example.org\n") << true << both;
-    QTest::newRow("no file") << QByteArray() << false << QStringList();
+        << QByteArray("# id,name,email,phone\nbruno 1,Bruno Stark,,+1 555 0102\n\n,No Id\nada,Ada Quill,ada@example.org\n") << true << both
+        << QStringLiteral("^Line 4 of .* is skipped");
+    QTest::newRow("no file") << QByteArray() << false << QStringList() << QStringLiteral("^Cannot read the CSV file ");
 }
 
 void ExampleDataSourceTest::contactsOfTheFileAreListed()
@@ -50,6 +53,7 @@ void ExampleDataSourceTest::contactsOfTheFileAreListed()
     QFETCH(QByteArray, csv);
     QFETCH(bool, success);
     QFETCH(QStringList, contacts);
+    QFETCH(QString, warning);
     const QString path = m_dir.filePath(QStringLiteral("contacts.csv"));
     QFile::remove(path);
     if (!csv.isEmpty()) {
@@ -58,6 +62,9 @@ void ExampleDataSourceTest::contactsOfTheFileAreListed()
         QCOMPARE(file.write(csv), qint64(csv.size()));
     }
     qputenv("LUMOPEOPLE_EXAMPLE_CSV", path.toUtf8());
+    if (!warning.isEmpty()) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+    }
     QVERIFY(PersonPluginManager::dataSource(QStringLiteral("csv")));
 
     PersonsModel model;
