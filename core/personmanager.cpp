@@ -564,8 +564,6 @@ ChangeResult PersonManagerPrivate::writeDistinct(const QVector<DistinctPairs::Pa
             bool pairChanged = false;
             const QSqlQuery query = store ? DistinctPairs::insert(db, pair, &pairChanged) : DistinctPairs::remove(db, pair, &pairChanged);
             if (!query.isActive()) {
-                // The transaction is rolled back: no pair of the call is kept.
-                changed->clear();
                 return failureOf(query);
             }
             if (pairChanged) {
@@ -598,6 +596,7 @@ bool PersonManagerPrivate::changeDistinct(const QStringList &contactUris, const 
     }
     QVector<DistinctPairs::Pair> changed;
     const ChangeResult result = pairs.isEmpty() ? ChangeResult() : writeDistinct(pairs, store, &changed);
+    // A failed transaction is rolled back whole: none of the pairs changed.
     if (result.failure != Failure::None) {
         changed.clear();
     }
