@@ -154,10 +154,10 @@ public:
     ChangeResult writeReplacedPairs(const QHash<QString, QString> &currentUris, Replacements *replacements);
     /** The person number of @p contactUri in @p number, 0 when it is stored nowhere. */
     ChangeResult readPerson(const QString &contactUri, qlonglong *number) const;
-    /** Stores (@p store) or deletes @p pair; @p changed says whether the table changed. */
-    ChangeResult writeDistinct(const DistinctPairs::Pair &pair, bool store, bool *changed);
-    /** Records or forgets a pair for the public functions. */
-    bool changeDistinct(const QString &contactUri, const QString &otherContactUri, bool store);
+    /** Stores (@p store) or deletes every one of @p pairs; @p changed gets those that changed the table. */
+    ChangeResult writeDistinct(const QVector<DistinctPairs::Pair> &pairs, bool store, QVector<DistinctPairs::Pair> *changed);
+    /** Records or forgets every contact of @p contactUris paired with every one of @p otherContactUris, for the public functions. */
+    bool changeDistinct(const QStringList &contactUris, const QStringList &otherContactUris, bool store);
 
     /** @p personUri when it names a stored person, read without writing; else a null string (lastFailure()). */
     QString storedPerson(const QString &personUri);
@@ -557,30 +557,50 @@ ChangeResult PersonManagerPrivate::writeReplacedPairs(const QHash<QString, QStri
     return {};
 }
 
-ChangeResult PersonManagerPrivate::writeDistinct(const DistinctPairs::Pair &pair, bool store, bool *changed)
+ChangeResult PersonManagerPrivate::writeDistinct(const QVector<DistinctPairs::Pair> &pairs, bool store, QVector<DistinctPairs::Pair> *changed)
 {
     return writeInTransaction([&] {
-        const QSqlQuery query = store ? DistinctPairs::insert(db, pair, changed) : DistinctPairs::remove(db, pair, changed);
-        return query.isActive() ? ChangeResult() : failureOf(query);
+        for (const DistinctPairs::Pair &pair : pairs) {
+            bool pairChanged = false;
+            const QSqlQuery query = store ? DistinctPairs::insert(db, pair, &pairChanged) : DistinctPairs::remove(db, pair, &pairChanged);
+            if (!query.isActive()) {
+                return failureOf(query);
+            }
+            if (pairChanged) {
+                changed->append(pair);
+            }
+        }
+        return ChangeResult();
     });
 }
 
-bool PersonManagerPrivate::changeDistinct(const QString &contactUri, const QString &otherContactUri, bool store)
+bool PersonManagerPrivate::changeDistinct(const QStringList &contactUris, const QStringList &otherContactUris, bool store)
 {
-    for (const QString &uri : {contactUri, otherContactUri}) {
-        if (isPersonUri(uri)) {
-            lastResult = {Failure::NotAContactPair, {}, uri, {}};
-            return false;
+    for (const QStringList &uris : {contactUris, otherContactUris}) {
+        for (const QString &uri : uris) {
+            if (isPersonUri(uri)) {
+                lastResult = {Failure::NotAContactPair, {}, uri, {}};
+                return false;
+            }
         }
     }
-    if (contactUri == otherContactUri) {
-        lastResult = {Failure::NotAContactPair, {}, contactUri, {}};
-        return false;
+    QVector<DistinctPairs::Pair> pairs;
+    for (const QString &contactUri : contactUris) {
+        for (const QString &otherContactUri : otherContactUris) {
+            if (contactUri == otherContactUri) {
+                lastResult = {Failure::NotAContactPair, {}, contactUri, {}};
+                return false;
+            }
+            pairs.append(DistinctPairs::ordered(contactUri, otherContactUri));
+        }
     }
-    const DistinctPairs::Pair pair = DistinctPairs::ordered(contactUri, otherContactUri);
-    bool changed = false;
-    const ChangeResult result = writeDistinct(pair, store, &changed);
-    if (changed && result.failure == Failure::None) {
+    QVector<DistinctPairs::Pair> changed;
+    const ChangeResult result = pairs.isEmpty() ? ChangeResult() : writeDistinct(pairs, store, &changed);
+    // A failed transaction is rolled back whole: none of the pairs changed.
+    if (result.failure != Failure::None) {
+        changed.clear();
+    }
+    for (const DistinctPairs::Pair &pair : qAsConst(changed)) {
         distinct.record(pair, store);
     }
     // What others declared before is announced first, whatever became of this change;
@@ -588,11 +608,11 @@ bool PersonManagerPrivate::changeDistinct(const QString &contactUri, const QStri
     catchUpDistinct();
     lastResult = result;
     if (result.failure != Failure::None) {
-        qCWarning(LUMO_PEOPLE_CORE) << (store ? "Couldn't declare distinct" : "Couldn't take back declaring distinct") << contactUri
-                                    << otherContactUri << "in the database at" << db.path() << "-" << result.errorText;
+        qCWarning(LUMO_PEOPLE_CORE) << (store ? "Couldn't declare distinct" : "Couldn't take back declaring distinct") << contactUris
+                                    << otherContactUris << "in the database at" << db.path() << "-" << result.errorText;
         return false;
     }
-    if (changed) {
+    for (const DistinctPairs::Pair &pair : qAsConst(changed)) {
         announceOwnDistinct(pair, store);
     }
     return true;
@@ -766,12 +786,17 @@ QList<QPair<QString, QString>> PersonManager::distinctPairs() const
 
 bool PersonManager::recordDistinctPair(const QString &contactUri, const QString &otherContactUri)
 {
-    return d->changeDistinct(contactUri, otherContactUri, true);
+    return d->changeDistinct({contactUri}, {otherContactUri}, true);
+}
+
+bool PersonManager::recordDistinctContacts(const QStringList &contactUris, const QStringList &otherContactUris)
+{
+    return d->changeDistinct(contactUris, otherContactUris, true);
 }
 
 bool PersonManager::forgetDistinctPair(const QString &contactUri, const QString &otherContactUri)
 {
-    return d->changeDistinct(contactUri, otherContactUri, false);
+    return d->changeDistinct({contactUri}, {otherContactUri}, false);
 }
 
 bool PersonManager::replaceContactUris(const QHash<QString, QString> &currentUris)

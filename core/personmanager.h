@@ -125,6 +125,15 @@ public:
      */
     bool replaceContactUris(const QHash<QString, QString> &currentUris);
 
+    /**
+     * Declares every contact of @p contactUris a different person from every contact of
+     * @p otherContactUris, as recordDistinctPair() does for each pair, all in one write
+     * transaction: when the database refuses one pair, none is stored or announced.
+     * True, writing nothing, when either list is empty. False, with NotAContactPair and
+     * nothing written, when a URI is a person URI or in both lists.
+     */
+    bool recordDistinctContacts(const QStringList &contactUris, const QStringList &otherContactUris);
+
 Q_SIGNALS:
     void contactRemovedFromPerson(const QString &contactUri);
     void contactAddedToPerson(const QString &contactUri, const QString &newPersonUri);

@@ -347,13 +347,10 @@ void MergeDialog::recordDistinct(const QList<Match> &matches)
     for (const Match &match : matches) {
         // Every contact of one against every contact of the other: the decision holds
         // whichever of them is later split off its person.
+        const QStringList contacts = contactsOf(match.firstIndex);
         const QStringList others = contactsOf(match.secondIndex);
-        for (const QString &contact : contactsOf(match.firstIndex)) {
-            for (const QString &other : others) {
-                if (!manager->recordDistinctPair(contact, other)) {
-                    qCWarning(LUMO_PEOPLE_WIDGETS) << s_distinctFailedWarning << contact << other;
-                }
-            }
+        if (!manager->recordDistinctContacts(contacts, others)) {
+            qCWarning(LUMO_PEOPLE_WIDGETS) << s_distinctFailedWarning << contacts << others;
         }
     }
 }

@@ -18,6 +18,8 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(PersonManager::Failure)
+
 namespace
 {
 using Pairs = QList<QPair<QString, QString>>;
@@ -28,6 +30,7 @@ const QString s_readOnlyCommand = QStringLiteral("read-only");
 const QString s_a = QStringLiteral("src:a");
 const QString s_b = QStringLiteral("src:b");
 const QString s_c = QStringLiteral("src:c");
+const QString s_d = QStringLiteral("src:d");
 
 // The layout of a person database before the distinct pairs, as that code wrote it.
 const QStringList s_earlierLayout = {
@@ -123,6 +126,23 @@ QStringList earlierReads(const QString &path)
     return rows;
 }
 
+// Makes the database refuse to store @p pair, as a failing disk or a constraint would.
+bool refuseToStore(const QString &path, const QPair<QString, QString> &pair)
+{
+    bool created = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("refuser"));
+        db.setDatabaseName(path);
+        created = db.open()
+            && QSqlQuery(db).exec(QStringLiteral("CREATE TRIGGER refusePair BEFORE INSERT ON distinctContacts"
+                                                 " WHEN NEW.firstContactID = '%1' AND NEW.secondContactID = '%2'"
+                                                 " BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                      .arg(pair.first, pair.second));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("refuser"));
+    return created;
+}
+
 bool writeEarlierFile(const QString &path)
 {
     bool written = true;
@@ -151,6 +171,8 @@ private Q_SLOTS:
     void forgettingTakesThePairBack();
     void pairOfPersonsOrOneContactIsRefused_data();
     void pairOfPersonsOrOneContactIsRefused();
+    void contactsAreDeclaredDistinctAllOrNone_data();
+    void contactsAreDeclaredDistinctAllOrNone();
     void earlierFileGainsTheTableWithItsPersonsUnchanged();
     void earlierCodeReadsAFileWithPairsAsBefore();
     void readOnlyEarlierFileIsReadWithoutPairs();
@@ -240,6 +262,47 @@ void DistinctPairsTest::pairOfPersonsOrOneContactIsRefused()
     QVERIFY(recorded.isEmpty());
     QVERIFY(forgotten.isEmpty());
     QVERIFY(m_manager->distinctPairs().isEmpty());
+}
+
+void DistinctPairsTest::contactsAreDeclaredDistinctAllOrNone_data()
+{
+    QTest::addColumn<QStringList>("others");
+    QTest::addColumn<bool>("refuseLastPair");
+    QTest::addColumn<PersonManager::Failure>("failure");
+    QTest::addColumn<Pairs>("announced");
+    // The contacts of one person, src:a and src:b, against those of another; src:a and
+    // src:c were declared distinct before.
+    QTest::newRow("every pair") << QStringList{s_c, s_d} << false << PersonManager::Failure::None << Pairs{{s_a, s_d}, {s_b, s_c}, {s_b, s_d}};
+    QTest::newRow("last pair refused") << QStringList{s_c, s_d} << true << PersonManager::Failure::Unusable << Pairs();
+    QTest::newRow("a person among them") << QStringList{s_c, QStringLiteral("orvel://1")} << false << PersonManager::Failure::NotAContactPair << Pairs();
+    QTest::newRow("a contact on both sides") << QStringList{s_c, s_b} << false << PersonManager::Failure::NotAContactPair << Pairs();
+}
+
+void DistinctPairsTest::contactsAreDeclaredDistinctAllOrNone()
+{
+    QFETCH(QStringList, others);
+    QFETCH(bool, refuseLastPair);
+    QFETCH(PersonManager::Failure, failure);
+    QFETCH(Pairs, announced);
+    m_manager = std::make_unique<PersonManager>(path());
+    QVERIFY(m_manager->recordDistinctPair(s_a, s_c));
+    if (refuseLastPair) {
+        QVERIFY(refuseToStore(path(), {s_b, others.last()}));
+    }
+    QSignalSpy recorded(m_manager.get(), &PersonManager::distinctPairRecorded);
+    QCOMPARE(m_manager->recordDistinctContacts({s_a, s_b}, others), failure == PersonManager::Failure::None);
+    QCOMPARE(m_manager->lastFailure(), failure);
+    QList<QList<QVariant>> signalled;
+    Pairs stored{{s_a, s_c}};
+    for (const auto &pair : qAsConst(announced)) {
+        signalled.append({pair.first, pair.second});
+        stored.append(pair);
+    }
+    std::sort(stored.begin(), stored.end());
+    QCOMPARE(recorded, signalled);
+    QCOMPARE(m_manager->distinctPairs(), stored);
+    // What another connection reads is what was committed.
+    QCOMPARE(PersonManager(path()).distinctPairs(), stored);
 }
 
 void DistinctPairsTest::earlierFileGainsTheTableWithItsPersonsUnchanged()

@@ -213,6 +213,7 @@ private Q_SLOTS:
     void listsPersonsAsJson();
     void proposesDuplicates();
     void allDuplicatesAreRatedUntilDeclaredDistinct();
+    void distinctStoresEveryPairOrNone();
     void sortsDuplicates();
     void mergeAndUnmergeRoundTrip();
     void mergesSurviveMovingTheContactFolder_data();
@@ -241,6 +242,8 @@ private Q_SLOTS:
     void deletedContactsLeaveTheirPerson();
     void addPrintsTheNewContact_data();
     void addPrintsTheNewContact();
+    void addMakesNoFolderButTheDefault_data();
+    void addMakesNoFolderButTheDefault();
     void emptyStates_data();
     void emptyStates();
     void textOutputStaysOnOneLine_data();
@@ -550,6 +553,28 @@ void LumoPeopleToolTest::allDuplicatesAreRatedUntilDeclaredDistinct()
     QCOMPARE(distinct.errorLines, QStringList());
     QCOMPARE(pairsOf(all).size(), 0);
     QCOMPARE(run({QStringLiteral("distinct"), home, home}).exitCode, 1);
+}
+
+void LumoPeopleToolTest::distinctStoresEveryPairOrNone()
+{
+    const ToolRun merge = run({QStringLiteral("merge"), m_collection + QLatin1String("/ada-home.vcf"), m_collection + QLatin1String("/ada-work.vcf")});
+    QCOMPARE(merge.out, QStringLiteral("orvel://1\n"));
+    const QString bruno = m_collection + QLatin1Char('/') + s_brunoFile;
+    {
+        // The database takes the first of the two pairs and refuses the second.
+        const SqliteFile database(m_database);
+        QVERIFY(database.exec(QStringLiteral("CREATE TRIGGER refuseSecondPair BEFORE INSERT ON distinctContacts"
+                                             " WHEN (SELECT COUNT(*) FROM distinctContacts) > 0 BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    }
+    const ToolRun refused = run({QStringLiteral("distinct"), QStringLiteral("orvel://1"), bruno});
+    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(refused.errorLines.size(), 1);
+    QCOMPARE(SqliteFile(m_database).number(QStringLiteral("SELECT COUNT(*) FROM distinctContacts")), 0);
+
+    QVERIFY(SqliteFile(m_database).exec(QStringLiteral("DROP TRIGGER refuseSecondPair")));
+    const ToolRun declared = run({QStringLiteral("distinct"), QStringLiteral("orvel://1"), bruno});
+    QCOMPARE(declared.exitCode, 0);
+    QCOMPARE(SqliteFile(m_database).number(QStringLiteral("SELECT COUNT(*) FROM distinctContacts")), 2);
 }
 
 void LumoPeopleToolTest::sortsDuplicates()
@@ -1195,6 +1220,38 @@ void LumoPeopleToolTest::addPrintsTheNewContact()
     QCOMPARE(contactUris(persons.last().toObject()), printed);
     QCOMPARE(QDir(m_book).entryList(QDir::Files), QStringList());
     QCOMPARE(QDir(m_book + QLatin1Char('/') + collection).entryList(QDir::Files).size(), collection == QLatin1String("book") ? 4 : 1);
+}
+
+void LumoPeopleToolTest::addMakesNoFolderButTheDefault_data()
+{
+    QTest::addColumn<bool>("configured");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("mistyped folder") << true << QStringLiteral("contcats") << 1;
+    QTest::newRow("default folder") << false << QStringLiteral("data/contacts") << 0;
+    QTest::newRow("default folder named") << true << QStringLiteral("data/contacts") << 0;
+}
+
+void LumoPeopleToolTest::addMakesNoFolderButTheDefault()
+{
+    QFETCH(bool, configured);
+    QFETCH(QString, folder);
+    QFETCH(int, exitCode);
+    const QString path = m_dir->filePath(folder);
+    if (configured) {
+        m_environment.insert(QStringLiteral("LUMOPEOPLE_VCARD_PATH"), path);
+    } else {
+        m_environment.remove(QStringLiteral("LUMOPEOPLE_VCARD_PATH"));
+    }
+    const ToolRun add = run({QStringLiteral("add"), QStringLiteral("name=Cora Lind")});
+    QCOMPARE(add.exitCode, exitCode);
+    QCOMPARE(QFileInfo(path).isDir(), exitCode == 0);
+    if (exitCode != 0) {
+        QCOMPARE(add.errorLines,
+                 QStringList{QStringLiteral("lumopeople: the contact folder \"%1\" does not exist; create it first, or correct LUMOPEOPLE_VCARD_PATH").arg(path)});
+    } else {
+        QCOMPARE(QDir(path).entryList(QDir::Files).size(), 1);
+    }
 }
 
 void LumoPeopleToolTest::emptyStates_data()

@@ -22,8 +22,11 @@
 #include <QLayout>
 #include <QListView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -128,6 +131,7 @@ private Q_SLOTS:
     void notTheSamePersonIsDeclaredOnOk_data();
     void notTheSamePersonIsDeclaredOnOk();
     void cancelDeclaresNothing();
+    void personsAreDeclaredDistinctWhollyOrNotAtAll();
 
 private:
     // Like useNames(), each contact also with the e-mail address of its entry in @p emails.
@@ -856,6 +860,41 @@ void MergeDialogTest::cancelDeclaresNothing()
 
     QCOMPARE(PersonManager::instance()->distinctPairs(), (ContactPairs()));
     QCOMPARE(storedPersons(), Groups());
+}
+
+void MergeDialogTest::personsAreDeclaredDistinctWhollyOrNotAtAll()
+{
+    forgetDistinctPairs();
+    // A person of two contacts against a third: two pairs, of which the database refuses the second.
+    QVERIFY(!PersonManager::instance()->mergeContacts({QStringLiteral("src:0"), QStringLiteral("src:1")}).isEmpty());
+    useCards({"Ann Lee", "Ann Lee", "ann lee"}, {"ann@example.org", "ann@example.org", "Ann@Example.org"});
+    const QString refuser = QStringLiteral("refuser");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), refuser);
+        db.setDatabaseName(m_dir.filePath(QStringLiteral("persondb")));
+        QVERIFY(db.open());
+        QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TRIGGER refuseSecondPair BEFORE INSERT ON distinctContacts"
+                                                  " WHEN (SELECT COUNT(*) FROM distinctContacts) > 0 BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    }
+    const auto dropTrigger = qScopeGuard([&] {
+        QSqlQuery(QSqlDatabase::database(refuser)).exec(QStringLiteral("DROP TRIGGER refuseSecondPair"));
+        QSqlDatabase::database(refuser).close();
+        QSqlDatabase::removeDatabase(refuser);
+    });
+    openExtendedAt(0);
+    const QList<QCheckBox *> boxes = distinctBoxes();
+    QCOMPARE(boxes.size(), 1);
+    boxes.constFirst()->setChecked(true);
+    QSignalSpy recorded(PersonManager::instance(), &PersonManager::distinctPairRecorded);
+    QSignalSpy accepted(m_dialog.get(), &QDialog::accepted);
+    const TestMessageLog log;
+
+    button(QDialogButtonBox::Ok)->click();
+    QTRY_COMPARE(accepted.count(), 1);
+
+    QCOMPARE(PersonManager::instance()->distinctPairs(), (ContactPairs()));
+    QCOMPARE(recorded.count(), 0);
+    QVERIFY(!log.warnings().isEmpty());
 }
 
 QTEST_MAIN(MergeDialogTest)

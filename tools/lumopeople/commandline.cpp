@@ -113,7 +113,7 @@ QString keysParagraph()
 
 CommandLine::CommandLine()
     : m_helpOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."))
-    , m_versionOption({QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Show the version of lumopeople and its libraries."))
+    , m_versionOption({QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Show the version of lumopeople."))
     , m_jsonOption(QStringLiteral("json"), QStringLiteral("Print list, show and duplicates as JSON."))
     , m_databaseOption(QStringLiteral("database"), QStringLiteral("Use the person database at <path>."), QStringLiteral("path"))
     , m_collectionOption(QStringLiteral("collection"), QStringLiteral("Let add write into the collection <name>."), QStringLiteral("name"))

@@ -82,17 +82,11 @@ bool DatabaseAccess::unmerge(const QString &uri) const
     });
 }
 
-bool DatabaseAccess::recordDistinct(const QVector<QPair<QString, QString>> &pairs) const
+bool DatabaseAccess::recordDistinct(const QStringList &contactUris, const QStringList &otherContactUris) const
 {
-    for (const QPair<QString, QString> &pair : pairs) {
-        const bool recorded = change([&] {
-            return PersonManager::instance()->recordDistinctPair(pair.first, pair.second);
-        });
-        if (!recorded) {
-            return false;
-        }
-    }
-    return true;
+    return change([&] {
+        return PersonManager::instance()->recordDistinctContacts(contactUris, otherContactUris);
+    });
 }
 
 bool DatabaseAccess::checkRead() const

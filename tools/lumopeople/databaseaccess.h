@@ -3,9 +3,7 @@
 
 #include <LumoPeople/personmanager.h>
 
-#include <QPair>
 #include <QStringList>
-#include <QVector>
 
 #include <functional>
 
@@ -42,8 +40,8 @@ public:
     /** Dissolves the person or takes the contact @p uri out of its person; false after printing why not. */
     bool unmerge(const QString &uri) const;
 
-    /** Declares each of @p pairs of contact URIs different persons; false after printing why not. */
-    bool recordDistinct(const QVector<QPair<QString, QString>> &pairs) const;
+    /** Declares every one of @p contactUris a different person from every one of @p otherContactUris, all or none; false after printing why not. */
+    bool recordDistinct(const QStringList &contactUris, const QStringList &otherContactUris) const;
 
     /**
      * Whether the library's last query of the stored persons succeeded; false after

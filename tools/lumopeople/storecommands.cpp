@@ -14,6 +14,8 @@
 #include <LumoPeople/personpluginmanager.h>
 #include <LumoPeopleBackend/basepersonsdatasourcev2.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 #include <QUuid>
 #include <QVector>
@@ -136,13 +138,7 @@ int StoreCommands::declareDistinct(const QString &id, const QString &otherId) co
     if (persons.at(0) == persons.at(1)) {
         return reportError(ExitStatus::Refused, QStringLiteral("nothing to declare: both IDs name the person %1").arg(persons.at(0)));
     }
-    QVector<QPair<QString, QString>> pairs;
-    for (const QString &contact : qAsConst(contacts.at(0))) {
-        for (const QString &other : qAsConst(contacts.at(1))) {
-            pairs.append({contact, other});
-        }
-    }
-    return m_database->recordDistinct(pairs) ? int(ExitStatus::Success) : int(ExitStatus::Refused);
+    return m_database->recordDistinct(contacts.at(0), contacts.at(1)) ? int(ExitStatus::Success) : int(ExitStatus::Refused);
 }
 
 int StoreCommands::remove(const QString &id) const
@@ -230,6 +226,11 @@ int StoreCommands::add(const QStringList &assignments, const QString &collection
 int StoreCommands::chooseCollection(const QString &collection, QVariantMap *properties)
 {
     const QString folder = ContactFolders::contactFolder();
+    // A mistyped folder would become a new address book; only the default one is made.
+    if (!folder.isEmpty() && !QFileInfo::exists(folder) && folder != QDir::cleanPath(ContactFolders::defaultFolder())) {
+        return reportError(ExitStatus::Refused, QStringLiteral("the contact folder %1 does not exist; create it first, or correct %2")
+                                                    .arg(quotedText(folder), ContactFolders::PathVariable));
+    }
     const QStringList collections = folder.isEmpty() ? QStringList() : ContactFolders::collections(folder);
     if (!collection.isEmpty() && !collections.contains(collection)) {
         return reportError(ExitStatus::Refused,

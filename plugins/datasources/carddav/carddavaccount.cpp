@@ -9,6 +9,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 const QLatin1String CardDavAccount::FolderVariable("LUMOPEOPLE_CARDDAV_CONFIG");
 
 namespace
@@ -83,7 +85,29 @@ QVector<CardDavAccount> CardDavAccount::load(const QString &folder, QVector<Refu
         }
         accounts.append(account);
     }
+    warnOfIgnoredFiles(folder, accounts);
     return accounts;
+}
+
+void CardDavAccount::warnOfIgnoredFiles(const QString &folder, const QVector<CardDavAccount> &accounts)
+{
+    // A "work.ini" beside the accounts would otherwise be missed without a word; the
+    // certificates that accounts name are read, as theirs.
+    const QDir dir(folder);
+    QStringList ignored;
+    const QStringList names = dir.entryList(QDir::Files, QDir::Name);
+    for (const QString &name : names) {
+        const bool named = std::any_of(accounts.cbegin(), accounts.cend(), [&](const CardDavAccount &account) {
+            return account.caFile == dir.absoluteFilePath(name);
+        });
+        if (!QDir::match(FilePattern, name) && !named) {
+            ignored.append(name);
+        }
+    }
+    if (!ignored.isEmpty()) {
+        qCWarning(LUMO_PEOPLE_CARDDAV).noquote() << QStringLiteral("CardDAV account folder \"%1\": not read, as account files end in \".conf\": \"%2\"")
+                                                        .arg(folder, ignored.join(QLatin1String("\", \"")));
+    }
 }
 
 CardDavAccount CardDavAccount::read(const QString &path, QString *problem)

@@ -40,7 +40,10 @@ public:
 
     /** LUMOPEOPLE_CARDDAV_CONFIG, else "lumopeople/carddav" in the configuration location. */
     static QString folder();
-    /** The sound accounts of @p folder, sorted by name; every refused file is warned about, and added to @p refused. */
+    /**
+     * The sound accounts of @p folder, sorted by name; every refused file is warned about
+     * and added to @p refused, and the other files not read are named in one warning.
+     */
     static QVector<CardDavAccount> load(const QString &folder, QVector<Refusal> *refused = nullptr);
     /** The account of file @p path; an account without name, with @p problem set, when it is refused. */
     static CardDavAccount read(const QString &path, QString *problem);
@@ -49,6 +52,10 @@ public:
     static bool isAllowedUrl(const QUrl &url);
 
     static const QLatin1String FolderVariable;
+
+private:
+    /** Warns of the files in @p folder that are no account files nor certificates of @p accounts. */
+    static void warnOfIgnoredFiles(const QString &folder, const QVector<CardDavAccount> &accounts);
 };
 
 #endif

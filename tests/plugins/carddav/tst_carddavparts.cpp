@@ -43,6 +43,7 @@ private Q_SLOTS:
     void withoutAccountsCompleteAtOnce();
     void accountFile_data();
     void accountFile();
+    void filesThatAreNoAccountsAreNamed();
     void compressedBodies_data();
     void compressedBodies();
     void accountTimeouts_data();
@@ -168,6 +169,29 @@ void CardDavPartsTest::accountFile()
         QVERIFY(account.name.isEmpty());
         QVERIFY(!found.contains(QLatin1String("s3cret")));
     }
+}
+
+void CardDavPartsTest::filesThatAreNoAccountsAreNamed()
+{
+    QTemporaryDir folder;
+    const QList<QPair<QString, QByteArray>> files = {
+        {QStringLiteral("work.conf"), "[General]\nurl=https://dav.example.org/\ncaFile=server.pem\n"},
+        {QStringLiteral("server.pem"), "certificate"},
+        {QStringLiteral("home.ini"), "[General]\nurl=https://dav.example.org/\n"},
+        {QStringLiteral("notes.txt"), "notes"},
+        {QStringLiteral(".work.conf.swp"), "an editor's"},
+    };
+    for (const auto &entry : files) {
+        QFile file(folder.filePath(entry.first));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(entry.second), qint64(entry.second.size()));
+    }
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("CardDAV account folder \"%1\": not read, as account files end in \".conf\": \"home.ini\", \"notes.txt\"")
+                                        .arg(folder.path())));
+    const QVector<CardDavAccount> accounts = CardDavAccount::load(folder.path());
+    QCOMPARE(accounts.size(), 1);
+    QCOMPARE(accounts.constFirst().name, QStringLiteral("work"));
 }
 
 void CardDavPartsTest::compressedBodies_data()
