@@ -116,18 +116,23 @@ void BM_Show(benchmark::State &state)
     });
 }
 
-// Each run merges two cards no person holds yet, and the unmerges take them apart again.
+// Each run merges two cards no person holds yet, and the unmerges take them apart again in
+// the same order. The pairs are counted across repetitions, which must not merge a pair twice.
+int s_mergedPairs = 0;
+int s_unmergedPairs = 0;
+
 void BM_Merge(benchmark::State &state)
 {
-    measure(state, [](int iteration) {
-        return QStringList{QStringLiteral("merge"), cardFile(2000 + 2 * iteration), cardFile(2001 + 2 * iteration)};
+    measure(state, [](int) {
+        const int pair = s_mergedPairs++;
+        return QStringList{QStringLiteral("merge"), cardFile(2000 + 2 * pair), cardFile(2001 + 2 * pair)};
     });
 }
 
 void BM_Unmerge(benchmark::State &state)
 {
-    measure(state, [](int iteration) {
-        return QStringList{QStringLiteral("unmerge"), cardFile(2000 + 2 * iteration)};
+    measure(state, [](int) {
+        return QStringList{QStringLiteral("unmerge"), cardFile(2000 + 2 * s_unmergedPairs++)};
     });
 }
 
