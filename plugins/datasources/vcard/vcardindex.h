@@ -82,7 +82,7 @@ public:
     /**
      * Takes the cards of texts @p cards, read from the version @p signature of @p path, as
      * what the file holds. @p uids, when given, are their UIDs as VCardNaming::uid() reads
-     * them, read ahead so that naming need not.
+     * them, read with the files so that they are not read again.
      */
     void install(const QString &path, const VCardSnapshot::Signature &signature, const QVector<QByteArray> &cards,
                  const QStringList &uids = QStringList());
@@ -99,12 +99,13 @@ private:
         QVector<Card> cards;
         qint64 cost = 0;
     };
-    /** The files of one collection, by their names, and how many of its cards carry each UID. */
+    /** Files by their names. */
+    using Files = QHash<QString, File>;
+    /** The files of one collection, and how many of its cards carry each UID. */
     struct Collection {
-        QHash<QString, File> files;
+        Files files;
         QHash<QString, int> uidCounts;
     };
-    using Files = QHash<QString, File>;
     /** What the change of files not yet settled did to one collection. */
     struct Touched {
         QSet<QString> installed; ///< the names of the files taken in
