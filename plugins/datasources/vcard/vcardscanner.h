@@ -68,7 +68,7 @@ private:
     enum class Purpose { FirstListing, Rescan };
     /** A reading a worker took into a copy of the index. */
     struct Taken {
-        VCardReading reading; ///< what is left to warn about, and the listing
+        VCardReading reading; ///< what is left to warn about, and the folders listed
         std::optional<VCardIndex> index;
         VCardIndex::Changes changes;
     };
