@@ -8,19 +8,31 @@
 // process per byte of the files read: 100,000 cards of about 840 bytes, a tenth of them
 // with a photo, one file each; one file of 40 MiB of the smallest cards, which the
 // source's memory limit leaves it to read; and one or two files of 100 MiB of them.
+//
+// BM_LongestGuiPause loads 100,000 realistic cards (bench/realisticcards.h) in ten
+// collections and reports the longest time the loading thread's event loop went without
+// a pass (a timer ticking every millisecond), up to the rescan after the watches.
+// BM_SplitCards splits and checks those cards' texts, as the reading of their files does.
+// BM_SaveEdit changes the note of one card in a collection of 100 and of 50,000 cards.
 //   bench_vcardsource [--benchmark_filter=...]
 #include "ratioreporter.h"
+#include "realisticcards.h"
+#include "vcardcontactmapping.h"
 #include "vcardfolders.h"
 #include "vcardstore.h"
+
+#include "format/vcardparser.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -242,6 +254,91 @@ void BM_PeakMemory(benchmark::State &state, const std::string &name, const std::
     }
 }
 
+/** A vdir of @p cards realistic cards, one file each, in @p collections collections, made once per size. */
+const QTemporaryDir &realisticVdir(int cards, int collections)
+{
+    static std::map<std::pair<int, int>, std::unique_ptr<QTemporaryDir>> dirs;
+    auto &dir = dirs[{cards, collections}];
+    if (!dir) {
+        dir = std::make_unique<QTemporaryDir>();
+        for (int i = 0; i < cards; ++i) {
+            const QString collection = dir->filePath(QStringLiteral("collection-%1").arg(i % collections));
+            QDir().mkpath(collection);
+            RealisticCards::write(collection + QStringLiteral("/card-%1.vcf").arg(i), i);
+        }
+    }
+    return *dir;
+}
+
+void BM_LongestGuiPause(benchmark::State &state)
+{
+    const int cards = int(state.range(0));
+    const QTemporaryDir &dir = realisticVdir(cards, Collections);
+    for (auto _ : state) {
+        auto store = std::make_unique<VCardStore>(VCardFolders({dir.path()}), VCardStore::Watching::On);
+        QEventLoop loop;
+        QObject::connect(store.get(), &VCardStore::rescanned, &loop, &QEventLoop::quit);
+        QElapsedTimer sinceTick;
+        qint64 longest = 0;
+        QTimer ticks;
+        ticks.setInterval(1);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            longest = std::max(longest, sinceTick.restart());
+        });
+        sinceTick.start();
+        ticks.start();
+        store->start();
+        loop.exec();
+        longest = std::max(longest, sinceTick.elapsed());
+        state.PauseTiming();
+        if (store->contacts().size() != cards) {
+            state.SkipWithError("the store did not read every file");
+        }
+        state.counters["longest_pause_ms"] = double(longest);
+        store.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_SplitCards(benchmark::State &state)
+{
+    const int cards = int(state.range(0));
+    QVector<QByteArray> texts;
+    texts.reserve(cards);
+    for (int i = 0; i < cards; ++i) {
+        texts.append(RealisticCards::card(i));
+    }
+    for (auto _ : state) {
+        int split = 0;
+        for (const QByteArray &text : qAsConst(texts)) {
+            split += VCardParser::cardTexts(text, nullptr).size();
+        }
+        if (split != cards) {
+            state.SkipWithError("a card was refused");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * cards);
+}
+
+void BM_SaveEdit(benchmark::State &state)
+{
+    const int cards = int(state.range(0));
+    const QTemporaryDir &dir = realisticVdir(cards, 1);
+    VCardStore store(VCardFolders({dir.path()}), VCardStore::Watching::Off);
+    QEventLoop loop;
+    QObject::connect(&store, &VCardStore::loaded, &loop, &QEventLoop::quit);
+    store.start();
+    loop.exec();
+    const QString uri = store.contacts().firstKey();
+    int edit = 0;
+    for (auto _ : state) {
+        if (!store.writeProperty(uri, VCardContactMapping::NoteProperty, QStringLiteral("Edit %1").arg(++edit))) {
+            state.SkipWithError("the edit was not saved");
+            return;
+        }
+    }
+}
+
 const std::vector<std::pair<const char *, std::function<MemoryBook()>>> s_memoryBooks{
     {"100000 full cards, 10% photos", [] { return fullBook(100000, 10); }},
     {"1 file of 40 MiB of tiny cards", [] { return tinyCardFiles(1, 40); }},
@@ -260,6 +357,9 @@ int main(int argc, char **argv)
             benchmark::RegisterBenchmark(run.first, run.second)->Args({book.first, book.second})->Unit(benchmark::kMillisecond);
         }
     }
+    benchmark::RegisterBenchmark("BM_LongestGuiPause", BM_LongestGuiPause)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_SplitCards", BM_SplitCards)->Arg(100000)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_SaveEdit", BM_SaveEdit)->Arg(100)->Arg(50000)->Unit(benchmark::kMillisecond);
     for (const auto &book : s_memoryBooks) {
         const std::string name = book.first;
         const auto make = book.second;
@@ -277,6 +377,7 @@ int main(int argc, char **argv)
         reporter.printRatio(label + "first listing / reading the bytes", "BM_InitialFetch" + args, "BM_ReadBytes" + args);
         reporter.printRatio(label + "listing and watches / listing", "BM_FetchAndWatch" + args, "BM_InitialFetch" + args);
     }
+    reporter.printRatio("saving an edit, collection of 50000 / of 100 cards", "BM_SaveEdit/50000", "BM_SaveEdit/100");
     benchmark::Shutdown();
     return 0;
 }

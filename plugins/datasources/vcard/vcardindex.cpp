@@ -50,8 +50,8 @@ const VCardIndex::File *VCardIndex::file(const QString &path) const
     if (collection == m_collections.cend()) {
         return nullptr;
     }
-    const auto file = collection->constFind(fileNameOf(path));
-    return file == collection->cend() ? nullptr : &*file;
+    const auto file = collection->files.constFind(fileNameOf(path));
+    return file == collection->files.cend() ? nullptr : &*file;
 }
 
 bool VCardIndex::hasFile(const QString &path, VCardSnapshot::Signature *signature) const
@@ -68,7 +68,7 @@ QHash<QString, VCardSnapshot::Signature> VCardIndex::signatures() const
     QHash<QString, VCardSnapshot::Signature> signatures;
     signatures.reserve(m_fileCount);
     for (auto collection = m_collections.cbegin(); collection != m_collections.cend(); ++collection) {
-        for (auto file = collection->cbegin(); file != collection->cend(); ++file) {
+        for (auto file = collection->files.cbegin(); file != collection->files.cend(); ++file) {
             signatures.insert(pathOf(collection.key(), file.key()), file->signature);
         }
     }
@@ -134,24 +134,34 @@ void VCardIndex::install(const QString &path, const VCardSnapshot::Signature &si
                          const QStringList &uids)
 {
     retire(path);
-    File file;
-    file.signature = signature;
-    file.cost = VCardMemory::cost(cards);
-    file.cards.reserve(cards.size());
-    const bool uidsRead = uids.size() == cards.size();
-    for (int i = 0; i < cards.size(); ++i) {
-        file.cards.append({cards.at(i), QString(), QString(), {}, uidsRead ? uids.at(i) : QString(), uidsRead});
-    }
     const QString collection = collectionOf(path);
     // The collection's key is the one string of its path that its files and contacts share.
     auto files = m_collections.find(collection);
     if (files == m_collections.end()) {
         files = m_collections.insert(collection, Collection());
     }
-    files->insert(fileNameOf(path), file);
+    File file;
+    file.signature = signature;
+    file.cost = VCardMemory::cost(cards);
+    file.cards.reserve(cards.size());
+    const bool uidsRead = uids.size() == cards.size();
+    for (int i = 0; i < cards.size(); ++i) {
+        const QString uid = uidsRead ? uids.at(i) : VCardNaming::uid(cards.at(i));
+        file.cards.append({cards.at(i), uid, QString(), QString(), {}});
+        if (!uid.isEmpty()) {
+            ++files->uidCounts[uid];
+        }
+    }
+    Touched &touched = m_touched[files.key()];
+    // Counted first: the cards of one file may carry the same UID.
+    for (const Card &card : qAsConst(file.cards)) {
+        touched.namedAlone = touched.namedAlone && isNamedAlone(*files, card.uid, cards.size() == 1);
+    }
+    const QString fileName = fileNameOf(path);
+    files->files.insert(fileName, file);
+    touched.installed.insert(fileName);
     ++m_fileCount;
     m_cost += file.cost;
-    m_touched.insert(files.key());
 }
 
 void VCardIndex::retire(const QString &path)
@@ -160,23 +170,31 @@ void VCardIndex::retire(const QString &path)
     if (files == m_collections.end()) {
         return;
     }
-    const auto file = files->find(fileNameOf(path));
-    if (file != files->end()) {
+    const auto file = files->files.find(fileNameOf(path));
+    if (file != files->files.end()) {
         retire(files.key(), file);
     }
 }
 
-void VCardIndex::retire(const QString &collection, Collection::iterator file)
+void VCardIndex::retire(const QString &collection, Files::iterator file)
 {
-    m_touched.insert(collection);
+    const auto files = m_collections.find(collection);
+    Touched &touched = m_touched[files.key()];
+    touched.installed.remove(file.key());
     for (const Card &card : qAsConst(file->cards)) {
         m_released.insert(card.uri, {card.text, file.key(), card.contact});
+        touched.namedAlone = touched.namedAlone && isNamedAlone(*files, card.uid, file->cards.size() == 1);
+    }
+    for (const Card &card : qAsConst(file->cards)) {
+        const auto count = files->uidCounts.find(card.uid);
+        if (count != files->uidCounts.end() && --*count == 0) {
+            files->uidCounts.erase(count);
+        }
     }
     m_cost -= file->cost;
-    const auto files = m_collections.find(collection);
-    files->erase(file);
+    files->files.erase(file);
     --m_fileCount;
-    if (files->isEmpty()) {
+    if (files->files.isEmpty()) {
         m_collections.erase(files);
     }
 }
@@ -185,7 +203,7 @@ void VCardIndex::retireAllBut(const QSet<QString> &present)
 {
     QStringList gone;
     for (auto collection = m_collections.cbegin(); collection != m_collections.cend(); ++collection) {
-        for (auto file = collection->cbegin(); file != collection->cend(); ++file) {
+        for (auto file = collection->files.cbegin(); file != collection->files.cend(); ++file) {
             const QString path = pathOf(collection.key(), file.key());
             if (!present.contains(path)) {
                 gone.append(path);
@@ -197,11 +215,17 @@ void VCardIndex::retireAllBut(const QSet<QString> &present)
     }
 }
 
+bool VCardIndex::isNamedAlone(const Collection &collection, const QString &uid, bool alone)
+{
+    // Rule 1 names a card by a UID that is its own; rule 3 skips the content UIDs cards carry.
+    return uid.isEmpty() ? alone : collection.uidCounts.value(uid) == 1 && !VCardNaming::isContentUid(uid);
+}
+
 VCardIndex::Changes VCardIndex::settle()
 {
     Changes changes;
-    for (const QString &collection : qAsConst(m_touched)) {
-        nameCollection(collection, &changes);
+    for (auto touched = m_touched.cbegin(); touched != m_touched.cend(); ++touched) {
+        nameCollection(touched.key(), touched->namedAlone ? &touched->installed : nullptr, &changes);
     }
     // What no card took up again is gone.
     for (auto it = m_released.cbegin(); it != m_released.cend(); ++it) {
@@ -213,7 +237,7 @@ VCardIndex::Changes VCardIndex::settle()
     return changes;
 }
 
-void VCardIndex::nameCollection(const QString &collection, Changes *changes)
+void VCardIndex::nameCollection(const QString &collection, const QSet<QString> *fileNames, Changes *changes)
 {
     const auto files = m_collections.find(collection);
     if (files == m_collections.end()) {
@@ -225,14 +249,21 @@ void VCardIndex::nameCollection(const QString &collection, Changes *changes)
     };
     QVector<VCardNaming::Card> cards;
     QVector<Place> places;
-    for (auto file = files->begin(); file != files->end(); ++file) {
+    const auto add = [&](Files::iterator file) {
         const QString path = pathOf(files.key(), file.key());
         for (int i = 0; i < file->cards.size(); ++i) {
             Card &card = file->cards[i];
-            const QString uid = card.uidRead ? std::exchange(card.uid, QString()) : VCardNaming::uid(card.text);
-            card.uidRead = false;
-            cards.append({path, i, file->cards.size() == 1, uid, card.text});
+            cards.append({path, i, file->cards.size() == 1, card.uid, card.text});
             places.append({file.key(), &card});
+        }
+    };
+    if (fileNames) {
+        for (const QString &fileName : *fileNames) {
+            add(files->files.find(fileName));
+        }
+    } else {
+        for (auto file = files->files.begin(); file != files->files.end(); ++file) {
+            add(file);
         }
     }
     const QVector<VCardNaming::Name> names = VCardNaming::name(uriCollection(files.key()), cards);

@@ -20,9 +20,16 @@ class VCardStore;
 /**
  * The cards of the vCard folders as last read: by collection (the folder holding the
  * files), by file and by URI. It takes in what files hold now and, once a change of files
- * is complete, names the cards of every collection the change touched (VCardNaming) and
- * tells which contacts that added, changed and removed. A card that keeps its URI, its
- * text and its file keeps its contact object.
+ * is complete, names the cards the change touched (VCardNaming) and tells which contacts
+ * that added, changed and removed. A card that keeps its URI, its text and its file keeps
+ * its contact object. When every card a change took in or gave up is named by a UID no
+ * other card of its collection carries, or alone in its file by the file, no other card's
+ * URI can change: only the files taken in are named, so that saving one card costs the
+ * same in a collection of any size. Else the whole collection is named again.
+ *
+ * A copy shares the cards until either changes (Qt's implicit sharing), so that a worker
+ * thread can take a reading into a copy while this one goes on serving, and the copy can
+ * then take its place: the contacts are made on the worker.
  *
  * Files are given by their paths, but kept by their names under their collection's path,
  * which all the files and contacts of a collection share. A collection is named in URIs
@@ -34,11 +41,10 @@ public:
     /** One card of a file. */
     struct Card {
         QByteArray text;    ///< from BEGIN:VCARD to the line break after END:VCARD
+        QString uid;        ///< as VCardNaming::uid() reads it; empty when it has none
         QString uri;        ///< empty until named
         QString contentUid; ///< the UID it is named by without having one; else empty
         Orvel::AbstractContact::Ptr contact;
-        QString uid;        ///< read ahead of naming, when uidRead, and dropped once named
-        bool uidRead = false;
     };
     /** Where the card of one URI is. */
     struct Location {
@@ -76,7 +82,7 @@ public:
     /**
      * Takes the cards of texts @p cards, read from the version @p signature of @p path, as
      * what the file holds. @p uids, when given, are their UIDs as VCardNaming::uid() reads
-     * them, read ahead so that naming need not.
+     * them, read with the files so that they are not read again.
      */
     void install(const QString &path, const VCardSnapshot::Signature &signature, const QVector<QByteArray> &cards,
                  const QStringList &uids = QStringList());
@@ -93,8 +99,19 @@ private:
         QVector<Card> cards;
         qint64 cost = 0;
     };
-    /** The files of one collection, by their names. */
-    using Collection = QHash<QString, File>;
+    /** Files by their names. */
+    using Files = QHash<QString, File>;
+    /** The files of one collection, and how many of its cards carry each UID. */
+    struct Collection {
+        Files files;
+        QHash<QString, int> uidCounts;
+    };
+    /** What the change of files not yet settled did to one collection. */
+    struct Touched {
+        QSet<QString> installed; ///< the names of the files taken in
+        /** Whether each card it took in or gave up names itself alone (isNamedAlone()). */
+        bool namedAlone = true;
+    };
     /** A card whose URI was given up by a change, until a card takes it up again. */
     struct Released {
         QByteArray text;
@@ -105,17 +122,24 @@ private:
     const File *file(const QString &path) const;
     /** The collection part of the URIs of the collection of path @p collection. */
     QString uriCollection(const QString &collection) const;
-    void retire(const QString &collection, Collection::iterator file);
-    void nameCollection(const QString &collection, Changes *changes);
+    void retire(const QString &collection, Files::iterator file);
+    /**
+     * Whether a card of UID @p uid, @p alone in its file, is named by its UID or its file
+     * whatever the other cards of @p collection are, and no other card's URI depends on it.
+     */
+    static bool isNamedAlone(const Collection &collection, const QString &uid, bool alone);
+    /** Names the cards of the files @p fileNames of @p collection, or of all its files when null. */
+    void nameCollection(const QString &collection, const QSet<QString> *fileNames, Changes *changes);
 
-    const VCardFolders m_folders;
-    VCardStore *const m_store;
+    // Not const: a worker fills a copy of the index that then takes this one's place.
+    VCardFolders m_folders;
+    VCardStore *m_store;
     QHash<QString, Collection> m_collections;
     int m_fileCount = 0;
     qint64 m_cost = 0;
     QMap<QString, Orvel::AbstractContact::Ptr> m_contacts;
     // The change of files not yet settled:
-    QSet<QString> m_touched; ///< collections
+    QHash<QString, Touched> m_touched; ///< by collection
     QHash<QString, Released> m_released;
 };
 

@@ -94,6 +94,11 @@ QVector<VCardNaming::Name> VCardNaming::name(const QString &collection, const QV
     return names;
 }
 
+bool VCardNaming::isContentUid(const QString &uid)
+{
+    return uid.startsWith(ContentUidPrefix);
+}
+
 QString VCardNaming::uid(const QByteArray &cardText)
 {
     static const QByteArrayList uidOnly = {VCardSyntax::Uid};

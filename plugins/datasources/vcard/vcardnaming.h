@@ -56,6 +56,9 @@ public:
      */
     static QVector<Name> name(const QString &collection, const QVector<Card> &cards);
 
+    /** Whether @p uid has the form of a content UID (rule 3), which naming skips when a card carries it. */
+    static bool isContentUid(const QString &uid);
+
     /** The UID of the card of text @p cardText, as VCard::uid() gives it; empty when it has none. */
     static QString uid(const QByteArray &cardText);
 

@@ -131,8 +131,24 @@ void VCardScanner::startReading(Purpose purpose)
     m_readingUnderWay = true;
     m_readingPurpose = purpose;
     const std::optional<QStringList> selection = purpose == Purpose::FirstListing ? m_selectedFiles : std::nullopt;
-    m_reading.run([folders = m_folders, selection, known = m_index->signatures(), limit = m_memoryLimit, &cancelled = m_cancelled] {
-        return VCardReading::read(listingOf(folders, selection), known, limit, cancelled);
+    // The copy shares the cards with the index, which stays as it is until the copy is
+    // taken in: whatever would change it takes in the reading first.
+    m_reading.run([folders = m_folders, selection, index = *m_index, limit = m_memoryLimit, announced = purpose == Purpose::Rescan,
+                   &cancelled = m_cancelled]() mutable {
+        Taken taken;
+        taken.reading = VCardReading::read(listingOf(folders, selection), index.signatures(), limit, cancelled);
+        taken.changes = takeInto(&index, &taken.reading, limit);
+        taken.index = std::move(index);
+        // Freed on this thread rather than on the scanner's, where freeing the paths of a
+        // large book would hold the event loop: the first listing announces nothing, and
+        // the scanner needs the listing's folders only.
+        if (!announced) {
+            taken.changes = {};
+        }
+        taken.reading.known = {};
+        taken.reading.present = {};
+        taken.reading.listing.files.clear();
+        return taken;
     });
 }
 
@@ -154,9 +170,11 @@ void VCardScanner::finishReading()
     }
     m_readingUnderWay = false;
     // Not kept by the worker: it holds what the index now holds.
-    VCardReading reading = m_reading.takeResult();
-    const VCardFolders::Listing listing = reading.listing;
-    const VCardIndex::Changes changes = take(std::move(reading));
+    Taken taken = m_reading.takeResult();
+    *m_index = std::move(*taken.index);
+    warnAbout(taken.reading);
+    const VCardFolders::Listing listing = taken.reading.listing;
+    const VCardIndex::Changes &changes = taken.changes;
     if (m_readingPurpose == Purpose::FirstListing) {
         // Nobody knows the contacts yet: the first listing announces nothing. Those who
         // wait for it take it in on a pass of their own, so that the event loop is not
@@ -221,6 +239,38 @@ void VCardScanner::refresh(const QString &path, const VCardSnapshot &snapshot)
 
 VCardIndex::Changes VCardScanner::take(VCardReading reading)
 {
+    const VCardIndex::Changes changes = takeInto(m_index, &reading, m_memoryLimit);
+    warnAbout(reading);
+    return changes;
+}
+
+VCardIndex::Changes VCardScanner::takeInto(VCardIndex *index, VCardReading *reading, qint64 memoryLimit)
+{
+    // The files gone first, so that the memory they took is free for the files read.
+    for (auto known = reading->known.cbegin(); known != reading->known.cend(); ++known) {
+        if (!reading->present.contains(known.key())) {
+            index->retire(known.key());
+        }
+    }
+    QVector<VCardReading::File> unsound;
+    for (VCardReading::File &file : reading->files) {
+        if (index->cost() - index->cost(file.path) + file.cost > memoryLimit) {
+            reading->overLimit.append({file.path, file.signature, file.cards.size(), file.cost});
+        } else {
+            index->install(file.path, file.signature, file.cards, file.uids);
+            if (!file.problems.isEmpty()) {
+                unsound.append({file.path, file.signature, {}, {}, file.problems, 0});
+            }
+        }
+        // What the index does not share goes at once: a first listing reads every file.
+        file = {};
+    }
+    reading->files = unsound;
+    return index->settle();
+}
+
+void VCardScanner::warnAbout(const VCardReading &reading)
+{
     for (const QString &folder : reading.listing.unreadable) {
         warnOnce(folder, VCardSnapshot::signatureOf(folder), QStringLiteral("cannot be listed"));
     }
@@ -228,27 +278,10 @@ VCardIndex::Changes VCardScanner::take(VCardReading reading)
     for (const VCardReading::Failure &failure : reading.failures) {
         warnOnce(failure.path, failure.signature, failure.error);
     }
-    // The files gone first, so that the memory they took is free for the files read.
-    for (auto known = reading.known.cbegin(); known != reading.known.cend(); ++known) {
-        if (!reading.present.contains(known.key())) {
-            m_index->retire(known.key());
-        }
-    }
-    for (VCardReading::File &file : reading.files) {
-        if (m_index->cost() - m_index->cost(file.path) + file.cost > m_memoryLimit) {
-            reading.overLimit.append({file.path, file.signature, file.cards.size(), file.cost});
-            file = {};
-            continue;
-        }
-        if (!file.problems.isEmpty()) {
-            warnOnce(file.path, file.signature, UnsoundFileMessage + file.problems.join(QStringLiteral("; ")));
-        }
-        m_index->install(file.path, file.signature, file.cards, file.uids);
-        // What the index does not share goes at once: a first listing reads every file.
-        file = {};
+    for (const VCardReading::File &file : reading.files) {
+        warnOnce(file.path, file.signature, UnsoundFileMessage + file.problems.join(QStringLiteral("; ")));
     }
     warnOverLimit(reading.overLimit);
-    return m_index->settle();
 }
 
 void VCardScanner::announceRescan(const VCardIndex::Changes &changes)

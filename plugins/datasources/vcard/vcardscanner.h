@@ -26,9 +26,10 @@ class VCardFolderWatcher;
  * Afterwards, unless watching is off, a watcher on the folders triggers rescans, also read
  * in the background; a burst of changes costs one rescan, which reads only the files whose
  * status changed and announces the differences. The files are listed, read and split into
- * cards on a worker thread; only taking them into the index happens on the scanner's own,
- * so that a program stays responsive while a large address book is read. A file or folder
- * that cannot be read is warned about once per version of it.
+ * cards on a worker thread, which also takes them into a copy of the index, naming them
+ * and making their contacts; the scanner's own thread only puts that copy in the index's
+ * place, so that a program stays responsive while a large address book is read. A file or
+ * folder that cannot be read is warned about once per version of it.
  *
  * The cards read take at most a limit of memory together (VCardMemory): a file whose
  * cards would take the index past it is not read, and the files left out are warned about
@@ -69,6 +70,12 @@ Q_SIGNALS:
 
 private:
     enum class Purpose { FirstListing, Rescan };
+    /** A reading a worker took into a copy of the index. */
+    struct Taken {
+        VCardReading reading; ///< what is left to warn about, and the folders listed
+        std::optional<VCardIndex> index;
+        VCardIndex::Changes changes;
+    };
 
     void scheduleRescan();
     void rescanInBackground();
@@ -82,6 +89,13 @@ private:
     void completeFirstListing();
     /** Takes @p reading into the index, and tells what that changed. */
     VCardIndex::Changes take(VCardReading reading);
+    /**
+     * Takes @p reading into @p index, as far as @p memoryLimit allows, and tells what that
+     * changed; leaves in @p reading what to warn about. Touches nothing of a scanner.
+     */
+    static VCardIndex::Changes takeInto(VCardIndex *index, VCardReading *reading, qint64 memoryLimit);
+    /** Warns about what taking in @p reading left in it. */
+    void warnAbout(const VCardReading &reading);
     void announce(const VCardIndex::Changes &changes);
     /** Logs what a rescan found, and announces it. */
     void announceRescan(const VCardIndex::Changes &changes);
@@ -100,7 +114,7 @@ private:
     QTimer m_rescanTimer;
     QElapsedTimer m_pendingSince;
     // The scanner's own worker: it ends with the scanner, not at some point of the exit.
-    OwnedWorker<VCardReading> m_reading; ///< the reading on the worker thread, if any
+    OwnedWorker<Taken> m_reading; ///< the reading on the worker thread, if any
     Purpose m_readingPurpose = Purpose::FirstListing;
     std::optional<QStringList> m_selectedFiles;
     std::atomic<bool> m_cancelled{false};

@@ -161,6 +161,7 @@ private Q_SLOTS:
     void liveChangesAreAnnounced();
     void aBurstOfWritesCostsOneRescan();
     void theEventLoopRunsWhileTheFilesAreRead();
+    void theInitialFetchListsEveryContactAndAnnouncesNone();
     void addContactWritesANewCardIntoTheFirstFolder();
     void deleteContactRemovesOnlyThatContact();
     void setCustomPropertyRewritesOnlyThatProperty();
@@ -430,6 +431,54 @@ void VCardSourceTest::theEventLoopRunsWhileTheFilesAreRead()
     QVERIFY(fetched.wait(30000));
     QVERIFY(!listedWhenServed);
     QCOMPARE(m_monitor->contacts().size(), Files);
+}
+
+void VCardSourceTest::theInitialFetchListsEveryContactAndAnnouncesNone()
+{
+    // Collections of cards with UIDs and without, two of one UID, and an export of several.
+    QStringList expected;
+    for (int i = 0; i < 600; ++i) {
+        const QString collection = path(QStringLiteral("book-%1").arg(i % 3));
+        const QString file = collection + QStringLiteral("/%1.vcf").arg(i);
+        const QString uid = i % 10 ? QStringLiteral("uid-%1").arg(i) : QString();
+        QVERIFY(VCardTestFiles::write(file, VCardTestFiles::card(QStringLiteral("Person %1").arg(i), uid)));
+        expected.append(uid.isEmpty() ? fileUri(file) : uidUri(collection, uid));
+    }
+    const QString twin = path(QStringLiteral("book-0/twin.vcf"));
+    QVERIFY(VCardTestFiles::write(twin, VCardTestFiles::card(QStringLiteral("Twin"), QStringLiteral("uid-3"))));
+    expected.append(fileUri(twin));
+    const QByteArray cy = VCardTestFiles::card(QStringLiteral("Cy"));
+    QVERIFY(VCardTestFiles::write(path(QStringLiteral("export.vcf")), VCardTestFiles::card(QStringLiteral("Bo"), QStringLiteral("b")) + cy));
+    expected << uidUri(folder(), QStringLiteral("b")) << contentUri(folder(), cy);
+
+    m_source.reset(new VCardDataSource(nullptr, {}));
+    m_monitor = m_source->allContactsMonitor();
+    QSignalSpy added(m_monitor.data(), &AllContactsMonitor::contactAdded);
+    QSignalSpy changed(m_monitor.data(), &AllContactsMonitor::contactChanged);
+    QSignalSpy removed(m_monitor.data(), &AllContactsMonitor::contactRemoved);
+    QStringList listedWhenFetched;
+    connect(m_monitor.data(), &AllContactsMonitor::initialFetchComplete, this, [this, &listedWhenFetched] {
+        listedWhenFetched = m_monitor->contacts().keys();
+    });
+    QSignalSpy fetched(m_monitor.data(), &AllContactsMonitor::initialFetchComplete);
+    QVERIFY(fetched.wait(30000));
+    QCOMPARE(listedWhenFetched, sorted(expected));
+    // Nor does the rescan after the watches announce anything.
+    QTRY_COMPARE_WITH_TIMEOUT(s_rescans.size(), 1, 30000);
+    QCOMPARE(added.count() + changed.count() + removed.count(), 0);
+    QCOMPARE(m_monitor->contacts().keys(), sorted(expected));
+
+    // Afterwards every change is announced, named as before.
+    const QString edited = uidUri(path(QStringLiteral("book-1")), QStringLiteral("uid-1"));
+    QVERIFY(static_cast<AbstractEditableContact *>(m_monitor->contacts().value(edited).data())
+                ->setCustomProperty(AbstractContact::NameProperty, QStringLiteral("Edited")));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.first().first().toString(), edited);
+    QVERIFY(VCardTestFiles::write(path(QStringLiteral("book-2/new.vcf")), VCardTestFiles::card(QStringLiteral("New"))));
+    QTRY_COMPARE(added.count(), 1);
+    QCOMPARE(added.first().first().toString(), fileUri(path(QStringLiteral("book-2/new.vcf"))));
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(m_monitor->contacts().size(), expected.size() + 1);
 }
 
 void VCardSourceTest::addContactWritesANewCardIntoTheFirstFolder()

@@ -372,6 +372,13 @@ void VCardParserTest::decodesPictures_data()
     QTest::newRow("3.0 ENCODING=b") << card("PHOTO;ENCODING=b;TYPE=png:" + png + "\r\n") << QVariant(QSize(4, 3));
     QTest::newRow("4.0 data URI") << card("PHOTO:data:image/png;base64," + png + "\r\n", "4.0")
                                   << QVariant(QSize(4, 3));
+    QTest::newRow("4.0 data URI, folded, lower-case base64") << card("PHOTO:DATA:image/png;BASE64," + png.left(30) + "\r\n " + png.mid(30) + "\r\n", "4.0")
+                                                             << QVariant(QSize(4, 3));
+    // Text trims it off, as it does the line's other trailing blanks.
+    QTest::newRow("4.0 data URI, no-break space after") << card("PHOTO:data:image/png;base64," + png + "\xc2\xa0\r\n", "4.0")
+                                                        << QVariant(QSize(4, 3));
+    QTest::newRow("4.0 data URI, header beyond ASCII") << card("PHOTO:data:image/png;name=\xc3\xa9;base64," + png + "\r\n", "4.0")
+                                                       << QVariant(QSize(4, 3));
     QTest::newRow("URI photo") << card("PHOTO;VALUE=uri:http://example.org/a.png\r\n")
                                << QVariant(QUrl(QStringLiteral("http://example.org/a.png")));
     QTest::newRow("Base64 that is no image gives no picture")
@@ -468,6 +475,10 @@ void VCardParserTest::badInput_data()
     QTest::newRow("invalid Base64 data URI")
         << card("FN:Good\r\nPHOTO:data:image/png;base64,%%%\r\n", "4.0") << QStringList{"Good"}
         << "card 1: PHOTO holds invalid Base64 data";
+    QTest::newRow("data URI beyond ASCII") << card("FN:Good\r\nPHOTO:data:image/png;base64,iVBOR\xc3\xa9\r\n", "4.0")
+                                           << QStringList{"Good"} << "card 1: PHOTO holds invalid Base64 data";
+    QTest::newRow("data URI with padding inside") << card("FN:Good\r\nPHOTO:data:image/png;base64,iVBO Rw=0K\r\n", "4.0")
+                                                << QStringList{"Good"} << "card 1: PHOTO holds invalid Base64 data";
     QTest::newRow("unknown encoding") << card("FN:Good\r\nNOTE;ENCODING=X-ROT13:nop\r\n") << QStringList{"Good"}
                                       << "card 1: NOTE has unknown encoding \"X-ROT13\"";
     QTest::newRow("unknown charset") << card("FN;CHARSET=X-MARTIAN:Good\r\n", "2.1") << QStringList{"Good"}

@@ -115,6 +115,36 @@ bool mayBeDataUri(const QByteArray &value, const QByteArray &charset)
     return !VCardSyntax::isUtf8(charset) || (value.size() >= scheme.size() && qstrnicmp(value.constData(), scheme.constData(), uint(scheme.size())) == 0);
 }
 
+/**
+ * Whether @p value, a "data:" URI in UTF-8, holds data that VCardSyntax::decodeDataUri()
+ * accepts, told from its bytes without decoding them: photos make up most of an address
+ * book's bytes. False also where only decoding can tell, as for a header beyond ASCII.
+ */
+bool isSoundAsciiDataUri(const QByteArray &value)
+{
+    static const QByteArray scheme = QByteArrayLiteral("data:");
+    static const QByteArray base64Suffix = QByteArrayLiteral(";base64");
+    const QByteArray uri = value.trimmed();
+    const int comma = uri.indexOf(',');
+    if (comma < scheme.size() || qstrnicmp(uri.constData(), scheme.constData(), uint(scheme.size())) != 0) {
+        return false;
+    }
+    const auto *const header = reinterpret_cast<const unsigned char *>(uri.constData());
+    if (std::any_of(header + scheme.size(), header + comma, [](unsigned char c) { return c >= 0x80; })) {
+        return false;
+    }
+    const bool base64 = comma - scheme.size() >= base64Suffix.size()
+        && qstrnicmp(uri.constData() + comma - base64Suffix.size(), base64Suffix.constData(), uint(base64Suffix.size())) == 0;
+    return !base64 || VCardSyntax::isValidBase64(QByteArray::fromRawData(uri.constData() + comma + 1, uri.size() - comma - 1));
+}
+
+/** Whether the "data:" URI @p rawValue holds in @p charset is known sound without decoding it. */
+bool isKnownSoundDataUri(const QByteArray &rawValue, const QByteArray &charset)
+{
+    // UTF-8 and its Latin-1 fallback read ASCII as it is.
+    return VCardSyntax::isUtf8(charset) && isSoundAsciiDataUri(rawValue);
+}
+
 /** Whether @p line holds nothing but what QByteArray::trimmed() removes. */
 bool isWhitespaceOnly(const QByteArray &line)
 {
@@ -481,7 +511,7 @@ bool readProperty(QByteArray line, const QString &version, Reading reading, VCar
                                         : valueType.compare(QLatin1String("text"), Qt::CaseInsensitive) == 0;
     // Checked, a text can hold no further problem; a value of another type may be a "data:" URI to check.
     const bool decode = reading == Reading::Decoded || property.name == VCardSyntax::Version
-        || (!property.text && mayBeDataUri(property.rawValue, charset));
+        || (!property.text && mayBeDataUri(property.rawValue, charset) && !isKnownSoundDataUri(property.rawValue, charset));
     if (!decode) {
         if (!VCardSyntax::isKnownCharset(charset)) {
             *problem = UnknownCharsetProblem.arg(propertyName(), QString::fromLatin1(charset));
@@ -501,8 +531,10 @@ bool readProperty(QByteArray line, const QString &version, Reading reading, VCar
     }
 
     if (!property.text && property.value.startsWith(QLatin1String("data:"), Qt::CaseInsensitive)) {
-        bool ok = false;
-        VCardSyntax::decodeDataUri(property.value.trimmed(), &ok);
+        bool ok = isKnownSoundDataUri(property.rawValue, charset);
+        if (!ok) {
+            VCardSyntax::decodeDataUri(property.value.trimmed(), &ok);
+        }
         if (!ok) {
             *problem = InvalidBase64Problem.arg(propertyName());
             return false;
