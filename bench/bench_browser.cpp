@@ -1,5 +1,6 @@
 // The contact browser over a generated address book of LUMO_BENCH_CARDS vCard files
-// (default 100,000; one card per file in two collections, every 33rd name given twice),
+// (default 100,000; one card per file in two collections, every 33rd name given twice;
+// LUMO_BENCH_REALISTIC_CARDS=1 for the cards of realisticcards.h instead of tiny ones),
 // as a user meets it: the window opening until its first person is shown and the
 // folders are watched, a search typed letter by letter, another person selected, two
 // persons merged, and the duplicates manager until it shows its groups. Beside the time of each, the longest
@@ -9,6 +10,7 @@
 
 #include "browserwindow.h"
 #include "ratioreporter.h"
+#include "realisticcards.h"
 #include "vcarddatasource.h"
 
 #include <LumoPeople/personmanager.h>
@@ -134,8 +136,13 @@ const QString &addressBook()
         }
         const int count = cardCount();
         for (int i = 0; i < count; ++i) {
+            const QString path = QStringLiteral("%1/card-%2.vcf").arg(collections.at(i % 2)).arg(i);
+            if (RealisticCards::wanted()) {
+                RealisticCards::write(path, i);
+                continue;
+            }
             const int person = i % 33 == 32 ? i - 1 : i;
-            QFile file(QStringLiteral("%1/card-%2.vcf").arg(collections.at(i % 2)).arg(i));
+            QFile file(path);
             file.open(QIODevice::WriteOnly);
             file.write(QStringLiteral("BEGIN:VCARD\r\nVERSION:4.0\r\nUID:card-%1\r\nFN:Given%2 Family%3\r\nN:Family%3;Given%2;;;\r\n"
                                       "EMAIL:person%1@example.org\r\nTEL:+1 555 %4\r\nCATEGORIES:Friends\r\nEND:VCARD\r\n")
@@ -379,7 +386,7 @@ int main(int argc, char **argv)
     PersonManager::instance(dir.filePath(QStringLiteral("persondb")));
     addressBook();
 
-    benchmark::Initialize(&argc, argv);
+    initializeBenchmarks(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("model and proxy / the source alone", "BM_ModelAndProxy/iterations:3", "BM_SourceAlone/iterations:3");

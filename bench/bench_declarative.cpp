@@ -313,7 +313,7 @@ int main(int argc, char **argv)
     buildModels();
     checkViewsShowTheSamePictures();
 
-    benchmark::Initialize(&argc, argv);
+    initializeBenchmarks(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("first frame, persons model / standard item model", "BM_FirstFrame_PersonsModel/manual_time",

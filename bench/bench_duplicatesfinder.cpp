@@ -115,7 +115,7 @@ int main(int argc, char **argv)
         }
     }
 
-    benchmark::Initialize(&argc, argv);
+    initializeBenchmarks(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const int size : s_sizes) {

@@ -139,7 +139,7 @@ int main(int argc, char **argv)
     PersonManager::instance(dir.filePath(QStringLiteral("persondb")));
     PersonPluginManager::setAutoloadDataSourcePlugins(false);
 
-    benchmark::Initialize(&argc, argv);
+    initializeBenchmarks(&argc, argv);
     // Numbers without country code are read in the locale's country: runs under "C"
     // (no country, such numbers only compared by their tails) and under a locale with
     // a country ("LC_ALL=en_US.UTF-8") do different work.

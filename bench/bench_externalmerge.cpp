@@ -176,7 +176,7 @@ int main(int argc, char **argv)
     }
     s_helper = &helper;
 
-    benchmark::Initialize(&argc, argv);
+    initializeBenchmarks(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("other process's merge / own merge, no model", "BM_OtherProcessMerge/0/iterations:200/manual_time",

@@ -110,7 +110,7 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark("BM_BareForm", BM_BareForm)->Arg(plugins)->Unit(benchmark::kMicrosecond);
     }
 
-    benchmark::Initialize(&argc, argv);
+    initializeBenchmarks(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const int plugins : {0, 1}) {

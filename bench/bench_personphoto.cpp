@@ -169,7 +169,7 @@ int main(int argc, char **argv)
     writeCards(PictureBombs);
     writeCards(OrdinaryPhotos);
 
-    benchmark::Initialize(&argc, argv);
+    initializeBenchmarks(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("first photo requests, picture bombs / ordinary photos", "BM_FirstPhotoRequests/0/iterations:3",

@@ -564,7 +564,7 @@ int main(int argc, char **argv)
     storePersons(databasePath);
     PersonPluginManager::setAutoloadDataSourcePlugins(false);
 
-    benchmark::Initialize(&argc, argv);
+    initializeBenchmarks(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("model load / its inputs", "BM_LoadModel", "BM_LoadInputs");

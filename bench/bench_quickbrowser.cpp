@@ -1,5 +1,6 @@
 // The QML contact browser over a generated address book of LUMO_BENCH_CARDS cards
-// (default 100,000; see generatedcards.h), as a user meets it: how long until the window
+// (default 100,000; see generatedcards.h; LUMO_BENCH_REALISTIC_CARDS=1 for those of
+// realisticcards.h instead), as a user meets it: how long until the window
 // shows the sorted list, and for how long at most its event loop is blocked (the window
 // neither paints nor answers) while it loads, while a search is typed and when the search
 // is cleared, and the longest time the window showed no new frame while it loaded (its busy
@@ -11,6 +12,7 @@
 #include "generatedcards.h"
 #include "quickbrowser.h"
 #include "ratioreporter.h"
+#include "realisticcards.h"
 
 #include <LumoPeople/personmanager.h>
 #include <LumoPeople/personsmodel.h>
@@ -246,7 +248,8 @@ const AddressBook &addressBook()
         QDir().mkpath(book->contacts + QStringLiteral("/personal"));
         QDir().mkpath(book->contacts + QStringLiteral("/work"));
         for (int i = 0; i < GeneratedCards::count(); ++i) {
-            if (!GeneratedCards::write(GeneratedCards::path(book->contacts, i), i, GeneratedCards::name(i))) {
+            const QString path = GeneratedCards::path(book->contacts, i);
+            if (!(RealisticCards::wanted() ? RealisticCards::write(path, i) : GeneratedCards::write(path, i, GeneratedCards::name(i)))) {
                 std::fprintf(stderr, "cannot write the cards into %s\n", qPrintable(book->contacts));
                 std::exit(EXIT_FAILURE);
             }
@@ -306,7 +309,7 @@ int main(int argc, char **argv)
         return runModel(argc, argv);
     }
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    initializeBenchmarks(&argc, argv);
     std::printf("generating %d cards...\n", GeneratedCards::count());
     addressBook();
     RatioReporter reporter;

@@ -1,14 +1,17 @@
-// The lumopeople tool over a generated address book of LUMO_BENCH_CARDS cards (default
-// 100,000; one card per file, two collections, 3 % of the names given twice), beside `cat`
-// of the same files and a Python script over python3-vobject, in the same run. Each run is
-// a whole process: wall time, its peak resident memory and when its first output came.
-// A table at the end sets every command beside cat.
+// The lumopeople tool over generated address books of LUMO_BENCH_CARDS cards each (default
+// 100,000; one card per file, two collections, 3 % of the names given twice): tiny cards,
+// and cards as users have them (realisticcards.h), beside `cat` of the same files and a
+// Python script over python3-vobject. Each run is a whole process: wall time, its peak
+// resident memory and when its first output came. Every command runs once untimed, then
+// the repetitions of all commands take turns in random order, so that a slow spell of the
+// machine falls on all of them alike; ratios and the table at the end are of medians.
 #include "generatedcards.h"
 #include "ratioreporter.h"
+#include "realisticcards.h"
 
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -17,13 +20,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -38,55 +42,56 @@ using Clock = std::chrono::steady_clock;
 
 const int s_sameNameCards = 1000;
 
-/** One generated address book, made once for the whole program. */
-struct AddressBook {
-    QTemporaryDir dir;
-    QString contacts;  ///< the folder of the two collections
-    QString sameName;  ///< a folder of s_sameNameCards cards of one name
-    QString fileList;  ///< every card file of `contacts`, one per line
+/** A folder of card files, made once for the whole program. */
+struct Book {
+    QString contacts;
     QString database;
     int cards = 0;
     qint64 bytes = 0;
 };
 
-void writeCard(const QString &path, int number, const QString &name)
+struct Books {
+    QTemporaryDir dir;
+    Book tiny;      ///< GeneratedCards in the collections "personal" and "work"
+    Book realistic; ///< RealisticCards in the same files
+    Book sameName;  ///< s_sameNameCards tiny cards of one name
+};
+
+/** Writes @p count cards into a new folder @p name of @p dir by @p write(path, number), exiting when it cannot. */
+Book writeBook(const QTemporaryDir &dir, const QString &name, int count, const std::function<bool(const QString &, int)> &write)
 {
-    if (!GeneratedCards::write(path, number, name)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        std::exit(1);
+    Book book;
+    book.contacts = dir.filePath(name);
+    book.database = dir.filePath(name + QStringLiteral("-persondb"));
+    book.cards = count;
+    QDir().mkpath(book.contacts + QStringLiteral("/personal"));
+    QDir().mkpath(book.contacts + QStringLiteral("/work"));
+    for (int i = 0; i < count; ++i) {
+        const QString path = GeneratedCards::path(book.contacts, i);
+        if (!write(path, i)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            std::exit(EXIT_FAILURE);
+        }
+        book.bytes += QFileInfo(path).size();
     }
+    return book;
 }
 
-const AddressBook &addressBook()
+const Books &books()
 {
-    static const std::unique_ptr<AddressBook> s_book = [] {
-        auto book = std::make_unique<AddressBook>();
-        book->contacts = book->dir.filePath(QStringLiteral("contacts"));
-        book->sameName = book->dir.filePath(QStringLiteral("same-name"));
-        book->database = book->dir.filePath(QStringLiteral("persondb"));
-        const QStringList collections = {QStringLiteral("personal"), QStringLiteral("work")};
-        for (const QString &collection : collections) {
-            QDir().mkpath(book->contacts + QLatin1Char('/') + collection);
-        }
-        QDir().mkpath(book->sameName + QStringLiteral("/all"));
-        book->cards = GeneratedCards::count();
-        QByteArray list;
-        for (int i = 0; i < book->cards; ++i) {
-            const QString path = GeneratedCards::path(book->contacts, i);
-            writeCard(path, i, GeneratedCards::name(i));
-            list += path.toUtf8() + '\n';
-            book->bytes += QFileInfo(path).size();
-        }
-        for (int i = 0; i < s_sameNameCards; ++i) {
-            writeCard(QStringLiteral("%1/all/card-%2.vcf").arg(book->sameName).arg(i), i, QStringLiteral("Sam Same"));
-        }
-        book->fileList = book->dir.filePath(QStringLiteral("files.txt"));
-        QFile listFile(book->fileList);
-        listFile.open(QIODevice::WriteOnly);
-        listFile.write(list);
-        return book;
+    static const std::unique_ptr<Books> s_books = [] {
+        auto books = std::make_unique<Books>();
+        const int count = GeneratedCards::count();
+        books->tiny = writeBook(books->dir, QStringLiteral("tiny"), count, [](const QString &path, int number) {
+            return GeneratedCards::write(path, number, GeneratedCards::name(number));
+        });
+        books->realistic = writeBook(books->dir, QStringLiteral("realistic"), count, RealisticCards::write);
+        books->sameName = writeBook(books->dir, QStringLiteral("same-name"), s_sameNameCards, [](const QString &path, int number) {
+            return GeneratedCards::write(path, number, QStringLiteral("Sam Same"));
+        });
+        return books;
     }();
-    return *s_book;
+    return *s_books;
 }
 
 /** What one finished process cost. */
@@ -146,11 +151,20 @@ ProcessCost runProcess(const std::vector<std::string> &argv, const QString &vcar
     return cost;
 }
 
-void measure(benchmark::State &state, const std::vector<std::string> &argv, const QString &vcardPath, int contacts)
+/**
+ * One repetition of benchmark @p name, @p argv over @p book, after one untimed run of it
+ * the first time (files and libraries cached).
+ */
+void measure(benchmark::State &state, const std::string &name, const std::vector<std::string> &argv, const Book &book)
 {
+    static std::set<std::string> s_warm;
+    if (s_warm.insert(name).second && runProcess(argv, book.contacts).status != 0) {
+        state.SkipWithError("the command failed");
+        return;
+    }
     ProcessCost last;
     for (auto _ : state) {
-        last = runProcess(argv, vcardPath);
+        last = runProcess(argv, book.contacts);
         if (last.status != 0) {
             state.SkipWithError("the command failed");
             return;
@@ -158,67 +172,78 @@ void measure(benchmark::State &state, const std::vector<std::string> &argv, cons
         state.SetIterationTime(last.seconds);
     }
     state.counters["peak_MB"] = double(last.peakKilobytes) / 1024;
-    state.counters["peak_KB_per_contact"] = double(last.peakKilobytes) / contacts;
+    state.counters["peak_KB_per_contact"] = double(last.peakKilobytes) / book.cards;
     if (last.firstOutputSeconds >= 0) {
         state.counters["first_output_ms"] = last.firstOutputSeconds * 1000;
     }
 }
 
-std::vector<std::string> tool(std::initializer_list<const char *> arguments)
+std::vector<std::string> tool(const Book &book, std::initializer_list<const char *> arguments)
 {
-    std::vector<std::string> argv{LUMOPEOPLE_TOOL, "--database", addressBook().database.toStdString()};
+    std::vector<std::string> argv{LUMOPEOPLE_TOOL, "--database", book.database.toStdString()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return argv;
 }
 
-void BM_CatFiles(benchmark::State &state)
+/**
+ * cat of the files the tool reads, found as the tool finds them: every folder below the
+ * contact folder walked, hidden entries skipped, files ending in .vcf in any case.
+ */
+std::vector<std::string> catOfCards(const Book &book)
 {
-    const AddressBook &book = addressBook();
-    measure(state, {"xargs", "-a", book.fileList.toStdString(), "-d", "\n", "cat"}, book.contacts, book.cards);
-    state.counters["card_MB"] = double(book.bytes) / (1 << 20);
+    return {"find", book.contacts.toStdString(), "-name", ".*", "-prune", "-o", "-type", "f", "-iname", "*.vcf", "-exec", "cat", "{}", "+"};
 }
 
-void BM_ToolList(benchmark::State &state)
+std::vector<std::string> pythonVobjectList(const Book &book)
 {
-    measure(state, tool({"list"}), addressBook().contacts, addressBook().cards);
+    return {LUMO_VOBJECT_PYTHON, LUMO_VOBJECT_LIST_SCRIPT, book.contacts.toStdString()};
 }
 
-void BM_ToolJsonList(benchmark::State &state)
+/** The name Google Benchmark gives a benchmark registered as @p name below. */
+std::string runName(const std::string &name)
 {
-    measure(state, tool({"--json", "list"}), addressBook().contacts, addressBook().cards);
+    return name + "/iterations:1/manual_time";
 }
 
-void BM_ToolDuplicates(benchmark::State &state)
+void registerCommand(const std::string &name, const Book &(*book)(), std::vector<std::string> (*command)(const Book &))
 {
-    measure(state, tool({"duplicates"}), addressBook().contacts, addressBook().cards);
+    benchmark::RegisterBenchmark(name.c_str(), [name, book, command](benchmark::State &state) {
+        measure(state, name, command(book()), book());
+    })->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 
-// 1,000 persons of one name make 499,500 pairs: output streams out while it is made.
-void BM_ToolDuplicatesOfOneName(benchmark::State &state)
+const Book &tinyBook()
 {
-    measure(state, tool({"duplicates"}), addressBook().sameName, s_sameNameCards);
+    return books().tiny;
 }
 
-void BM_ToolJsonDuplicatesOfOneName(benchmark::State &state)
+const Book &realisticBook()
 {
-    measure(state, tool({"--json", "duplicates"}), addressBook().sameName, s_sameNameCards);
+    return books().realistic;
 }
 
-void BM_PythonVobjectList(benchmark::State &state)
+const Book &sameNameBook()
 {
-    measure(state, {LUMO_VOBJECT_PYTHON, LUMO_VOBJECT_LIST_SCRIPT, addressBook().contacts.toStdString()}, addressBook().contacts,
-            addressBook().cards);
+    return books().sameName;
 }
 
-BENCHMARK(BM_CatFiles)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ToolList)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ToolJsonList)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ToolDuplicates)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ToolDuplicatesOfOneName)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ToolJsonDuplicatesOfOneName)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PythonVobjectList)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+const std::vector<std::pair<std::string, const Book &(*)()>> s_books = {{"tiny", tinyBook}, {"realistic", realisticBook}};
 
-/** The ratios of RatioReporter, and a table of every run's time, memory and first output beside cat. */
+void registerBenchmarks()
+{
+    for (const auto &[suffix, book] : s_books) {
+        registerCommand("BM_CatFiles/" + suffix, book, catOfCards);
+        registerCommand("BM_ToolList/" + suffix, book, [](const Book &b) { return tool(b, {"list"}); });
+        registerCommand("BM_ToolJsonList/" + suffix, book, [](const Book &b) { return tool(b, {"--json", "list"}); });
+        registerCommand("BM_ToolDuplicates/" + suffix, book, [](const Book &b) { return tool(b, {"duplicates"}); });
+        registerCommand("BM_PythonVobjectList/" + suffix, book, pythonVobjectList);
+    }
+    // 1,000 persons of one name make 499,500 pairs: output streams out while it is made.
+    registerCommand("BM_ToolDuplicatesOfOneName", sameNameBook, [](const Book &b) { return tool(b, {"duplicates"}); });
+    registerCommand("BM_ToolJsonDuplicatesOfOneName", sameNameBook, [](const Book &b) { return tool(b, {"--json", "duplicates"}); });
+}
+
+/** The ratios of RatioReporter, and a table of every benchmark's median time, memory and first output beside cat. */
 class ToolReporter : public RatioReporter
 {
 public:
@@ -226,72 +251,79 @@ public:
     {
         for (const Run &run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                Row &row = m_rows[run.benchmark_name()];
-                row.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-                row.counters = run.counters;
+                std::map<std::string, std::vector<double>> &counters = m_counters[withoutRepetitions(run.benchmark_name())];
+                for (const auto &[key, counter] : run.counters) {
+                    counters[key].push_back(counter.value);
+                }
             }
         }
         RatioReporter::ReportRuns(runs);
     }
 
-    /** One line for run @p name: its time, that over the time of run @p base, its peak memory and first output. */
+    /** One line for benchmark @p name: its median time and range, that over the median of @p base, its peak memory and first output. */
     void printRow(const char *label, const std::string &name, const std::string &base) const
     {
-        const auto row = m_rows.find(name);
-        if (row == m_rows.end()) {
+        const std::vector<double> *seconds = runSeconds(name);
+        if (!seconds) {
             return;
         }
-        const auto baseRow = m_rows.find(base);
-        const auto counter = [&row](const char *key) {
-            const auto it = row->second.counters.find(key);
-            return it == row->second.counters.end() ? -1.0 : double(it->second);
+        const std::map<std::string, std::vector<double>> &counters = m_counters.at(name);
+        const auto counter = [&counters](const char *key) {
+            const auto it = counters.find(key);
+            return it == counters.end() ? -1.0 : median(it->second);
         };
+        const double time = median(*seconds);
         char ratio[16] = "-";
-        if (baseRow != m_rows.end()) {
-            std::snprintf(ratio, sizeof ratio, "%.2fx", row->second.seconds / baseRow->second.seconds);
+        if (const std::vector<double> *baseSeconds = runSeconds(base)) {
+            std::snprintf(ratio, sizeof ratio, "%.2fx", time / median(*baseSeconds));
         }
-        std::printf("%-40s %9.3f s %8s %9.1f MB %8.2f KB %10.0f ms\n", label, row->second.seconds, ratio, counter("peak_MB"),
+        char range[32];
+        const auto [fastest, slowest] = std::minmax_element(seconds->begin(), seconds->end());
+        std::snprintf(range, sizeof range, "%.3f-%.3f", *fastest, *slowest);
+        std::printf("%-36s %9.3f s %13s %8s %9.1f MB %8.2f KB %10.0f ms\n", label, time, range, ratio, counter("peak_MB"),
                     counter("peak_KB_per_contact"), counter("first_output_ms"));
     }
 
 private:
-    struct Row {
-        double seconds = 0;
-        benchmark::UserCounters counters;
-    };
-    std::map<std::string, Row> m_rows;
+    std::map<std::string, std::map<std::string, std::vector<double>>> m_counters;
 };
 }
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    std::printf("generating %d cards...\n", GeneratedCards::count());
-    addressBook();
+    initializeBenchmarks(&argc, argv, {"--benchmark_enable_random_interleaving=true"});
+    registerBenchmarks();
+    std::printf("generating twice %d cards...\n", GeneratedCards::count());
+    books();
     ToolReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::string cat = "BM_CatFiles/iterations:3/manual_time";
-    const std::string list = "BM_ToolList/iterations:3/manual_time";
-    const std::string jsonList = "BM_ToolJsonList/iterations:3/manual_time";
-    const std::string duplicates = "BM_ToolDuplicates/iterations:3/manual_time";
-    const std::string python = "BM_PythonVobjectList/iterations:1/manual_time";
-    std::printf("\n");
-    reporter.printRatio("list / cat of the same files", list, cat);
-    reporter.printRatio("--json list / cat", jsonList, cat);
-    reporter.printRatio("duplicates / cat", duplicates, cat);
-    reporter.printRatio("list / python3-vobject listing", list, python);
-    reporter.printRatio("python3-vobject listing / cat", python, cat);
 
-    std::printf("\n%d cards, %.1f MB of card text; peak is the resident set, first output the first byte read from the pipe\n",
-                addressBook().cards, double(addressBook().bytes) / (1 << 20));
-    std::printf("%-40s %11s %8s %12s %11s %13s\n", "command", "time", "x cat", "peak", "per contact", "first output");
-    reporter.printRow("cat of the card files", cat, cat);
-    reporter.printRow("lumopeople list", list, cat);
-    reporter.printRow("lumopeople --json list", jsonList, cat);
-    reporter.printRow("lumopeople duplicates", duplicates, cat);
-    reporter.printRow("python3-vobject listing", python, cat);
+    std::printf("\n");
+    for (const auto &[suffix, book] : s_books) {
+        const std::string cat = runName("BM_CatFiles/" + suffix);
+        const std::string list = runName("BM_ToolList/" + suffix);
+        const std::string python = runName("BM_PythonVobjectList/" + suffix);
+        const std::string cards = suffix + " cards: ";
+        reporter.printRatio(cards + "list / cat of the same files", list, cat);
+        reporter.printRatio(cards + "--json list / cat", runName("BM_ToolJsonList/" + suffix), cat);
+        reporter.printRatio(cards + "duplicates / cat", runName("BM_ToolDuplicates/" + suffix), cat);
+        reporter.printRatio(cards + "list / python3-vobject listing", list, python);
+        reporter.printRatio(cards + "python3-vobject listing / cat", python, cat);
+    }
+
+    std::printf("\nmedians; peak is the resident set, first output the first byte read from the pipe\n");
+    for (const auto &[suffix, book] : s_books) {
+        const std::string cat = runName("BM_CatFiles/" + suffix);
+        std::printf("%d %s cards, %.1f MB of card text:\n", book().cards, suffix.c_str(), double(book().bytes) / (1 << 20));
+        std::printf("%-36s %11s %13s %8s %12s %11s %13s\n", "command", "time", "range", "x cat", "peak", "per contact", "first output");
+        reporter.printRow("cat of the card files", cat, cat);
+        reporter.printRow("lumopeople list", runName("BM_ToolList/" + suffix), cat);
+        reporter.printRow("lumopeople --json list", runName("BM_ToolJsonList/" + suffix), cat);
+        reporter.printRow("lumopeople duplicates", runName("BM_ToolDuplicates/" + suffix), cat);
+        reporter.printRow("python3-vobject listing", runName("BM_PythonVobjectList/" + suffix), cat);
+    }
     std::printf("%d cards of one name, %d pairs:\n", s_sameNameCards, s_sameNameCards * (s_sameNameCards - 1) / 2);
-    reporter.printRow("lumopeople duplicates", "BM_ToolDuplicatesOfOneName/iterations:1/manual_time", std::string());
-    reporter.printRow("lumopeople --json duplicates", "BM_ToolJsonDuplicatesOfOneName/iterations:1/manual_time", std::string());
+    reporter.printRow("lumopeople duplicates", runName("BM_ToolDuplicatesOfOneName"), std::string());
+    reporter.printRow("lumopeople --json duplicates", runName("BM_ToolJsonDuplicatesOfOneName"), std::string());
     return 0;
 }
