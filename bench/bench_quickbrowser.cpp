@@ -10,6 +10,7 @@
 // renderer.
 //   bench_quickbrowser [--benchmark_filter=...]
 #include "generatedcards.h"
+#include "heartbeat.h"
 #include "quickbrowser.h"
 #include "ratioreporter.h"
 #include "realisticcards.h"
@@ -26,7 +27,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -79,39 +79,6 @@ struct Figures {
         searchBlock = qMax(searchBlock, other.searchBlock);
         clearBlock = qMax(clearBlock, other.clearBlock);
     }
-};
-
-/** Records the longest time between two passes of the event loop. */
-class Heartbeat : public QObject
-{
-public:
-    Heartbeat()
-    {
-        m_timer.setInterval(0);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_longest = qMax(m_longest, m_sinceLast.restart());
-        });
-        restart();
-        m_timer.start();
-    }
-
-    /** Starts a new measurement. */
-    void restart()
-    {
-        m_longest = 0;
-        m_sinceLast.start();
-    }
-
-    /** The longest blocked pass since restart(), the pass running now included. */
-    qint64 longestMs() const
-    {
-        return qMax(m_longest, m_sinceLast.elapsed());
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_sinceLast;
-    qint64 m_longest = 0;
 };
 
 /** Records the longest time between two frames of a window: how long it showed no change. */
