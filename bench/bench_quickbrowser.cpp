@@ -41,6 +41,8 @@ const char s_windowMode[] = "--window";
 const char s_modelMode[] = "--model";
 // Typed one character at a time, each one filtering every person.
 const QString s_search = QStringLiteral("4242");
+// How long the list is shown before the search is typed.
+constexpr qint64 s_lookingMs = 1000;
 
 /** What one child measured, in milliseconds; it hands them over as one line of text. */
 struct Figures {
@@ -163,6 +165,12 @@ int runWindow(int argc, char **argv)
     QQuickItem *const search = findItem(window->contentItem(), QStringLiteral("searchField"));
     if (!search) {
         return EXIT_FAILURE;
+    }
+    // The user looks at the list before typing; what the window does meanwhile is no keystroke's.
+    QElapsedTimer looking;
+    looking.start();
+    while (looking.elapsed() < s_lookingMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, int(s_lookingMs));
     }
     heartbeat.restart();
     for (int typed = 1; typed <= s_search.size(); ++typed) {

@@ -1,4 +1,5 @@
 #include "personsearch.h"
+#include "preparedpersons.h"
 
 #include "testcontactstore.h"
 #include "testdatasource.h"
@@ -9,6 +10,7 @@
 #include <LumoPeople/personsmodel.h>
 
 #include <QAbstractItemModelTester>
+#include <QIdentityProxyModel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,12 +42,32 @@ private Q_SLOTS:
     void judgesAContactRowByItsOwnContact();
     void tellsWhetherTheTextLookedForChanged_data();
     void tellsWhetherTheTextLookedForChanged();
+    void preparesEachPersonOnceUntilItChanges();
 
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<PersonsModel> m_model;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
+    TestContactStore *m_store = nullptr;
 };
+
+namespace
+{
+/** The rows of a model as they are, counting how often a row is asked for its contact. */
+class ContactRequests : public QIdentityProxyModel
+{
+public:
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == PersonsModel::PersonVCardRole) {
+            ++count;
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+    mutable int count = 0;
+};
+}
 
 void PersonSearchTest::initTestCase()
 {
@@ -56,6 +78,7 @@ void PersonSearchTest::initTestCase()
 
     auto *const source = new TestDataSource(QStringLiteral("src"));
     TestContactStore *const store = source->store();
+    m_store = store;
     store->addContact(QStringLiteral("src:ada"),
                       {{AbstractContact::NameProperty, s_ada},
                        {AbstractContact::AllEmailsProperty, QStringList{QStringLiteral("ada@corp.example")}},
@@ -172,6 +195,40 @@ void PersonSearchTest::tellsWhetherTheTextLookedForChanged()
     search.setText(first);
     QCOMPARE(search.setText(second), changed);
     QCOMPARE(search.text(), text);
+}
+
+void PersonSearchTest::preparesEachPersonOnceUntilItChanges()
+{
+    ContactRequests requests;
+    requests.setSourceModel(m_model.get());
+    PreparedPersons prepared;
+    prepared.follow(&requests);
+    // Made when the event loop is idle, before anyone searches.
+    QTRY_COMPARE(requests.count, m_model->rowCount());
+
+    PersonSearch search;
+    search.setText(QStringLiteral("CORP"));
+    const auto found = [&] {
+        QStringList names;
+        for (int row = 0; row < requests.rowCount(); ++row) {
+            const QModelIndex person = requests.index(row, 0);
+            if (search.finds(prepared.personOf(person))) {
+                names.append(person.data(Qt::DisplayRole).toString());
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    QCOMPARE(found(), (QStringList{s_ada, s_mira}));
+    QCOMPARE(found(), (QStringList{s_ada, s_mira}));
+    QCOMPARE(requests.count, m_model->rowCount());
+
+    // A changed person is made anew, the others are not.
+    QVERIFY(m_store->replaceContact(QStringLiteral("src:blank"), {{AbstractContact::AllEmailsProperty, QStringList{QStringLiteral("new@corp.example")}}}));
+    QCOMPARE(found(), (QStringList{s_blank, s_ada, s_mira}));
+    QCOMPARE(requests.count, m_model->rowCount() + 1);
+    QVERIFY(m_store->replaceContact(QStringLiteral("src:blank"), {}));
+    QCOMPARE(found(), (QStringList{s_ada, s_mira}));
 }
 
 QTEST_GUILESS_MAIN(PersonSearchTest)
