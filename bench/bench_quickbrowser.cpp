@@ -2,9 +2,10 @@
 // (default 100,000; see generatedcards.h; LUMO_BENCH_REALISTIC_CARDS=1 for those of
 // realisticcards.h instead), as a user meets it: how long until the window
 // shows the sorted list, and for how long at most its event loop is blocked (the window
-// neither paints nor answers) while it loads, while a search is typed and when the search
-// is cleared, and the longest time the window showed no new frame while it loaded (its busy
-// indicator spins all along). Beside it the persons model alone over the same files, the floor under the
+// neither paints nor answers) while it loads, while a search is typed (a second after the
+// list shows, as a user looks at it first) and when the search is cleared, and the
+// longest time the window showed no new frame while it loaded (its busy indicator spins
+// all along). Beside it the persons model alone over the same files, the floor under the
 // load that every application of the libraries pays. Each run is a child process of this
 // program, which loads the window as the launcher does, offscreen with the software
 // renderer.

@@ -11,6 +11,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QIdentityProxyModel>
+#include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -199,36 +200,46 @@ void PersonSearchTest::tellsWhetherTheTextLookedForChanged()
 
 void PersonSearchTest::preparesEachPersonOnceUntilItChanges()
 {
+    // Over a proxy sorted by name, as the QML browser searches, so that a rename moves rows.
     ContactRequests requests;
     requests.setSourceModel(m_model.get());
+    QSortFilterProxyModel sorted;
+    sorted.setSourceModel(&requests);
+    sorted.sort(0);
     PreparedPersons prepared;
-    prepared.follow(&requests);
+    prepared.follow(&sorted);
     // Made when the event loop is idle, before anyone searches.
     QTRY_COMPARE(requests.count, m_model->rowCount());
 
     PersonSearch search;
-    search.setText(QStringLiteral("CORP"));
-    const auto found = [&] {
+    const auto found = [&](const QString &text) {
+        search.setText(text);
         QStringList names;
-        for (int row = 0; row < requests.rowCount(); ++row) {
-            const QModelIndex person = requests.index(row, 0);
+        for (int row = 0; row < sorted.rowCount(); ++row) {
+            const QModelIndex person = sorted.index(row, 0);
             if (search.finds(prepared.personOf(person))) {
                 names.append(person.data(Qt::DisplayRole).toString());
             }
         }
-        std::sort(names.begin(), names.end());
         return names;
     };
-    QCOMPARE(found(), (QStringList{s_ada, s_mira}));
-    QCOMPARE(found(), (QStringList{s_ada, s_mira}));
+    QCOMPARE(found(QStringLiteral("CORP")), (QStringList{s_ada, s_mira}));
+    QCOMPARE(found(QStringLiteral("bruno")), (QStringList{s_bruno}));
     QCOMPARE(requests.count, m_model->rowCount());
 
-    // A changed person is made anew, the others are not.
-    QVERIFY(m_store->replaceContact(QStringLiteral("src:blank"), {{AbstractContact::AllEmailsProperty, QStringList{QStringLiteral("new@corp.example")}}}));
-    QCOMPARE(found(), (QStringList{s_blank, s_ada, s_mira}));
+    // A changed person is made anew, the others are not, and rows that moved with it
+    // are still searched as their own persons.
+    const QString aaron = QStringLiteral("Aaron");
+    QVERIFY(m_store->replaceContact(QStringLiteral("src:blank"),
+                                    {{AbstractContact::NameProperty, aaron},
+                                     {AbstractContact::AllEmailsProperty, QStringList{QStringLiteral("new@corp.example")}}}));
+    QCOMPARE(sorted.index(0, 0).data().toString(), aaron);
+    QCOMPARE(found(QStringLiteral("CORP")), (QStringList{aaron, s_ada, s_mira}));
+    QCOMPARE(found(QStringLiteral("bruno")), (QStringList{s_bruno}));
     QCOMPARE(requests.count, m_model->rowCount() + 1);
     QVERIFY(m_store->replaceContact(QStringLiteral("src:blank"), {}));
-    QCOMPARE(found(), (QStringList{s_ada, s_mira}));
+    QCOMPARE(found(QStringLiteral("CORP")), (QStringList{s_ada, s_mira}));
+    QCOMPARE(found(QString()), (QStringList{s_ada, s_bruno, s_mira, s_blank}));
 }
 
 QTEST_GUILESS_MAIN(PersonSearchTest)

@@ -26,6 +26,23 @@ QString digitsOf(const QString &text)
     return digits;
 }
 
+/**
+ * Whether @p text holds @p part, which is not empty: QString::contains(), faster on many
+ * short texts by finding the first character of the part with the vectorised search for
+ * one character.
+ */
+bool holds(const QString &text, const QString &part)
+{
+    const QChar first = part.front();
+    const int lastStart = text.size() - part.size();
+    for (int at = text.indexOf(first); at >= 0 && at <= lastStart; at = text.indexOf(first, at + 1)) {
+        if (QStringView(text).mid(at, part.size()) == part) {
+            return true;
+        }
+    }
+    return false;
+}
+
 /** The digits of @p text when it is written as a phone number; empty otherwise. */
 QString phoneDigitsOf(const QString &text)
 {
@@ -88,6 +105,5 @@ bool PersonSearch::finds(const Person &person) const
 {
     // A number that holds the text as written also holds its digits in a row, so for a
     // phone-like text the digits find every number that the text finds.
-    return m_text.isEmpty() || person.text.contains(m_foldedText)
-        || (!m_phoneDigits.isEmpty() && person.digits.contains(m_phoneDigits));
+    return m_text.isEmpty() || holds(person.text, m_foldedText) || (!m_phoneDigits.isEmpty() && holds(person.digits, m_phoneDigits));
 }

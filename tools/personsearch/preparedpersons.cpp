@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModel>
 #include <QElapsedTimer>
+#include <QHash>
 
 namespace
 {
@@ -14,6 +15,11 @@ QString personUriOf(const QModelIndex &row)
 {
     return row.data(Orvel::PersonsModel::PersonUriRole).toString();
 }
+}
+
+size_t PreparedPersons::UriHash::operator()(const QString &uri) const
+{
+    return qHash(uri);
 }
 
 PreparedPersons::PreparedPersons(QObject *parent)
@@ -29,6 +35,7 @@ void PreparedPersons::follow(QAbstractItemModel *model)
         disconnect(connection);
     }
     m_connections.clear();
+    m_rows.clear();
     m_persons.clear();
     m_model = model;
     m_nextRow = 0;
@@ -36,27 +43,36 @@ void PreparedPersons::follow(QAbstractItemModel *model)
     if (!model) {
         return;
     }
-    const auto forgetAll = [this] {
-        m_persons.clear();
-        prepareFrom(0);
-    };
     m_connections = {
-        connect(model, &QAbstractItemModel::rowsInserted, this,
-                [this](const QModelIndex &parent, int first) {
-                    prepareFrom(parent.isValid() ? parent.row() : first);
-                }),
+        connect(model, &QAbstractItemModel::rowsInserted, this, &PreparedPersons::insertRows),
         connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, &PreparedPersons::forgetRows),
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &PreparedPersons::removeRows),
         connect(model, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
                     forgetRows(topLeft.parent(), topLeft.row(), bottomRight.row());
                 }),
-        connect(model, &QAbstractItemModel::modelReset, this, forgetAll),
+        connect(model, &QAbstractItemModel::rowsMoved, this, &PreparedPersons::forgetLayout),
+        connect(model, &QAbstractItemModel::layoutChanged, this, &PreparedPersons::forgetLayout),
+        connect(model, &QAbstractItemModel::modelReset, this,
+                [this] {
+                    m_rows.clear();
+                    m_persons.clear();
+                    prepareFrom(0);
+                }),
     };
     prepareFrom(0);
 }
 
 const PersonSearch::Person &PreparedPersons::personOf(const QModelIndex &row)
 {
+    const bool remembered = row.model() == m_model && !row.parent().isValid();
+    if (remembered && m_rows.empty()) {
+        m_rows.resize(size_t(m_model->rowCount()));
+    }
+    const size_t position = size_t(row.row());
+    if (remembered && position < m_rows.size() && m_rows[position]) {
+        return *m_rows[position];
+    }
     const QString uri = personUriOf(row);
     if (uri.isEmpty()) {
         m_unknown = PersonSearch::personOf(row);
@@ -64,23 +80,55 @@ const PersonSearch::Person &PreparedPersons::personOf(const QModelIndex &row)
     }
     auto it = m_persons.find(uri);
     if (it == m_persons.end()) {
-        it = m_persons.insert(uri, PersonSearch::personOf(row));
+        it = m_persons.emplace(uri, PersonSearch::personOf(row)).first;
     }
-    return it.value();
+    if (remembered && position < m_rows.size()) {
+        m_rows[position] = &it->second;
+    }
+    return it->second;
+}
+
+void PreparedPersons::insertRows(const QModelIndex &parent, int first, int last)
+{
+    if (parent.isValid()) {
+        // A new contact changes its person.
+        forgetRows(QModelIndex(), parent.row(), parent.row());
+        return;
+    }
+    if (!m_rows.empty()) {
+        m_rows.insert(m_rows.begin() + first, size_t(last - first + 1), nullptr);
+    }
+    prepareFrom(first);
 }
 
 void PreparedPersons::forgetRows(const QModelIndex &parent, int first, int last)
 {
     // A change of a contact row is a change of its person.
     if (parent.isValid()) {
-        m_persons.remove(personUriOf(parent));
-        prepareFrom(parent.row());
+        forgetRows(QModelIndex(), parent.row(), parent.row());
         return;
     }
     for (int row = first; row <= last; ++row) {
-        m_persons.remove(personUriOf(m_model->index(row, 0)));
+        if (size_t(row) < m_rows.size()) {
+            m_rows[size_t(row)] = nullptr;
+        }
+        m_persons.erase(personUriOf(m_model->index(row, 0)));
     }
     prepareFrom(first);
+}
+
+void PreparedPersons::removeRows(const QModelIndex &parent, int first, int last)
+{
+    if (!parent.isValid() && !m_rows.empty()) {
+        m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
+    }
+}
+
+void PreparedPersons::forgetLayout()
+{
+    // The persons stay as they are; which row shows which is looked up anew.
+    m_rows.clear();
+    prepareFrom(0);
 }
 
 void PreparedPersons::prepareFrom(int row)
