@@ -52,7 +52,9 @@ QVariant PersonSearchModel::data(const QModelIndex &index, int role) const
 void PersonSearchModel::setSearchText(const QString &text)
 {
     if (m_search.setText(text)) {
-        invalidateFilter();
+        // All rows at once, sorted anew by their prepared keys: filtering anew removes and
+        // inserts each run of rows that changes, a pass over all rows per run.
+        invalidate();
     }
 }
 
