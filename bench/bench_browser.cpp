@@ -4,11 +4,13 @@
 // as a user meets it: the window opening until its first person is shown and the
 // folders are watched, a search typed letter by letter, another person selected, two
 // persons merged, and the duplicates manager until it shows its groups. Beside the time of each, the longest
-// time the event loop spent on one event: how long the window froze. The persons model
+// time the event loop spent on one event and the longest gap between two ticks of a timer
+// on the GUI thread: how long the window froze. The persons model
 // under a sorting proxy, loading the same files without any window, is the floor.
 //   bench_browser [--benchmark_filter=...]
 
 #include "browserwindow.h"
+#include "heartbeat.h"
 #include "ratioreporter.h"
 #include "realisticcards.h"
 #include "vcarddatasource.h"
@@ -32,7 +34,6 @@
 #include <QListView>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -61,7 +62,10 @@ int cardCount()
 class MeasuredApplication : public QApplication
 {
 public:
-    using QApplication::QApplication;
+    MeasuredApplication(int &argc, char **argv)
+        : QApplication(argc, argv)
+    {
+    }
 
     bool notify(QObject *receiver, QEvent *event) override
     {
@@ -93,10 +97,20 @@ public:
         m_longestNs = 0;
         m_longEvents.clear();
         m_lastLongEvent.start();
+        m_heartbeat.restart();
+        m_longestTickGapMs = 0;
     }
     double longestMs() const
     {
         return double(m_longestNs) / 1e6;
+    }
+    /**
+     * The longest gap between two ticks of the GUI thread's timer from resetLongest() to
+     * the end of runUntilQuiet(); what is torn down after it does not count.
+     */
+    qint64 longestTickGapMs() const
+    {
+        return m_longestTickGapMs;
     }
     /** The events that took longer than s_longEventMs, in order: receiver class, event type and time. */
     const std::string &longEvents() const
@@ -110,6 +124,7 @@ public:
         while (m_lastLongEvent.elapsed() < s_quietMs) {
             processEvents(QEventLoop::AllEvents, int(s_quietMs));
         }
+        m_longestTickGapMs = m_heartbeat.longestMs();
     }
 
 private:
@@ -117,6 +132,8 @@ private:
     qint64 m_longestNs = 0;
     std::string m_longEvents;
     QElapsedTimer m_lastLongEvent;
+    Heartbeat m_heartbeat;
+    qint64 m_longestTickGapMs = 0;
 };
 
 MeasuredApplication *measured()
@@ -175,6 +192,7 @@ void settle()
 void reportFreeze(benchmark::State &state)
 {
     state.counters["longest_freeze_ms"] = measured()->longestMs();
+    state.counters["longest_tick_gap_ms"] = double(measured()->longestTickGapMs());
     state.SetLabel(measured()->longEvents());
 }
 

@@ -2,14 +2,16 @@
 // (default 100,000; see generatedcards.h; LUMO_BENCH_REALISTIC_CARDS=1 for those of
 // realisticcards.h instead), as a user meets it: how long until the window
 // shows the sorted list, and for how long at most its event loop is blocked (the window
-// neither paints nor answers) while it loads, while a search is typed and when the search
-// is cleared, and the longest time the window showed no new frame while it loaded (its busy
-// indicator spins all along). Beside it the persons model alone over the same files, the floor under the
+// neither paints nor answers) while it loads, while a search is typed (a second after the
+// list shows, as a user looks at it first) and when the search is cleared, and the
+// longest time the window showed no new frame while it loaded (its busy indicator spins
+// all along). Beside it the persons model alone over the same files, the floor under the
 // load that every application of the libraries pays. Each run is a child process of this
 // program, which loads the window as the launcher does, offscreen with the software
 // renderer.
 //   bench_quickbrowser [--benchmark_filter=...]
 #include "generatedcards.h"
+#include "heartbeat.h"
 #include "quickbrowser.h"
 #include "ratioreporter.h"
 #include "realisticcards.h"
@@ -26,7 +28,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -41,6 +42,8 @@ const char s_windowMode[] = "--window";
 const char s_modelMode[] = "--model";
 // Typed one character at a time, each one filtering every person.
 const QString s_search = QStringLiteral("4242");
+// How long the list is shown before the search is typed.
+constexpr qint64 s_lookingMs = 1000;
 
 /** What one child measured, in milliseconds; it hands them over as one line of text. */
 struct Figures {
@@ -79,39 +82,6 @@ struct Figures {
         searchBlock = qMax(searchBlock, other.searchBlock);
         clearBlock = qMax(clearBlock, other.clearBlock);
     }
-};
-
-/** Records the longest time between two passes of the event loop. */
-class Heartbeat : public QObject
-{
-public:
-    Heartbeat()
-    {
-        m_timer.setInterval(0);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_longest = qMax(m_longest, m_sinceLast.restart());
-        });
-        restart();
-        m_timer.start();
-    }
-
-    /** Starts a new measurement. */
-    void restart()
-    {
-        m_longest = 0;
-        m_sinceLast.start();
-    }
-
-    /** The longest blocked pass since restart(), the pass running now included. */
-    qint64 longestMs() const
-    {
-        return qMax(m_longest, m_sinceLast.elapsed());
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_sinceLast;
-    qint64 m_longest = 0;
 };
 
 /** Records the longest time between two frames of a window: how long it showed no change. */
@@ -196,6 +166,12 @@ int runWindow(int argc, char **argv)
     QQuickItem *const search = findItem(window->contentItem(), QStringLiteral("searchField"));
     if (!search) {
         return EXIT_FAILURE;
+    }
+    // The user looks at the list before typing; what the window does meanwhile is no keystroke's.
+    QElapsedTimer looking;
+    looking.start();
+    while (looking.elapsed() < s_lookingMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, int(s_lookingMs));
     }
     heartbeat.restart();
     for (int typed = 1; typed <= s_search.size(); ++typed) {

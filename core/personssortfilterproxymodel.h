@@ -17,7 +17,9 @@ class PersonsSortFilterProxyModelPrivate;
  * least one of the required properties.
  *
  * Person rows are judged by their person contact, contact rows by their own contact.
- * Sorting is QSortFilterProxyModel's, by display name unless configured otherwise.
+ * Sorting is QSortFilterProxyModel's, by display name unless configured otherwise; each
+ * top-level row's sort value is prepared once, when the row arrives or changes, so that
+ * sorting many persons does not ask the source model again for every comparison.
  */
 class LUMOPEOPLE_EXPORT PersonsSortFilterProxyModel : public QSortFilterProxyModel
 {
@@ -32,10 +34,14 @@ public:
     /** Replaces the required keys and filters and sorts every row anew. */
     void setRequiredProperties(const QStringList &properties);
 
+    void setSourceModel(QAbstractItemModel *sourceModel) override;
+
     Q_INVOKABLE void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    /** QSortFilterProxyModel's comparison, on the prepared values of top-level rows. */
+    bool lessThan(const QModelIndex &sourceLeft, const QModelIndex &sourceRight) const override;
 
 private:
     std::unique_ptr<PersonsSortFilterProxyModelPrivate> const d;

@@ -13,6 +13,7 @@
 #include <QAbstractItemModelTester>
 #include <QMetaMethod>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,6 +40,10 @@ private Q_SLOTS:
     void sortsContactsAddedTogether();
     void settingTheListRefilters();
     void sortsByName();
+    void sortsAsTheBaseClassDoes_data();
+    void sortsAsTheBaseClassDoes();
+    void asksEachRowOnceForItsSortValue();
+    void followsARenamedPerson();
     void metaObjectInterface();
 
 private:
@@ -206,6 +211,135 @@ void PersonsSortFilterProxyModelTest::sortsByName()
     QCOMPARE(names(), (QStringList{QStringLiteral("bare"), QStringLiteral("mail"), QStringLiteral("none"), QStringLiteral("phone")}));
     QVERIFY(QMetaObject::invokeMethod(m_proxy.get(), "sort", Q_ARG(int, 0), Q_ARG(Qt::SortOrder, Qt::DescendingOrder)));
     QCOMPARE(names(), (QStringList{QStringLiteral("phone"), QStringLiteral("none"), QStringLiteral("mail"), QStringLiteral("bare")}));
+}
+
+namespace
+{
+/** A list of names, one row each, that counts how often it is asked for a display value. */
+class NamesModel : public QStandardItemModel
+{
+public:
+    explicit NamesModel(const QVariantList &names)
+    {
+        for (const QVariant &name : names) {
+            appendName(name);
+        }
+    }
+
+    void appendName(const QVariant &name, int row = -1)
+    {
+        auto *const item = new QStandardItem;
+        item->setData(name, Qt::DisplayRole);
+        insertRow(row < 0 ? rowCount() : row, item);
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole) {
+            ++displayRequests;
+        }
+        return QStandardItemModel::data(index, role);
+    }
+
+    mutable int displayRequests = 0;
+};
+
+/** The source rows of @p proxy, in the proxy's order. */
+QList<int> sourceRowsOf(const QSortFilterProxyModel &proxy)
+{
+    QList<int> rows;
+    for (int row = 0; row < proxy.rowCount(); ++row) {
+        rows.append(proxy.mapToSource(proxy.index(row, 0)).row());
+    }
+    return rows;
+}
+
+const QVariantList s_names = {
+    QStringLiteral("émile"), QStringLiteral("Emile"), QStringLiteral("emile"), QStringLiteral("Zoë"), QStringLiteral("zoe"),
+    QStringLiteral("Ångström"), QStringLiteral("angstrom"), QStringLiteral("item 10"), QStringLiteral("item 9"), QStringLiteral("Item 2"),
+    QString(), QVariant(), QStringLiteral("ΣΊΣΥΦΟΣ"), QStringLiteral("σίσυφος"), QStringLiteral("\U00010400z"), QStringLiteral("\U00010428a"),
+    QStringLiteral("Straße"), QStringLiteral("STRASSE"), QStringLiteral("emile"), QStringLiteral("Émile"), QVariant(), QStringLiteral("李小龍"),
+    QStringLiteral("ﬁnn"), QStringLiteral("Finn"), 42,
+};
+}
+
+void PersonsSortFilterProxyModelTest::sortsAsTheBaseClassDoes_data()
+{
+    QTest::addColumn<Qt::CaseSensitivity>("caseSensitivity");
+    QTest::addColumn<bool>("localeAware");
+    QTest::addColumn<Qt::SortOrder>("order");
+
+    QTest::newRow("case sensitive") << Qt::CaseSensitive << false << Qt::AscendingOrder;
+    QTest::newRow("case insensitive") << Qt::CaseInsensitive << false << Qt::AscendingOrder;
+    QTest::newRow("case insensitive, descending") << Qt::CaseInsensitive << false << Qt::DescendingOrder;
+    QTest::newRow("locale aware") << Qt::CaseSensitive << true << Qt::AscendingOrder;
+}
+
+void PersonsSortFilterProxyModelTest::sortsAsTheBaseClassDoes()
+{
+    QFETCH(Qt::CaseSensitivity, caseSensitivity);
+    QFETCH(bool, localeAware);
+    QFETCH(Qt::SortOrder, order);
+
+    // Ties, values that are no text and rows without a value included, through renames,
+    // insertions and removals: the same order as QSortFilterProxyModel's own.
+    NamesModel names(s_names);
+    PersonsSortFilterProxyModel proxy;
+    QSortFilterProxyModel expected;
+    for (QSortFilterProxyModel *model : {static_cast<QSortFilterProxyModel *>(&proxy), &expected}) {
+        model->setSourceModel(&names);
+        model->setSortCaseSensitivity(caseSensitivity);
+        model->setSortLocaleAware(localeAware);
+        model->sort(0, order);
+    }
+    const QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QCOMPARE(sourceRowsOf(proxy), sourceRowsOf(expected));
+
+    QVERIFY(names.setData(names.index(3, 0), QStringLiteral("aaron")));
+    QVERIFY(names.setData(names.index(7, 0), QStringLiteral("émile")));
+    QCOMPARE(sourceRowsOf(proxy), sourceRowsOf(expected));
+
+    names.appendName(QStringLiteral("Emile"), 0);
+    names.appendName(QStringLiteral("ÉMILE"), 12);
+    names.appendName(QVariant(), 5);
+    names.appendName(QStringLiteral("zz"));
+    QCOMPARE(sourceRowsOf(proxy), sourceRowsOf(expected));
+
+    QVERIFY(names.removeRows(2, 3));
+    QVERIFY(names.removeRows(names.rowCount() - 2, 1));
+    QVERIFY(names.setData(names.index(0, 0), QStringLiteral("Zoë")));
+    QCOMPARE(sourceRowsOf(proxy), sourceRowsOf(expected));
+}
+
+void PersonsSortFilterProxyModelTest::asksEachRowOnceForItsSortValue()
+{
+    QVariantList many;
+    for (int i = 0; i < 500; ++i) {
+        many.append(QStringLiteral("Person %1").arg((i * 7919) % 500));
+    }
+    NamesModel names(many);
+    PersonsSortFilterProxyModel proxy;
+    proxy.setSourceModel(&names);
+    proxy.setSortCaseSensitivity(Qt::CaseInsensitive);
+    proxy.sort(0);
+    QCOMPARE(names.displayRequests, many.size());
+
+    names.displayRequests = 0;
+    QVERIFY(names.setData(names.index(10, 0), QStringLiteral("Aaron")));
+    QCOMPARE(names.displayRequests, 1);
+    QCOMPARE(proxy.index(0, 0).data().toString(), QStringLiteral("Aaron"));
+}
+
+void PersonsSortFilterProxyModelTest::followsARenamedPerson()
+{
+    m_proxy->setDynamicSortFilter(true);
+    m_proxy->sort(0);
+    QVERIFY(m_store->changeContact(QStringLiteral("src:phone"), {{AbstractContact::NameProperty, QStringLiteral("aaron")}}));
+    QVERIFY(m_store->removeContact(QStringLiteral("src:mail")));
+    addContact(QStringLiteral("mona"), {});
+    QTRY_COMPARE(TestModelEvents::layout(m_proxy.get()),
+                 (QStringList{QStringLiteral("src:phone[aaron]"), QStringLiteral("orvel://1[bare,both]"), QStringLiteral("src:mona[mona]"),
+                              QStringLiteral("src:none[none]")}));
 }
 
 void PersonsSortFilterProxyModelTest::metaObjectInterface()

@@ -1,4 +1,5 @@
 #include "personsearch.h"
+#include "preparedpersons.h"
 
 #include "testcontactstore.h"
 #include "testdatasource.h"
@@ -9,6 +10,8 @@
 #include <LumoPeople/personsmodel.h>
 
 #include <QAbstractItemModelTester>
+#include <QIdentityProxyModel>
+#include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,12 +43,32 @@ private Q_SLOTS:
     void judgesAContactRowByItsOwnContact();
     void tellsWhetherTheTextLookedForChanged_data();
     void tellsWhetherTheTextLookedForChanged();
+    void preparesEachPersonOnceUntilItChanges();
 
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<PersonsModel> m_model;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
+    TestContactStore *m_store = nullptr;
 };
+
+namespace
+{
+/** The rows of a model as they are, counting how often a row is asked for its contact. */
+class ContactRequests : public QIdentityProxyModel
+{
+public:
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == PersonsModel::PersonVCardRole) {
+            ++count;
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+    mutable int count = 0;
+};
+}
 
 void PersonSearchTest::initTestCase()
 {
@@ -56,6 +79,7 @@ void PersonSearchTest::initTestCase()
 
     auto *const source = new TestDataSource(QStringLiteral("src"));
     TestContactStore *const store = source->store();
+    m_store = store;
     store->addContact(QStringLiteral("src:ada"),
                       {{AbstractContact::NameProperty, s_ada},
                        {AbstractContact::AllEmailsProperty, QStringList{QStringLiteral("ada@corp.example")}},
@@ -172,6 +196,50 @@ void PersonSearchTest::tellsWhetherTheTextLookedForChanged()
     search.setText(first);
     QCOMPARE(search.setText(second), changed);
     QCOMPARE(search.text(), text);
+}
+
+void PersonSearchTest::preparesEachPersonOnceUntilItChanges()
+{
+    // Over a proxy sorted by name, as the QML browser searches, so that a rename moves rows.
+    ContactRequests requests;
+    requests.setSourceModel(m_model.get());
+    QSortFilterProxyModel sorted;
+    sorted.setSourceModel(&requests);
+    sorted.sort(0);
+    PreparedPersons prepared;
+    prepared.follow(&sorted);
+    // Made when the event loop is idle, before anyone searches.
+    QTRY_COMPARE(requests.count, m_model->rowCount());
+
+    PersonSearch search;
+    const auto found = [&](const QString &text) {
+        search.setText(text);
+        QStringList names;
+        for (int row = 0; row < sorted.rowCount(); ++row) {
+            const QModelIndex person = sorted.index(row, 0);
+            if (search.finds(prepared.personOf(person))) {
+                names.append(person.data(Qt::DisplayRole).toString());
+            }
+        }
+        return names;
+    };
+    QCOMPARE(found(QStringLiteral("CORP")), (QStringList{s_ada, s_mira}));
+    QCOMPARE(found(QStringLiteral("bruno")), (QStringList{s_bruno}));
+    QCOMPARE(requests.count, m_model->rowCount());
+
+    // A changed person is made anew, the others are not, and rows that moved with it
+    // are still searched as their own persons.
+    const QString aaron = QStringLiteral("Aaron");
+    QVERIFY(m_store->replaceContact(QStringLiteral("src:blank"),
+                                    {{AbstractContact::NameProperty, aaron},
+                                     {AbstractContact::AllEmailsProperty, QStringList{QStringLiteral("new@corp.example")}}}));
+    QCOMPARE(sorted.index(0, 0).data().toString(), aaron);
+    QCOMPARE(found(QStringLiteral("CORP")), (QStringList{aaron, s_ada, s_mira}));
+    QCOMPARE(found(QStringLiteral("bruno")), (QStringList{s_bruno}));
+    QCOMPARE(requests.count, m_model->rowCount() + 1);
+    QVERIFY(m_store->replaceContact(QStringLiteral("src:blank"), {}));
+    QCOMPARE(found(QStringLiteral("CORP")), (QStringList{s_ada, s_mira}));
+    QCOMPARE(found(QString()), (QStringList{s_ada, s_bruno, s_mira, s_blank}));
 }
 
 QTEST_GUILESS_MAIN(PersonSearchTest)

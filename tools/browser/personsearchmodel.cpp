@@ -23,6 +23,13 @@ void PersonSearchModel::setAvatarSize(const QSize &size)
     m_avatarSize = size;
 }
 
+void PersonSearchModel::setSourceModel(QAbstractItemModel *sourceModel)
+{
+    // First, so that a changed person is made anew before it is filtered anew.
+    m_prepared.follow(sourceModel);
+    Orvel::PersonsSortFilterProxyModel::setSourceModel(sourceModel);
+}
+
 QVariant PersonSearchModel::data(const QModelIndex &index, int role) const
 {
     const QVariant value = Orvel::PersonsSortFilterProxyModel::data(index, role);
@@ -45,7 +52,9 @@ QVariant PersonSearchModel::data(const QModelIndex &index, int role) const
 void PersonSearchModel::setSearchText(const QString &text)
 {
     if (m_search.setText(text)) {
-        invalidateFilter();
+        // All rows at once, sorted anew by their prepared keys: filtering anew removes and
+        // inserts each run of rows that changes, a pass over all rows per run.
+        invalidate();
     }
 }
 
@@ -53,5 +62,5 @@ bool PersonSearchModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourc
 {
     // Persons are searched; their contacts come with them.
     return Orvel::PersonsSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent)
-        && (sourceParent.isValid() || m_search.isEmpty() || m_search.finds(sourceModel()->index(sourceRow, 0, sourceParent)));
+        && (sourceParent.isValid() || m_search.isEmpty() || m_search.finds(m_prepared.personOf(sourceModel()->index(sourceRow, 0, sourceParent))));
 }

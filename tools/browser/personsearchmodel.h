@@ -2,6 +2,7 @@
 #define LUMOPEOPLE_BROWSER_PERSONSEARCHMODEL_H
 
 #include "personsearch.h"
+#include "preparedpersons.h"
 
 #include <LumoPeople/personssortfilterproxymodel.h>
 
@@ -27,6 +28,7 @@ public:
     /** Scales photos to fit @p size, the icon size of the view; 32 × 32 unless changed. */
     void setAvatarSize(const QSize &size);
 
+    void setSourceModel(QAbstractItemModel *sourceModel) override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 public Q_SLOTS:
@@ -39,6 +41,8 @@ protected:
 private:
     QSize m_avatarSize{32, 32};
     PersonSearch m_search;
+    // What the persons are searched by, made once each.
+    mutable PreparedPersons m_prepared;
 };
 
 #endif

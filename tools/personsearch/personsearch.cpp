@@ -1,6 +1,7 @@
 #include "personsearch.h"
 
 #include <LumoPeople/personsmodel.h>
+#include <LumoPeopleBackend/abstractcontact.h>
 
 #include <QModelIndex>
 #include <QStringList>
@@ -13,6 +14,8 @@ namespace
 {
 // What people write between the digits of a phone number.
 const QString s_phoneSigns = QStringLiteral(" +-()./");
+// Goes before each part of what a person is searched by.
+const QChar s_separator(0xFFFF);
 
 QString digitsOf(const QString &text)
 {
@@ -21,6 +24,23 @@ QString digitsOf(const QString &text)
         return c.isDigit();
     });
     return digits;
+}
+
+/**
+ * Whether @p text holds @p part, which is not empty: QString::contains(), faster on many
+ * short texts by finding the first character of the part with the vectorised search for
+ * one character.
+ */
+bool holds(const QString &text, const QString &part)
+{
+    const QChar first = part.front();
+    const int lastStart = text.size() - part.size();
+    for (int at = text.indexOf(first); at >= 0 && at <= lastStart; at = text.indexOf(first, at + 1)) {
+        if (QStringView(text).mid(at, part.size()) == part) {
+            return true;
+        }
+    }
+    return false;
 }
 
 /** The digits of @p text when it is written as a phone number; empty otherwise. */
@@ -33,6 +53,27 @@ QString phoneDigitsOf(const QString &text)
 }
 }
 
+PersonSearch::Person PersonSearch::personOf(const QModelIndex &row)
+{
+    Person person;
+    const auto addText = [&person](const QString &text) {
+        person.text += s_separator + text.toCaseFolded();
+    };
+    addText(row.data(Qt::DisplayRole).toString());
+    const auto contact = row.data(Orvel::PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
+    if (!contact) {
+        return person;
+    }
+    const QStringList emails = contact->customProperty(AbstractContact::AllEmailsProperty).toStringList();
+    std::for_each(emails.cbegin(), emails.cend(), addText);
+    const QStringList numbers = contact->customProperty(AbstractContact::AllPhoneNumbersProperty).toStringList();
+    for (const QString &number : numbers) {
+        addText(number);
+        person.digits += s_separator + digitsOf(number);
+    }
+    return person;
+}
+
 bool PersonSearch::setText(const QString &text)
 {
     const QString trimmed = text.trimmed();
@@ -40,6 +81,7 @@ bool PersonSearch::setText(const QString &text)
         return false;
     }
     m_text = trimmed;
+    m_foldedText = m_text.toCaseFolded();
     m_phoneDigits = phoneDigitsOf(m_text);
     return true;
 }
@@ -56,43 +98,12 @@ bool PersonSearch::isEmpty() const
 
 bool PersonSearch::finds(const QModelIndex &row) const
 {
-    if (m_text.isEmpty()) {
-        return true;
-    }
-    // A persons model shows a person under the name its contact gives: the display name,
-    // which the model keeps at hand, stands for both, and the contact is not asked again.
-    if (containsText(row.data(Qt::DisplayRole).toString())) {
-        return true;
-    }
-    const auto contact = row.data(Orvel::PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
-    return contact && findsAddress(*contact);
+    return m_text.isEmpty() || finds(personOf(row));
 }
 
-bool PersonSearch::containsText(const QString &value) const
+bool PersonSearch::finds(const Person &person) const
 {
-    return value.contains(m_text, Qt::CaseInsensitive);
-}
-
-bool PersonSearch::findsAddress(const AbstractContact &contact) const
-{
-    const QStringList emails = contact.customProperty(AbstractContact::AllEmailsProperty).toStringList();
-    if (std::any_of(emails.cbegin(), emails.cend(), [this](const QString &email) {
-            return containsText(email);
-        })) {
-        return true;
-    }
-    const QStringList numbers = contact.customProperty(AbstractContact::AllPhoneNumbersProperty).toStringList();
-    return std::any_of(numbers.cbegin(), numbers.cend(), [this](const QString &number) {
-        return findsPhoneNumber(number);
-    });
-}
-
-bool PersonSearch::findsPhoneNumber(const QString &number) const
-{
-    // A number that holds a phone-like text as written also holds its digits in a row,
-    // so for such a text the digits alone decide.
-    if (!m_phoneDigits.isEmpty()) {
-        return digitsOf(number).contains(m_phoneDigits);
-    }
-    return containsText(number);
+    // A number that holds the text as written also holds its digits in a row, so for a
+    // phone-like text the digits find every number that the text finds.
+    return m_text.isEmpty() || holds(person.text, m_foldedText) || (!m_phoneDigits.isEmpty() && holds(person.digits, m_phoneDigits));
 }

@@ -1,9 +1,8 @@
 #ifndef LUMOPEOPLE_PERSONSEARCH_H
 #define LUMOPEOPLE_PERSONSEARCH_H
 
-#include <LumoPeopleBackend/abstractcontact.h>
-
 #include <QString>
+#include <QStringList>
 
 class QModelIndex;
 
@@ -27,6 +26,19 @@ class QModelIndex;
 class PersonSearch
 {
 public:
+    /** What a person is searched by, made once per person (see PreparedPersons). */
+    struct Person {
+        // The display name, e-mail addresses and phone numbers as written, letter case
+        // folded, each after a U+FFFF: a noncharacter, in no text, so no text is found
+        // across two of them.
+        QString text;
+        // The digits of each phone number, each after a U+FFFF.
+        QString digits;
+    };
+
+    /** What the search looks at in the person of @p row, which finds() describes. */
+    static Person personOf(const QModelIndex &row);
+
     /**
      * Searches for @p text from now on; whether what is looked for changed, which a
      * change of the blanks around the text alone does not.
@@ -44,13 +56,12 @@ public:
      * person found does not ask for them.
      */
     bool finds(const QModelIndex &row) const;
+    /** Whether the text finds @p person, made by personOf(). */
+    bool finds(const Person &person) const;
 
 private:
-    bool containsText(const QString &value) const;
-    bool findsAddress(const Orvel::AbstractContact &contact) const;
-    bool findsPhoneNumber(const QString &number) const;
-
     QString m_text;
+    QString m_foldedText;
     // The digits of the text when it reads as a phone number; empty otherwise.
     QString m_phoneDigits;
 };

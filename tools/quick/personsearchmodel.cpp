@@ -41,6 +41,13 @@ int PersonSearchModel::count() const
     return rowCount();
 }
 
+void PersonSearchModel::setSourceModel(QAbstractItemModel *sourceModel)
+{
+    // First, so that a changed person is made anew before it is filtered anew.
+    m_prepared.follow(sourceModel);
+    QSortFilterProxyModel::setSourceModel(sourceModel);
+}
+
 QVariant PersonSearchModel::data(const QModelIndex &index, int role) const
 {
     if (role != HasPhotoRole) {
@@ -60,5 +67,5 @@ QHash<int, QByteArray> PersonSearchModel::roleNames() const
 bool PersonSearchModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
     // Persons are searched; the contacts of a person shown are shown with it.
-    return sourceParent.isValid() || m_search.isEmpty() || m_search.finds(sourceModel()->index(sourceRow, 0, sourceParent));
+    return sourceParent.isValid() || m_search.isEmpty() || m_search.finds(m_prepared.personOf(sourceModel()->index(sourceRow, 0, sourceParent)));
 }

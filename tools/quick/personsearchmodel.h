@@ -2,6 +2,7 @@
 #define LUMOPEOPLEQUICK_PERSONSEARCHMODEL_H
 
 #include "personsearch.h"
+#include "preparedpersons.h"
 
 #include <LumoPeople/personsmodel.h>
 
@@ -35,6 +36,7 @@ public:
     void setSearchText(const QString &text);
     int count() const;
 
+    void setSourceModel(QAbstractItemModel *sourceModel) override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 
@@ -49,6 +51,8 @@ private:
     /** The search text as set, blanks and all, for the field that binds to it. */
     QString m_searchText;
     PersonSearch m_search;
+    // What the persons are searched by, made once each.
+    mutable PreparedPersons m_prepared;
 };
 
 #endif
