@@ -8,16 +8,15 @@
 #include <LumoPeople/personmanager.h>
 #include <LumoPeople/personpluginmanager.h>
 #include <LumoPeople/personsmodel.h>
+#include "noisepng.h"
 #include "ratioreporter.h"
 #include "testpicture.h"
 #include "vcarddatasource.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QImage>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -35,23 +34,6 @@ enum Kind { PictureBombs, OrdinaryPhotos };
 
 QTemporaryDir *s_dir = nullptr;
 
-QByteArray ordinaryPng()
-{
-    // Noise compresses badly, as photos do.
-    QImage image(400, 400, QImage::Format_RGB32);
-    quint32 seed = 12345;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            seed = seed * 1664525 + 1013904223;
-            image.setPixel(x, y, seed);
-        }
-    }
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return buffer.data();
-}
-
 QString folderOf(Kind kind)
 {
     return s_dir->filePath(kind == PictureBombs ? QStringLiteral("bombs") : QStringLiteral("photos"));
@@ -59,7 +41,7 @@ QString folderOf(Kind kind)
 
 void writeCards(Kind kind)
 {
-    const QByteArray png = kind == PictureBombs ? TestPicture::blackPng(QSize(20000, 20000), TestPicture::Pixels::Rgba) : ordinaryPng();
+    const QByteArray png = kind == PictureBombs ? TestPicture::blackPng(QSize(20000, 20000), TestPicture::Pixels::Rgba) : noisePng(QSize(400, 400));
     const QString collection = folderOf(kind) + QStringLiteral("/book");
     QDir().mkpath(collection);
     for (int i = 0; i < CardsPerKind; ++i) {

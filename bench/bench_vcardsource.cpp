@@ -15,6 +15,7 @@
 // BM_SplitCards splits and checks those cards' texts, as the reading of their files does.
 // BM_SaveEdit changes the note of one card in a collection of 100 and of 50,000 cards.
 //   bench_vcardsource [--benchmark_filter=...]
+#include "noisepng.h"
 #include "ratioreporter.h"
 #include "realisticcards.h"
 #include "vcardcontactmapping.h"
@@ -23,14 +24,12 @@
 
 #include "format/vcardparser.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -50,19 +49,7 @@ constexpr int Collections = 10;
 
 QByteArray photoLine()
 {
-    // Noise compresses badly, so a small image makes a photo of realistic size.
-    QImage image(96, 72, QImage::Format_RGB32);
-    quint32 seed = 12345;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            seed = seed * 1664525 + 1013904223;
-            image.setPixel(x, y, seed);
-        }
-    }
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    QByteArray line = "PHOTO;ENCODING=b;TYPE=PNG:" + buffer.data().toBase64();
+    QByteArray line = "PHOTO;ENCODING=b;TYPE=PNG:" + noisePng(QSize(96, 72)).toBase64();
     QByteArray folded;
     for (int i = 0; i < line.size(); i += 74) {
         folded += (i ? " " : "") + line.mid(i, 74) + "\r\n";
