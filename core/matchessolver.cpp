@@ -105,7 +105,7 @@ MatchesSolver::~MatchesSolver() = default;
 
 void MatchesSolver::start()
 {
-    QMetaObject::invokeMethod(this, "startMatching", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &MatchesSolver::startMatching, Qt::QueuedConnection);
 }
 
 void MatchesSolver::startMatching()

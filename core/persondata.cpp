@@ -75,7 +75,7 @@ QSharedPointer<ContactMonitor> PersonDataPrivate::monitorFor(const QString &cont
         return nullptr;
     }
     // Also when the contact is not there yet: the source may deliver it later.
-    QObject::connect(monitor.data(), SIGNAL(contactChanged()), q, SLOT(onContactChanged()));
+    QObject::connect(monitor.data(), &ContactMonitor::contactChanged, q, &PersonData::onContactChanged);
     return monitor;
 }
 
@@ -90,7 +90,7 @@ bool PersonDataPrivate::resolve(PersonData *q)
             ++it;
             continue;
         }
-        QObject::disconnect(it.value().data(), SIGNAL(contactChanged()), q, SLOT(onContactChanged()));
+        QObject::disconnect(it.value().data(), &ContactMonitor::contactChanged, q, &PersonData::onContactChanged);
         it = monitors.erase(it);
     }
     QMap<QString, AbstractContact::Ptr> contacts;

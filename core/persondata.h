@@ -83,6 +83,7 @@ private Q_SLOTS:
     void onContactChanged();
 
 private:
+    friend class PersonDataPrivate;
     std::unique_ptr<PersonDataPrivate> const d;
 };
 

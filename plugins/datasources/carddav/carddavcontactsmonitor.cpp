@@ -19,7 +19,8 @@ CardDavContactsMonitor::CardDavContactsMonitor(const QVector<CardDavAccountSourc
     }
     if (m_waiting.isEmpty()) {
         // Nobody can listen yet inside the constructor.
-        QMetaObject::invokeMethod(this, "emitInitialFetchComplete", Qt::QueuedConnection, Q_ARG(bool, true));
+        QMetaObject::invokeMethod(
+            this, [this] { emitInitialFetchComplete(true); }, Qt::QueuedConnection);
     }
 }
 

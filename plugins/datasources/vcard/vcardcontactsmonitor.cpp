@@ -10,7 +10,8 @@ VCardContactsMonitor::VCardContactsMonitor(VCardStore *store)
     connect(store, &VCardStore::contactRemoved, this, &AllContactsMonitor::contactRemoved);
     if (store->isLoaded()) {
         // Nobody can listen yet inside the constructor.
-        QMetaObject::invokeMethod(this, "emitInitialFetchComplete", Qt::QueuedConnection, Q_ARG(bool, true));
+        QMetaObject::invokeMethod(
+            this, [this] { emitInitialFetchComplete(true); }, Qt::QueuedConnection);
     } else {
         connect(store, &VCardStore::loaded, this, &VCardContactsMonitor::emitInitialFetchComplete);
         store->start();
