@@ -318,31 +318,35 @@ public:
             const auto peak = run.counters.find("peak_MB");
             const auto book = run.counters.find("book_MB");
             if (run.run_type == Run::RT_Iteration && !run.error_occurred && peak != run.counters.end() && book != run.counters.end()) {
-                m_memory[run.benchmark_name()] = {peak->second, book->second};
+                Memory &memory = m_memory[withoutRepetitions(run.benchmark_name())];
+                memory.peaks.push_back(peak->second);
+                memory.books.push_back(book->second);
             }
         }
         RatioReporter::ReportRuns(runs);
     }
 
     /**
-     * Prints the peak memory of run @p measured over that of run @p base, when both ran, and
-     * what the dialog added to the peak of the loaded cards in each.
+     * Prints the median peak memory of benchmark @p measured over that of benchmark @p base,
+     * when both ran, and what the dialog added to the median peak of the loaded cards in each.
      */
     void printPeakRatio(const std::string &label, const std::string &measured, const std::string &base) const
     {
-        const auto m = m_memory.find(measured);
-        const auto b = m_memory.find(base);
+        const auto m = m_memory.find(withoutRepetitions(measured));
+        const auto b = m_memory.find(withoutRepetitions(base));
         if (m != m_memory.end() && b != m_memory.end()) {
-            std::printf("%-52s %10.2fx  (%.1f MB / %.1f MB; the dialog's own %.1f MB / %.1f MB)\n", label.c_str(),
-                        m->second.peak / b->second.peak, m->second.peak, b->second.peak, m->second.peak - m->second.book,
-                        b->second.peak - b->second.book);
+            const double mPeak = median(m->second.peaks);
+            const double bPeak = median(b->second.peaks);
+            std::printf("%-52s %10.2fx  (%.1f MB / %.1f MB; the dialog's own %.1f MB / %.1f MB)\n", label.c_str(), mPeak / bPeak,
+                        mPeak, bPeak, mPeak - median(m->second.books), bPeak - median(b->second.books));
         }
     }
 
 private:
+    /** The peaks of every repetition, and what the loaded cards took in each. */
     struct Memory {
-        double peak = 0;
-        double book = 0;
+        std::vector<double> peaks;
+        std::vector<double> books;
     };
     std::map<std::string, Memory> m_memory;
 };
@@ -384,7 +388,7 @@ int main(int argc, char **argv)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
 
-    benchmark::Initialize(&argc, argv);
+    initializeBenchmarks(&argc, argv);
     DialogReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::string arg = "/" + std::to_string(s_persons);
