@@ -179,138 +179,190 @@ void ListingCommands::duplicates(bool extended)
     finder->start();
 }
 
-void ListingCommands::printDuplicates(const QList<Orvel::Match> &matches, bool withConfidence) const
+namespace
 {
-    // A person can be in many matches (all of a common name pair up): each is known by a
-    // number of its own, and its name, ID and record are read once.
-    QVector<QModelIndex> persons;
-    QHash<int, int> numberOfRow;
-    const auto numberOf = [&](const QModelIndex &row) {
-        const auto known = numberOfRow.constFind(row.row());
-        if (known != numberOfRow.cend()) {
-            return *known;
-        }
-        persons.append(row);
-        numberOfRow.insert(row.row(), persons.size() - 1);
-        return persons.size() - 1;
-    };
-    // The reasons and confidence of a match by their number among the different ones; they are nearly always the same.
-    using Evidence = QPair<QList<Orvel::Match::MatchReason>, Orvel::Match::Confidence>;
-    QVector<Evidence> reasonLists;
-    struct Duplicate {
-        quint64 place; // first the two persons' numbers, then their ranks as printed
-        int reasons;
-    };
-    QVector<Duplicate> duplicates;
-    duplicates.reserve(matches.size());
-    for (const Orvel::Match &match : matches) {
-        const Evidence evidence(match.reasons, match.confidence());
-        int reasons = reasonLists.indexOf(evidence);
-        if (reasons < 0) {
-            reasonLists.append(evidence);
-            reasons = reasonLists.size() - 1;
-        }
-        duplicates.append({quint64(numberOf(match.firstIndex)) << 32 | quint64(numberOf(match.secondIndex)), reasons});
-    }
+// The reasons of a match and, in the extended mode, its confidence.
+using Evidence = QPair<QList<Orvel::Match::MatchReason>, Orvel::Match::Confidence>;
 
+// One match, its persons and its evidence each given by their number in FoundDuplicates.
+struct Duplicate {
+    int first;
+    int second;
+    int evidence;
+};
+
+/**
+ * The matches with each of their persons and each different evidence kept once: a person
+ * can be in many matches (all of a common name pair up), and nearly all matches share the
+ * same evidence, so names, IDs and printed parts are read and encoded once per person.
+ */
+struct FoundDuplicates {
+    QVector<QModelIndex> persons;
     QVector<QString> names;
     QVector<QString> ids;
-    names.reserve(persons.size());
-    ids.reserve(persons.size());
-    for (const QModelIndex &row : qAsConst(persons)) {
-        names.append(row.data(Orvel::PersonsModel::FormattedNameRole).toString());
-        ids.append(row.data(Orvel::PersonsModel::PersonUriRole).toString());
+    QVector<Evidence> evidences;
+    QVector<Duplicate> duplicates;
+};
+
+// The number of @p row among the persons of @p found, adding it when it is new.
+int personNumber(FoundDuplicates &found, QHash<int, int> &numberOfRow, const QModelIndex &row)
+{
+    const auto known = numberOfRow.constFind(row.row());
+    if (known != numberOfRow.cend()) {
+        return *known;
     }
-    // Ordered by the first person's name and then by the two IDs; the finder reports in
-    // model row order, which follows the sources' listing order. The persons are ranked
-    // once, so that the many pairs compare as numbers.
-    const auto ordered = [&](const auto &lessThan) {
-        QVector<int> order(persons.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(), lessThan);
-        return order;
-    };
-    const QVector<int> byNameAndId = ordered([&](int a, int b) {
+    found.persons.append(row);
+    numberOfRow.insert(row.row(), found.persons.size() - 1);
+    return found.persons.size() - 1;
+}
+
+int evidenceNumber(FoundDuplicates &found, const Orvel::Match &match)
+{
+    const Evidence evidence(match.reasons, match.confidence());
+    const int known = found.evidences.indexOf(evidence);
+    if (known >= 0) {
+        return known;
+    }
+    found.evidences.append(evidence);
+    return found.evidences.size() - 1;
+}
+
+FoundDuplicates collectDuplicates(const QList<Orvel::Match> &matches)
+{
+    FoundDuplicates found;
+    QHash<int, int> numberOfRow;
+    found.duplicates.reserve(matches.size());
+    for (const Orvel::Match &match : matches) {
+        const int first = personNumber(found, numberOfRow, match.firstIndex);
+        const int second = personNumber(found, numberOfRow, match.secondIndex);
+        found.duplicates.append({first, second, evidenceNumber(found, match)});
+    }
+    found.names.reserve(found.persons.size());
+    found.ids.reserve(found.persons.size());
+    for (const QModelIndex &row : qAsConst(found.persons)) {
+        found.names.append(row.data(Orvel::PersonsModel::FormattedNameRole).toString());
+        found.ids.append(row.data(Orvel::PersonsModel::PersonUriRole).toString());
+    }
+    return found;
+}
+
+// The rank of each person when all are sorted by @p lessThan.
+template<typename LessThan>
+QVector<int> ranks(int personCount, LessThan lessThan)
+{
+    QVector<int> order(personCount);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), lessThan);
+    QVector<int> rankOf(personCount);
+    for (int rank = 0; rank < personCount; ++rank) {
+        rankOf[order.at(rank)] = rank;
+    }
+    return rankOf;
+}
+
+/**
+ * Orders the duplicates by the first person's name and ID and then by the second's ID;
+ * the finder reports in model row order, which follows the sources' listing order. The
+ * persons are ranked once and each pair gets one number from its two ranks, so that the
+ * many pairs compare as numbers.
+ */
+void sortDuplicates(FoundDuplicates &found)
+{
+    const QVector<QString> &names = found.names;
+    const QVector<QString> &ids = found.ids;
+    const QVector<int> rankByNameAndId = ranks(found.persons.size(), [&](int a, int b) {
         return std::tie(names.at(a), ids.at(a)) < std::tie(names.at(b), ids.at(b));
     });
-    const QVector<int> byId = ordered([&](int a, int b) {
+    const QVector<int> rankById = ranks(found.persons.size(), [&](int a, int b) {
         return ids.at(a) < ids.at(b);
     });
-    QVector<quint64> rankByNameAndId(persons.size());
-    QVector<quint64> rankById(persons.size());
-    for (int rank = 0; rank < persons.size(); ++rank) {
-        rankByNameAndId[byNameAndId.at(rank)] = quint64(rank);
-        rankById[byId.at(rank)] = quint64(rank);
+    struct PlacedDuplicate {
+        quint64 place;
+        Duplicate duplicate;
+    };
+    QVector<PlacedDuplicate> placed;
+    placed.reserve(found.duplicates.size());
+    for (const Duplicate &duplicate : qAsConst(found.duplicates)) {
+        placed.append({quint64(rankByNameAndId.at(duplicate.first)) << 32 | quint64(rankById.at(duplicate.second)), duplicate});
     }
-    for (Duplicate &duplicate : duplicates) {
-        duplicate.place = rankByNameAndId.at(int(duplicate.place >> 32)) << 32 | rankById.at(int(duplicate.place & 0xffffffff));
-    }
-    std::sort(duplicates.begin(), duplicates.end(), [](const Duplicate &a, const Duplicate &b) {
+    std::sort(placed.begin(), placed.end(), [](const PlacedDuplicate &a, const PlacedDuplicate &b) {
         return a.place < b.place;
     });
-    const auto firstOf = [&](const Duplicate &duplicate) {
-        return byNameAndId.at(int(duplicate.place >> 32));
-    };
-    const auto secondOf = [&](const Duplicate &duplicate) {
-        return byId.at(int(duplicate.place & 0xffffffff));
-    };
-
-    if (!m_json) {
-        // "NAME: ID  ~  ID  (REASONS)", each part encoded once.
-        QVector<QByteArray> firstParts(persons.size());
-        QVector<QByteArray> secondParts(persons.size());
-        QVector<QByteArray> reasonParts;
-        for (const Evidence &evidence : qAsConst(reasonLists)) {
-            QString words = reasonWords(evidence.first).join(s_listSeparator);
-            if (withConfidence) {
-                words += s_confidenceSeparator + confidenceWord(evidence.second);
-            }
-            reasonParts.append("  (" + words.toUtf8() + ")\n");
-        }
-        for (const Duplicate &duplicate : qAsConst(duplicates)) {
-            const int first = firstOf(duplicate);
-            const int second = secondOf(duplicate);
-            if (firstParts.at(first).isNull()) {
-                firstParts[first] = (TerminalText::escaped(names.at(first)) + QLatin1String(": ") + ids.at(first)).toUtf8();
-            }
-            if (secondParts.at(second).isNull()) {
-                secondParts[second] = ids.at(second).toUtf8();
-            }
-            writeOutput(firstParts.at(first));
-            writeOutput(s_pairSeparator);
-            writeOutput(secondParts.at(second));
-            writeOutput(reasonParts.at(duplicate.reasons));
-        }
-        return;
+    for (int i = 0; i < placed.size(); ++i) {
+        found.duplicates[i] = placed.at(i).duplicate;
     }
-    QVector<QByteArray> records(persons.size());
+}
+
+void printDuplicatesAsText(const FoundDuplicates &found, bool withConfidence)
+{
+    // "NAME: ID  ~  ID  (REASONS)", each part encoded once.
+    QVector<QByteArray> firstParts(found.persons.size());
+    QVector<QByteArray> secondParts(found.persons.size());
+    QVector<QByteArray> evidenceParts;
+    for (const Evidence &evidence : found.evidences) {
+        QString words = reasonWords(evidence.first).join(s_listSeparator);
+        if (withConfidence) {
+            words += s_confidenceSeparator + confidenceWord(evidence.second);
+        }
+        evidenceParts.append("  (" + words.toUtf8() + ")\n");
+    }
+    for (const Duplicate &duplicate : found.duplicates) {
+        if (firstParts.at(duplicate.first).isNull()) {
+            firstParts[duplicate.first] = (TerminalText::escaped(found.names.at(duplicate.first)) + QLatin1String(": ") + found.ids.at(duplicate.first)).toUtf8();
+        }
+        if (secondParts.at(duplicate.second).isNull()) {
+            secondParts[duplicate.second] = found.ids.at(duplicate.second).toUtf8();
+        }
+        writeOutput(firstParts.at(duplicate.first));
+        writeOutput(s_pairSeparator);
+        writeOutput(secondParts.at(duplicate.second));
+        writeOutput(evidenceParts.at(duplicate.evidence));
+    }
+}
+
+void printDuplicatesAsJson(const FoundDuplicates &found, bool withConfidence)
+{
+    QVector<QByteArray> records(found.persons.size());
     const auto recordOf = [&](int person) -> const QByteArray & {
         QByteArray &record = records[person];
         if (record.isNull()) {
-            record = PersonRecord::read(persons.at(person)).toJson(s_pairMemberDepth);
+            record = PersonRecord::read(found.persons.at(person)).toJson(s_pairMemberDepth);
         }
         return record;
     };
     JsonWriter json;
     json.beginArray();
-    for (const Duplicate &duplicate : qAsConst(duplicates)) {
+    for (const Duplicate &duplicate : found.duplicates) {
+        const Evidence &evidence = found.evidences.at(duplicate.evidence);
         json.beginObject();
         // Keys in alphabetical order, as everywhere in the output.
         if (withConfidence) {
             json.key(s_confidenceKey);
-            json.value(confidenceWord(reasonLists.at(duplicate.reasons).second));
+            json.value(confidenceWord(evidence.second));
         }
         json.key(s_firstKey);
-        json.insert(recordOf(firstOf(duplicate)));
+        json.insert(recordOf(duplicate.first));
         json.key(s_reasonsKey);
-        json.value(reasonWords(reasonLists.at(duplicate.reasons).first));
+        json.value(reasonWords(evidence.first));
         json.key(s_secondKey);
-        json.insert(recordOf(secondOf(duplicate)));
+        json.insert(recordOf(duplicate.second));
         json.endObject();
         writeOutput(json.take());
     }
     json.endArray();
     writeOutput(json.take());
+}
+}
+
+void ListingCommands::printDuplicates(const QList<Orvel::Match> &matches, bool withConfidence) const
+{
+    FoundDuplicates found = collectDuplicates(matches);
+    sortDuplicates(found);
+    if (m_json) {
+        printDuplicatesAsJson(found, withConfidence);
+    } else {
+        printDuplicatesAsText(found, withConfidence);
+    }
 }
 
 void ListingCommands::reportEmptyState() const

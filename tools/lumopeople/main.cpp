@@ -9,9 +9,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -93,6 +95,18 @@ int main(int argc, char **argv)
         }
     }
 
+    // The listing commands end through ListingCommands::finished, the store commands with
+    // the status they return. Sync ran above, without the catalog, and has no entry.
+    const QHash<CommandLine::Command, std::function<void()>> commands = {
+        {CommandLine::List, [&] { listing.list(); }},
+        {CommandLine::Show, [&] { listing.show(arguments.first()); }},
+        {CommandLine::Duplicates, [&] { listing.duplicates(commandLine.allDuplicates()); }},
+        {CommandLine::Merge, [&] { QCoreApplication::exit(store.merge(arguments)); }},
+        {CommandLine::Unmerge, [&] { QCoreApplication::exit(store.unmerge(arguments.first())); }},
+        {CommandLine::Distinct, [&] { QCoreApplication::exit(store.declareDistinct(arguments.at(0), arguments.at(1))); }},
+        {CommandLine::Add, [&] { QCoreApplication::exit(store.reportAdded()); }},
+        {CommandLine::Delete, [&] { QCoreApplication::exit(store.remove(arguments.first())); }},
+    };
     // The commands wait until the data sources have listed their contacts: a source may
     // know a contact only once it has read its files.
     QObject::connect(&listing, &ListingCommands::finished, app.get(), &QCoreApplication::exit);
@@ -101,35 +115,7 @@ int main(int argc, char **argv)
         if (!complete) {
             reportWarning(QStringLiteral("a data source could not list all its contacts"));
         }
-        switch (command) {
-        case CommandLine::List:
-            listing.list();
-            break;
-        case CommandLine::Show:
-            listing.show(arguments.first());
-            break;
-        case CommandLine::Duplicates:
-            listing.duplicates(commandLine.allDuplicates());
-            break;
-        case CommandLine::Merge:
-            QCoreApplication::exit(store.merge(arguments));
-            break;
-        case CommandLine::Unmerge:
-            QCoreApplication::exit(store.unmerge(arguments.first()));
-            break;
-        case CommandLine::Distinct:
-            QCoreApplication::exit(store.declareDistinct(arguments.at(0), arguments.at(1)));
-            break;
-        case CommandLine::Add:
-            QCoreApplication::exit(store.reportAdded());
-            break;
-        case CommandLine::Delete:
-            QCoreApplication::exit(store.remove(arguments.first()));
-            break;
-        case CommandLine::Sync:
-            // Ran above, without the catalog.
-            break;
-        }
+        commands.value(command)();
     });
     if (command != CommandLine::List && command != CommandLine::Duplicates && command != CommandLine::Add) {
         // A command about one person needs only its contacts.
