@@ -13,7 +13,6 @@
 #include <QImage>
 #include <QPixmap>
 #include <QRandomGenerator64>
-#include <QUrl>
 
 using namespace Orvel;
 
@@ -211,7 +210,7 @@ void PersonsModelPrivate::recordInitialFetch(AllContactsMonitor *monitor, bool s
     }
 }
 
-void PersonsModelPrivate::replaceEarlierContactUris(PersonManager *manager)
+bool PersonsModelPrivate::replaceEarlierContactUris(PersonManager *manager, const QMultiHash<QString, QString> &stored)
 {
     QHash<QString, const ContactUriMigration *> migrations;
     for (BasePersonsDataSource *source : PersonPluginManager::dataSourcePlugins()) {
@@ -220,10 +219,10 @@ void PersonsModelPrivate::replaceEarlierContactUris(PersonManager *manager)
         }
     }
     if (migrations.isEmpty()) {
-        return;
+        return false;
     }
     QSet<QString> storedUris;
-    for (const QString &storedUri : manager->allPersons()) {
+    for (const QString &storedUri : stored) {
         storedUris.insert(storedUri);
     }
     for (const QPair<QString, QString> &pair : manager->distinctPairs()) {
@@ -232,7 +231,8 @@ void PersonsModelPrivate::replaceEarlierContactUris(PersonManager *manager)
     }
     QHash<QString, QString> currentUris;
     for (const QString &storedUri : qAsConst(storedUris)) {
-        const auto migration = migrations.constFind(QUrl(storedUri, QUrl::TolerantMode).scheme());
+        // A contact URI's scheme is its source's identifier.
+        const auto migration = migrations.constFind(storedUri.left(storedUri.indexOf(QLatin1Char(':'))));
         if (migration == migrations.constEnd()) {
             continue;
         }
@@ -241,10 +241,13 @@ void PersonsModelPrivate::replaceEarlierContactUris(PersonManager *manager)
             currentUris.insert(storedUri, currentUri);
         }
     }
-    // Written once: afterwards every stored URI is of the form of now.
-    if (!currentUris.isEmpty()) {
-        manager->replaceContactUris(currentUris);
+    if (currentUris.isEmpty()) {
+        return false;
     }
+    // Written once: afterwards every stored URI is of the form of now. A failed write leaves
+    // them for the next load.
+    manager->replaceContactUris(currentUris);
+    return true;
 }
 
 void PersonsModelPrivate::loadPersons()
@@ -263,9 +266,12 @@ void PersonsModelPrivate::loadPersons()
     }
 
     PersonManager *const manager = PersonManager::instance(QString());
-    replaceEarlierContactUris(manager);
-    // Stored persons in the database's order; entries of one person follow each other.
-    const QMultiHash<QString, QString> stored = manager->allPersons();
+    // Stored persons in the database's order; entries of one person follow each other. Read
+    // again only after some stored with URIs of an earlier form were rewritten.
+    QMultiHash<QString, QString> stored = manager->allPersons();
+    if (replaceEarlierContactUris(manager, stored)) {
+        stored = manager->allPersons();
+    }
     personUriByContactUri.reserve(stored.size());
     QVector<QString> storedPersons;
     QHash<QString, int> storedPersonOfContact;

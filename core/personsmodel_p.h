@@ -83,8 +83,11 @@ private:
     void onContactAddedToPerson(const QString &contactUri, const QString &newPersonUri);
     void onContactRemovedFromPerson(const QString &contactUri);
 
-    /** Moves the merges stored under an earlier form of their contacts' URIs to the form of now. */
-    void replaceEarlierContactUris(PersonManager *manager);
+    /**
+     * Moves the merges of @p stored and the distinct pairs stored under an earlier form of
+     * their contacts' URIs to the form of now; whether it tried, so that @p stored is stale.
+     */
+    bool replaceEarlierContactUris(PersonManager *manager, const QMultiHash<QString, QString> &stored);
     void loadPersons();
     void addMissingContacts(AllContactsMonitor *monitor);
     /** Shows an added contact at once, or with the rest of a burst when this pass of the event loop ends. */
