@@ -1,10 +1,12 @@
-// The README describes the lumopeople tool as it is: every command, option and
-// environment variable of its help, and every JSON field and duplicate reason it prints.
+// The tool's page, docs/tool.md, describes the lumopeople tool as it is: every command,
+// option and environment variable of its help, and every JSON field and duplicate reason
+// it prints. The README's everyday commands are commands and options of the tool.
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -60,6 +62,30 @@ QString section(const QString &text, const QString &heading)
     const int end = text.indexOf(next, start + heading.size() + 1);
     return text.mid(start, end < 0 ? -1 : end - start);
 }
+
+/** The options of the tool's @p help ("--json"), each with whether it takes a value. */
+QMap<QString, bool> helpOptions(const QString &help)
+{
+    const QRegularExpression option(QStringLiteral("^  (?:-\\w, )?(--[\\w-]+)( <)?"), QRegularExpression::MultilineOption);
+    QMap<QString, bool> options;
+    for (auto it = option.globalMatch(help.section(QLatin1String("\nArguments:"), 0, 0)); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        options.insert(match.captured(1), !match.captured(2).isEmpty());
+    }
+    return options;
+}
+
+/** The usage of each command in the tool's @p help ("merge ID ID..."). */
+QStringList helpCommands(const QString &help)
+{
+    const QRegularExpression command(QStringLiteral("^  (\\S+(?: \\S+)*)  "), QRegularExpression::MultilineOption);
+    const QString commandsPart = help.section(QLatin1String("\nCommands:\n"), 1).section(QLatin1String("\n\n"), 0, 0);
+    QStringList commands;
+    for (auto it = command.globalMatch(commandsPart); it.hasNext();) {
+        commands << it.next().captured(1);
+    }
+    return commands;
+}
 }
 
 class ToolDocsTest : public QObject
@@ -67,14 +93,16 @@ class ToolDocsTest : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void helpIsInTheReadme();
-    void jsonFieldsAndReasonsAreInTheReadme();
+    void helpIsOnTheToolPage();
+    void jsonFieldsAndReasonsAreOnTheToolPage();
+    void everydayCommandsOfTheReadmeAreTheTools();
 
 private:
     QString run(const QStringList &arguments) const;
 
     QTemporaryDir m_dir;
-    QString m_toolSection;
+    QString m_toolPage;
+    QString m_everydayCommands;
     QProcessEnvironment m_environment;
 };
 
@@ -82,10 +110,14 @@ void ToolDocsTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY(m_dir.isValid());
+    QFile toolPage(QStringLiteral(LUMO_SOURCE_DIR "/docs/tool.md"));
+    QVERIFY(toolPage.open(QIODevice::ReadOnly));
+    m_toolPage = QString::fromUtf8(toolPage.readAll());
+    QVERIFY(m_toolPage.startsWith(QLatin1String("# The `lumopeople` tool\n")));
     QFile readme(QStringLiteral(LUMO_SOURCE_DIR "/README.md"));
     QVERIFY(readme.open(QIODevice::ReadOnly));
-    m_toolSection = section(QString::fromUtf8(readme.readAll()), QStringLiteral("## The `lumopeople` tool"));
-    QVERIFY(!m_toolSection.isEmpty());
+    m_everydayCommands = section(QString::fromUtf8(readme.readAll()), QStringLiteral("## Everyday commands"));
+    QVERIFY(!m_everydayCommands.isEmpty());
 
     const QString book = m_dir.filePath(QStringLiteral("contacts"));
     QVERIFY(QDir().mkpath(book));
@@ -116,30 +148,21 @@ QString ToolDocsTest::run(const QStringList &arguments) const
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-void ToolDocsTest::helpIsInTheReadme()
+void ToolDocsTest::helpIsOnTheToolPage()
 {
     const QString help = run({QStringLiteral("--help")});
-    const QRegularExpression option(QStringLiteral("^  (?:-\\w, )?(--[\\w-]+)"), QRegularExpression::MultilineOption);
-    const QRegularExpression command(QStringLiteral("^  (\\S+(?: \\S+)*)  "), QRegularExpression::MultilineOption);
     const QRegularExpression variable(QStringLiteral("^  ([A-Z][A-Z_]+)\\b"), QRegularExpression::MultilineOption);
 
-    QStringList options;
-    for (auto it = option.globalMatch(help.section(QLatin1String("\nArguments:"), 0, 0)); it.hasNext();) {
-        options << it.next().captured(1);
-    }
+    const QMap<QString, bool> options = helpOptions(help);
     QVERIFY2(options.size() >= 8, qPrintable(help));
-    for (const QString &name : qAsConst(options)) {
-        QVERIFY2(m_toolSection.contains(QLatin1Char('`') + name), qPrintable(name));
+    for (const QString &name : options.keys()) {
+        QVERIFY2(m_toolPage.contains(QLatin1Char('`') + name), qPrintable(name));
     }
 
-    const QString commandsPart = help.section(QLatin1String("\nCommands:\n"), 1).section(QLatin1String("\n\n"), 0, 0);
-    QStringList commands;
-    for (auto it = command.globalMatch(commandsPart); it.hasNext();) {
-        commands << it.next().captured(1);
-    }
+    const QStringList commands = helpCommands(help);
     QCOMPARE(commands.size(), 9);
-    for (const QString &usage : qAsConst(commands)) {
-        QVERIFY2(m_toolSection.contains(QLatin1Char('\n') + usage + QLatin1String("  ")), qPrintable(usage));
+    for (const QString &usage : commands) {
+        QVERIFY2(m_toolPage.contains(QLatin1Char('\n') + usage + QLatin1String("  ")), qPrintable(usage));
     }
 
     QStringList variables;
@@ -148,11 +171,11 @@ void ToolDocsTest::helpIsInTheReadme()
     }
     QCOMPARE(variables.size(), 3);
     for (const QString &name : qAsConst(variables)) {
-        QVERIFY2(m_toolSection.contains(QLatin1Char('`') + name + QLatin1Char('`')), qPrintable(name));
+        QVERIFY2(m_toolPage.contains(QLatin1Char('`') + name + QLatin1Char('`')), qPrintable(name));
     }
 }
 
-void ToolDocsTest::jsonFieldsAndReasonsAreInTheReadme()
+void ToolDocsTest::jsonFieldsAndReasonsAreOnTheToolPage()
 {
     QSet<QString> keys;
     QSet<QString> reasons;
@@ -163,10 +186,10 @@ void ToolDocsTest::jsonFieldsAndReasonsAreInTheReadme()
         QVERIFY2(document.isArray() && !document.array().isEmpty(), qPrintable(arguments.join(QLatin1Char(' '))));
         collectKeys(document.array(), &keys, &reasons);
     }
-    // The address book shows every field and reason; the README has to name each.
+    // The address book shows every field and reason; the tool's page has to name each.
     QCOMPARE(keys.size(), 11);
     QCOMPARE(reasons, (QSet<QString>{QStringLiteral("name"), QStringLiteral("similar-name"), QStringLiteral("email"), QStringLiteral("phone")}));
-    const QString json = section(m_toolSection, QStringLiteral("### JSON output"));
+    const QString json = section(m_toolPage, QStringLiteral("## JSON output"));
     QVERIFY(!json.isEmpty());
     for (const QString &key : qAsConst(keys)) {
         QVERIFY2(json.contains(QLatin1Char('`') + key + QLatin1Char('`')), qPrintable(key));
@@ -174,7 +197,42 @@ void ToolDocsTest::jsonFieldsAndReasonsAreInTheReadme()
     for (const QString &reason : qAsConst(reasons)) {
         QVERIFY2(json.contains(QLatin1String("`\"") + reason + QLatin1String("\"`")), qPrintable(reason));
     }
-    QVERIFY2(!m_toolSection.contains(QLatin1String("similarName")), "the README names a reason the tool never prints");
+    QVERIFY2(!m_toolPage.contains(QLatin1String("similarName")), "the tool's page names a reason the tool never prints");
+}
+
+void ToolDocsTest::everydayCommandsOfTheReadmeAreTheTools()
+{
+    const QString help = run({QStringLiteral("--help")});
+    const QMap<QString, bool> options = helpOptions(help);
+    QSet<QString> commands;
+    for (const QString &usage : helpCommands(help)) {
+        commands.insert(usage.section(QLatin1Char(' '), 0, 0));
+    }
+    QCOMPARE(commands.size(), 9);
+
+    const QRegularExpression option(QStringLiteral("(?<![\\w-])--[a-z][\\w-]*"));
+    for (auto it = option.globalMatch(m_everydayCommands); it.hasNext();) {
+        const QString name = it.next().captured();
+        QVERIFY2(options.contains(name), qPrintable(name));
+    }
+    // Each "lumopeople [options] COMMAND" the section shows names a command of the tool.
+    int invocations = 0;
+    const QLatin1String program("lumopeople ");
+    for (const QString &line : m_everydayCommands.split(QLatin1Char('\n'))) {
+        const int at = line.indexOf(program);
+        if (at < 0) {
+            continue;
+        }
+        QStringList words = line.mid(at + program.size()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        while (!words.isEmpty() && words.first().startsWith(QLatin1String("--"))) {
+            if (options.value(words.takeFirst()) && !words.isEmpty()) {
+                words.removeFirst();
+            }
+        }
+        QVERIFY2(!words.isEmpty() && commands.contains(words.first()), qPrintable(line));
+        ++invocations;
+    }
+    QVERIFY2(invocations > 0, qPrintable(m_everydayCommands));
 }
 
 QTEST_GUILESS_MAIN(ToolDocsTest)
