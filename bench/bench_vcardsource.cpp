@@ -22,7 +22,7 @@
 #include "vcardfolders.h"
 #include "vcardstore.h"
 
-#include "format/vcardparser.h"
+#include "vcardparser.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -56,6 +56,20 @@ function(lumo_add_library target)
     install(FILES ${ARG_HEADERS} "${export_header}" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/${target}")
 endfunction()
 
+# lumo_static_library_headers(<target> <headers...>)
+#
+# Puts only the named headers of the current source folder on the include path of the
+# static library's users, through forwarding headers in the build tree: the library's
+# other headers, and the files of whatever else shares its folder, stay out of reach.
+function(lumo_static_library_headers target)
+    set(include_dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_headers")
+    foreach(header IN LISTS ARGN)
+        file(CONFIGURE OUTPUT "${include_dir}/${header}"
+             CONTENT "#include \"${CMAKE_CURRENT_SOURCE_DIR}/${header}\"\n")
+    endforeach()
+    target_include_directories(${target} INTERFACE "${include_dir}")
+endfunction()
+
 # lumo_add_plugin(<target> NAMESPACE <orvel/...> SOURCES <...> LIBS <...> [NO_INSTALL])
 #
 # A Qt plugin module written into the build tree's plugin directory under

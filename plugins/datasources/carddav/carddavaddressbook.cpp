@@ -5,8 +5,8 @@
 #include "carddavdiscovery.h"
 #include "carddavlogging.h"
 #include "carddavxml.h"
-#include "format/vcardparser.h"
 #include "vcardcontactmapping.h"
+#include "vcardparser.h"
 
 #include <QThreadPool>
 #include <QUuid>

@@ -4,7 +4,7 @@
 #include "carddavdiscovery.h"
 #include "carddavlogging.h"
 #include "carddavxml.h"
-#include "format/vcardparser.h"
+#include "vcardparser.h"
 
 namespace
 {

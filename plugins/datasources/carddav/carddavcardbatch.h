@@ -2,7 +2,7 @@
 #define CARDDAVCARDBATCH_H
 
 #include "carddavcache.h"
-#include "format/vcard.h"
+#include "vcard.h"
 
 #include <QHash>
 #include <QStringList>

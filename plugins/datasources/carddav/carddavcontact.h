@@ -1,7 +1,7 @@
 #ifndef CARDDAVCONTACT_H
 #define CARDDAVCONTACT_H
 
-#include "format/vcard.h"
+#include "vcard.h"
 
 #include <LumoPeopleBackend/abstracteditablecontact.h>
 

@@ -2,10 +2,10 @@
 
 #include "vcarduri.h"
 
-#include "format/vcard.h"
-#include "format/vcardparser.h"
-#include "format/vcardsyntax.h"
-#include "format/vcardwriter.h"
+#include "vcard.h"
+#include "vcardparser.h"
+#include "vcardsyntax.h"
+#include "vcardwriter.h"
 
 #include <QCryptographicHash>
 #include <QHash>

@@ -4,7 +4,7 @@
 #include "vcardmemory.h"
 #include "vcardnaming.h"
 
-#include "format/vcardparser.h"
+#include "vcardparser.h"
 
 VCardReading VCardReading::read(const VCardFolders::Listing &listing, const QHash<QString, VCardSnapshot::Signature> &known,
                                 qint64 memoryLimit, const std::atomic<bool> &cancelled)

@@ -5,7 +5,7 @@
 #include "vcardlogging.h"
 #include "vcardmemory.h"
 
-#include "format/vcardparser.h"
+#include "vcardparser.h"
 
 #include <QFileInfo>
 

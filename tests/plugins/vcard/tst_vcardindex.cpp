@@ -2,7 +2,7 @@
 #include "vcardnaming.h"
 #include "vcardtestfiles.h"
 
-#include "format/vcardparser.h"
+#include "vcardparser.h"
 
 #include <QTest>
 

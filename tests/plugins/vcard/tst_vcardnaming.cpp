@@ -1,7 +1,7 @@
 #include "vcardnaming.h"
 #include "vcarduri.h"
 
-#include "format/vcardparser.h"
+#include "vcardparser.h"
 
 #include <QCryptographicHash>
 #include <QTest>

@@ -3,7 +3,7 @@
 
 #include <QLoggingCategory>
 
-// The logging category of the vCard data source.
+// The logging category of the vCard data source, which the vCard library writes to too.
 Q_DECLARE_LOGGING_CATEGORY(LUMO_PEOPLE_VCARD)
 
 #endif

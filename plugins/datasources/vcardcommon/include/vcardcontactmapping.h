@@ -1,7 +1,7 @@
 #ifndef VCARDCONTACTMAPPING_H
 #define VCARDCONTACTMAPPING_H
 
-#include "format/vcard.h"
+#include "vcard.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "vcardcontactmapping.h"
 
-#include "format/vcardparser.h"
-#include "format/vcardsyntax.h"
-#include "format/vcardwriter.h"
+#include "vcardparser.h"
+#include "vcardsyntax.h"
+#include "vcardwriter.h"
 #include "vcardlogging.h"
 
 #include <LumoPeopleBackend/abstractcontact.h>
