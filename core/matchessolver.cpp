@@ -11,8 +11,8 @@ using namespace Orvel;
 
 namespace
 {
-const char mergeFailedWarning[] = "error: failing to merge contacts: ";
-const char vanishedRowNote[] = "skipping a match whose row has left the model";
+const char s_mergeFailedWarning[] = "error: failing to merge contacts: ";
+const char s_vanishedRowNote[] = "skipping a match whose row has left the model";
 }
 
 class Orvel::MatchesSolverPrivate
@@ -49,7 +49,7 @@ void MatchesSolver::startMatching()
         const QString second = match.secondIndex.data(PersonsModel::PersonUriRole).toString();
         // A row that left the model names no person; the match links nothing.
         if (first.isEmpty() || second.isEmpty()) {
-            qCDebug(LUMO_PEOPLE_CORE) << vanishedRowNote << first << second;
+            qCDebug(LUMO_PEOPLE_CORE) << s_vanishedRowNote << first << second;
             continue;
         }
         persons.join(first, second);
@@ -58,7 +58,7 @@ void MatchesSolver::startMatching()
     const QVector<QStringList> groups = persons.groups();
     for (const QStringList &group : groups) {
         if (PersonManager::instance()->mergeContacts(group).isEmpty()) {
-            qCWarning(LUMO_PEOPLE_CORE) << mergeFailedWarning << group;
+            qCWarning(LUMO_PEOPLE_CORE) << s_mergeFailedWarning << group;
         }
     }
     emitResult();
