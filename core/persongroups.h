@@ -35,7 +35,10 @@ public:
     /** The members of the group of @p person, in no particular order; @p person alone when never joined. */
     QStringList groupOf(const QString &person) const;
 
-    /** The groups of two or more members, in the order of their first members; each lists its members in the order they were first joined. */
+    /**
+     * The groups of two or more members, in the order of their first members; each lists
+     * its members in the order they were first joined.
+     */
     QVector<QStringList> groups() const;
 
 private:
