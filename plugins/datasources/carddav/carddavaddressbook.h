@@ -69,7 +69,10 @@ public:
      */
     void synchronize();
     bool isSynchronizing() const;
-    /** Removes the book's cache and announces its contacts removed, as for a book gone from the server; how many they were. */
+    /**
+     * Removes the book's cache and announces its contacts removed, as for a book gone from
+     * the server; how many they were. A sync under way ends unannounced, taking no more answers.
+     */
     int discard();
 
     /**
