@@ -5,17 +5,15 @@
 #include <QPixmap>
 
 PersonSearchModel::PersonSearchModel(QObject *parent)
-    : Orvel::PersonsSortFilterProxyModel(parent)
+    : PersonSearchProxyModel(parent)
 {
-    setSortCaseSensitivity(Qt::CaseInsensitive);
-    sort(0);
 }
 
 PersonSearchModel::~PersonSearchModel() = default;
 
 QString PersonSearchModel::searchText() const
 {
-    return m_search.text();
+    return searchedText();
 }
 
 void PersonSearchModel::setAvatarSize(const QSize &size)
@@ -23,16 +21,9 @@ void PersonSearchModel::setAvatarSize(const QSize &size)
     m_avatarSize = size;
 }
 
-void PersonSearchModel::setSourceModel(QAbstractItemModel *sourceModel)
-{
-    // First, so that a changed person is made anew before it is filtered anew.
-    m_prepared.follow(sourceModel);
-    Orvel::PersonsSortFilterProxyModel::setSourceModel(sourceModel);
-}
-
 QVariant PersonSearchModel::data(const QModelIndex &index, int role) const
 {
-    const QVariant value = Orvel::PersonsSortFilterProxyModel::data(index, role);
+    const QVariant value = PersonSearchProxyModel::data(index, role);
     if (role != Qt::DecorationRole) {
         return value;
     }
@@ -51,16 +42,5 @@ QVariant PersonSearchModel::data(const QModelIndex &index, int role) const
 
 void PersonSearchModel::setSearchText(const QString &text)
 {
-    if (m_search.setText(text)) {
-        // All rows at once, sorted anew by their prepared keys: filtering anew removes and
-        // inserts each run of rows that changes, a pass over all rows per run.
-        invalidate();
-    }
-}
-
-bool PersonSearchModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
-{
-    // Persons are searched; their contacts come with them.
-    return Orvel::PersonsSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent)
-        && (sourceParent.isValid() || m_search.isEmpty() || m_search.finds(m_prepared.personOf(sourceModel()->index(sourceRow, 0, sourceParent))));
+    searchFor(text);
 }
