@@ -13,6 +13,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -123,6 +124,7 @@ private Q_SLOTS:
     void searchFiltersAsYouType_data();
     void searchFiltersAsYouType();
     void searchSortsNobodyAnew();
+    void avatarsAreIconsMadeOncePerPicture();
     void selectingAPersonShowsItsDetails();
     void mergingAndUnmergingChangeTheDatabase();
     void duplicatesManagerMergesACheckedGroup();
@@ -289,6 +291,31 @@ void BrowserTest::searchSortsNobodyAnew()
     QCOMPARE(shownNames(), (QStringList{s_ada, s_ada, s_frontDesk, s_bruno, s_mira, s_mira}));
     QCOMPARE(shownAnew.count(), 3);
     QCOMPARE(sortedAnew.count(), 0);
+}
+
+void BrowserTest::avatarsAreIconsMadeOncePerPicture()
+{
+    const QModelIndexList adas = rowsNamed(s_ada);
+    const QModelIndexList brunos = rowsNamed(s_bruno);
+    QCOMPARE(adas.size(), 2);
+    QCOMPARE(brunos.size(), 1);
+    const auto avatarOf = [](const QModelIndex &row) {
+        return row.data(Qt::DecorationRole).value<QIcon>();
+    };
+    // Bruno has no photo and shows the placeholder; one of the Adas has a photo.
+    const qint64 placeholder = avatarOf(brunos.first()).cacheKey();
+    const auto photographed = std::find_if(adas.cbegin(), adas.cend(), [&](const QModelIndex &row) {
+        return avatarOf(row).cacheKey() != placeholder;
+    });
+    QVERIFY(photographed != adas.cend());
+    for (const QModelIndex &row : {*photographed, brunos.first()}) {
+        const QIcon avatar = avatarOf(row);
+        QVERIFY(!avatar.isNull());
+        const QSize size = avatar.availableSizes().value(0);
+        QVERIFY2(size.isValid() && size.width() <= 32 && size.height() <= 32, qPrintable(row.data().toString()));
+        // Painting the row again scales nothing anew.
+        QCOMPARE(avatarOf(row).cacheKey(), avatar.cacheKey());
+    }
 }
 
 void BrowserTest::selectingAPersonShowsItsDetails()

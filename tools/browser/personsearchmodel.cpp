@@ -1,11 +1,17 @@
 #include "personsearchmodel.h"
 
-#include <QIcon>
 #include <QImage>
 #include <QPixmap>
 
+namespace
+{
+// Enough for the rows of a tall window, with room for scrolling back.
+constexpr int s_keptAvatars = 500;
+}
+
 PersonSearchModel::PersonSearchModel(QObject *parent)
     : PersonSearchProxyModel(parent)
+    , m_avatars(s_keptAvatars)
 {
 }
 
@@ -19,6 +25,7 @@ QString PersonSearchModel::searchText() const
 void PersonSearchModel::setAvatarSize(const QSize &size)
 {
     m_avatarSize = size;
+    m_avatars.clear();
 }
 
 QVariant PersonSearchModel::data(const QModelIndex &index, int role) const
@@ -28,16 +35,20 @@ QVariant PersonSearchModel::data(const QModelIndex &index, int role) const
         return value;
     }
     // A view draws an image or pixmap at the size it has, an icon at most at its icon
-    // size; photos come in any size, small ones too.
-    QPixmap photo;
-    if (value.type() == QVariant::Image) {
-        photo = QPixmap::fromImage(value.value<QImage>());
-    } else if (value.type() == QVariant::Pixmap) {
-        photo = value.value<QPixmap>();
-    } else {
+    // size; photos come in any size, small ones too. Images and pixmaps number their
+    // cache keys apart, so the type is part of the key.
+    if (value.type() != QVariant::Image && value.type() != QVariant::Pixmap) {
         return value;
     }
-    return QIcon(photo.scaled(m_avatarSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    const bool isImage = value.type() == QVariant::Image;
+    const AvatarKey key(value.type(), isImage ? value.value<QImage>().cacheKey() : value.value<QPixmap>().cacheKey());
+    if (const QIcon *const icon = m_avatars.object(key)) {
+        return *icon;
+    }
+    const QPixmap photo = isImage ? QPixmap::fromImage(value.value<QImage>()) : value.value<QPixmap>();
+    const QIcon icon(photo.scaled(m_avatarSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    m_avatars.insert(key, new QIcon(icon));
+    return icon;
 }
 
 void PersonSearchModel::setSearchText(const QString &text)

@@ -3,6 +3,9 @@
 
 #include "personsearchproxymodel.h"
 
+#include <QCache>
+#include <QIcon>
+#include <QPair>
 #include <QSize>
 
 /**
@@ -10,7 +13,7 @@
  * PersonsSortFilterProxyModel sorted by name), found by the rule the QML browser
  * searches by too (see PersonSearchProxyModel).
  *
- * Photos come as icons of the avatar size.
+ * Photos come as icons of the avatar size, scaled once per picture.
  */
 class PersonSearchModel : public PersonSearchProxyModel
 {
@@ -32,7 +35,13 @@ public Q_SLOTS:
     void setSearchText(const QString &text);
 
 private:
+    // The type of a picture and its cache key.
+    using AvatarKey = QPair<int, qint64>;
+
     QSize m_avatarSize{32, 32};
+    // The icons of the pictures shown lately, by the cache key of the picture: the view
+    // asks for them whenever it paints a row, and most rows share the placeholder.
+    mutable QCache<AvatarKey, QIcon> m_avatars;
 };
 
 #endif
