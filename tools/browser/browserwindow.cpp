@@ -8,6 +8,7 @@
 #include <LumoPeople/personmanager.h>
 #include <LumoPeople/personpluginmanager.h>
 #include <LumoPeople/personsmodel.h>
+#include <LumoPeople/personssortfilterproxymodel.h>
 #include <LumoPeopleBackend/basepersonsdatasource.h>
 #include <LumoPeopleWidgets/mergedialog.h>
 
@@ -132,9 +133,15 @@ void BrowserWindow::load()
 {
     m_persons = new PersonsModel(this);
     m_hasSources = anySourceLists();
+    // Sorted once below the search, which then only filters: a letter typed does not sort
+    // every person anew.
+    m_sorted = new Orvel::PersonsSortFilterProxyModel(this);
+    m_sorted->setSourceModel(m_persons);
+    m_sorted->setSortCaseSensitivity(Qt::CaseInsensitive);
+    m_sorted->sort(0);
     m_search = new PersonSearchModel(this);
     m_search->setAvatarSize(QSize(s_avatarSize, s_avatarSize));
-    m_search->setSourceModel(m_persons);
+    m_search->setSourceModel(m_sorted);
     m_browserPage = createBrowserPage();
     m_pages->addWidget(m_browserPage);
 
@@ -272,7 +279,7 @@ void BrowserWindow::mergeSelected()
 
 void BrowserWindow::selectPerson(const QString &personUri)
 {
-    const QModelIndex row = m_search->mapFromSource(m_persons->indexForPersonUri(personUri));
+    const QModelIndex row = m_search->mapFromSource(m_sorted->mapFromSource(m_persons->indexForPersonUri(personUri)));
     if (row.isValid()) {
         m_personList->setCurrentIndex(row);
         m_personList->scrollTo(row);
