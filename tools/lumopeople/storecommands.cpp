@@ -12,6 +12,7 @@
 #include <LumoPeople/global.h>
 #include <LumoPeople/personmanager.h>
 #include <LumoPeople/personpluginmanager.h>
+#include <LumoPeopleBackend/abstractcontact.h>
 #include <LumoPeopleBackend/basepersonsdatasourcev2.h>
 
 #include <QDir>
@@ -22,7 +23,6 @@
 
 namespace
 {
-const QString s_uidProperty = QStringLiteral("uid");
 const QString s_collectionProperty = QStringLiteral("collection");
 const QString s_listSeparator = QStringLiteral(", ");
 
@@ -202,7 +202,7 @@ int StoreCommands::add(const QStringList &assignments, const QString &collection
     }
     // Our own UID finds the new contact in the listing.
     m_addedUid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    properties.insert(s_uidProperty, m_addedUid);
+    properties.insert(Orvel::AbstractContact::UidProperty, m_addedUid);
 
     RemoteSource remote(Orvel::PersonPluginManager::dataSource(target));
     if (!remote.synchronize()) {

@@ -58,7 +58,7 @@ bool VCardEditor::addContact(const QVariantMap &properties)
             return false;
         }
     }
-    QString uid = properties.value(VCardContactMapping::UidProperty).toString().trimmed();
+    QString uid = properties.value(Orvel::AbstractContact::UidProperty).toString().trimmed();
     if (uid.isEmpty()) {
         uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     } else if (m_index->find(m_index->uriForUid(collection, uid))) {
