@@ -19,6 +19,7 @@ const QString AbstractContact::NoteProperty = QStringLiteral("note");
 const QString AbstractContact::BirthdayProperty = QStringLiteral("birthday");
 const QString AbstractContact::AllImppProperty = QStringLiteral("all-impp");
 const QString AbstractContact::VCardFileProperty = QStringLiteral("vcard-file");
+const QString AbstractContact::CollectionProperty = QStringLiteral("collection");
 
 bool AbstractContact::isAllowedPictureSize(const QSize &size)
 {

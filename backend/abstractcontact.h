@@ -50,6 +50,7 @@ public:
     static const QString BirthdayProperty;        ///< "birthday": a date as the card gives it ("1980-03-22", "--03-22")
     static const QString AllImppProperty;         ///< "all-impp": every chat address, as a URI ("xmpp:...", "sip:...")
     static const QString VCardFileProperty;       ///< "vcard-file": the canonical absolute path of the file that holds the card
+    static const QString CollectionProperty;      ///< "collection": of a new contact, the name of the collection to put it in
 
     /**
      * The most pixels (width × height) a picture may have: 40 megapixels. A few hundred

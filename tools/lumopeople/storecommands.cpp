@@ -23,7 +23,6 @@
 
 namespace
 {
-const QString s_collectionProperty = QStringLiteral("collection");
 const QString s_listSeparator = QStringLiteral(", ");
 
 /** The reason a source refused a change: why its accounts failed to sync, else its last warning. */
@@ -241,7 +240,7 @@ int StoreCommands::chooseCollection(const QString &collection, QVariantMap *prop
     // Other programs reading a folder of collections look only inside the collections.
     m_addedCollection = collection.isEmpty() ? collections.value(0) : collection;
     if (!m_addedCollection.isEmpty()) {
-        properties->insert(s_collectionProperty, m_addedCollection);
+        properties->insert(Orvel::AbstractContact::CollectionProperty, m_addedCollection);
     }
     return int(ExitStatus::Success);
 }

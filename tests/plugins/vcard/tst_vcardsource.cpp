@@ -1178,7 +1178,7 @@ void VCardSourceTest::addContactGoesIntoACollection_data()
     QTest::addColumn<QVariantMap>("properties");
     QTest::addColumn<QString>("into");
     const QStringList two{QStringLiteral("work"), QStringLiteral("home")};
-    const QString collection = VCardEditor::CollectionProperty;
+    const QString collection = AbstractContact::CollectionProperty;
     const QString uid = AbstractContact::UidProperty;
     QTest::newRow("no collections: the folder itself") << QStringList() << QString() << QVariantMap() << QStringLiteral(".");
     QTest::newRow("the first collection by name") << two << QString() << QVariantMap() << QStringLiteral("home");
