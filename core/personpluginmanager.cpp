@@ -20,7 +20,7 @@ using namespace Orvel;
 
 namespace
 {
-const QString s_dataSourceNamespace = QStringLiteral("orvel/datasource");
+const QString s_dataSourceNamespace = QStringLiteral(LUMO_DATASOURCE_PLUGIN_NAMESPACE);
 
 class PersonPluginManagerPrivate
 {

@@ -2,6 +2,7 @@
 
 #include <LumoPeopleBackend/basepersonsdatasource.h>
 #include <LumoPeopleBackend/contacturimigration.h>
+#include "avataruri.h"
 #include "corelogging.h"
 #include "initresources.h"
 #include "personmanager.h"
@@ -12,12 +13,8 @@
 
 #include <QImage>
 #include <QPixmap>
-#include <QRandomGenerator64>
 
 using namespace Orvel;
-
-
-static const QString s_avatarUriPrefix = QStringLiteral("image://orvel-avatar/");
 
 // Contacts the model cannot show: a null object, or a URI that the person database
 // would take for a person.
@@ -47,13 +44,6 @@ static QVariant photoOf(const AbstractContact::Ptr &contact)
     return picture;
 }
 
-static QString avatarUri(const QString &personUri)
-{
-    // The number makes every URI new, so image caches never serve an outdated picture.
-    const quint32 salt = quint32(QRandomGenerator64::system()->generate());
-    return s_avatarUriPrefix + QString::fromLatin1(personUri.toUtf8().toBase64()) + QLatin1Char('#') + QString::number(salt);
-}
-
 // The value of @p role for @p contact of @p person; @p contactUri is null on person rows.
 static QVariant roleValue(const MetaContact &person, const AbstractContact::Ptr &contact, const QString *contactUri, int role)
 {
@@ -73,7 +63,7 @@ static QVariant roleValue(const MetaContact &person, const AbstractContact::Ptr 
     case PersonsModel::PhoneNumberRole:
         return contact->customProperty(AbstractContact::PhoneNumberProperty);
     case PersonsModel::PhotoImageProviderUri:
-        return avatarUri(person.personUri());
+        return AvatarUri::forPerson(person.personUri());
     case PersonsModel::ContactUriRole:
         return contactUri ? QVariant(*contactUri) : QVariant();
     }

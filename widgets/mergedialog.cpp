@@ -30,7 +30,6 @@ using namespace Orvel;
 
 namespace
 {
-const char s_translationDomain[] = "orvel5";
 const char s_searchRefusedWarning[] = "MergeDialog failed to launch the duplicates research";
 const char s_unknownDecorationWarning[] = "unknown decoration type";
 const char s_distinctFailedWarning[] = "MergeDialog failed to declare different persons:";
@@ -209,7 +208,7 @@ MergeDialog::MergeDialog(QWidget *parent)
     : QDialog(parent)
     , d(new MergeDialogPrivate)
 {
-    setWindowTitle(vi18nd(s_translationDomain, "Duplicates Manager").toString());
+    setWindowTitle(vi18nd(LUMO_TRANSLATION_DOMAIN, "Duplicates Manager").toString());
     auto *const layout = new QVBoxLayout(this);
     setMinimumSize(s_minimumSize);
 
@@ -218,7 +217,7 @@ MergeDialog::MergeDialog(QWidget *parent)
     d->view->setModel(d->duplicates);
     d->view->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    auto *const label = new QLabel(vi18nd(s_translationDomain, "Select contacts to be merged").toString());
+    auto *const label = new QLabel(vi18nd(LUMO_TRANSLATION_DOMAIN, "Select contacts to be merged").toString());
 
     auto *const buttons = new QDialogButtonBox(this);
     buttons->addButton(QDialogButtonBox::Ok);

@@ -26,7 +26,7 @@ static const QString s_listSeparator = QStringLiteral(", ");
 static const QString s_columnGap = QStringLiteral("  ");
 static const QByteArray s_pairSeparator = QByteArrayLiteral("  ~  ");
 static const QString s_vcardSourceId = QStringLiteral("vcard");
-static const QString s_pluginNamespace = QStringLiteral("orvel/datasource");
+static const QString s_pluginNamespace = QStringLiteral(LUMO_DATASOURCE_PLUGIN_NAMESPACE);
 
 // The words for the reasons of a match, in JSON and text alike.
 static const QString s_nameReason = QStringLiteral("name");

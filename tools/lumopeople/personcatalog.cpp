@@ -14,9 +14,6 @@
 using Orvel::AbstractContact;
 using Orvel::PersonsModel;
 
-const QString PersonCatalog::UidProperty = QStringLiteral("uid");
-const QString PersonCatalog::VCardFileProperty = QStringLiteral("vcard-file");
-
 PersonCatalog::PersonCatalog(QObject *parent)
     : QObject(parent)
 {
@@ -106,7 +103,7 @@ QStringList PersonCatalog::contactsInFile(const QString &canonicalPath) const
 {
     QStringList uris;
     for (auto it = m_contacts.cbegin(); it != m_contacts.cend(); ++it) {
-        if (it.value()->customProperty(VCardFileProperty).toString() == canonicalPath) {
+        if (it.value()->customProperty(AbstractContact::VCardFileProperty).toString() == canonicalPath) {
             uris.append(it.key());
         }
     }
@@ -116,7 +113,7 @@ QStringList PersonCatalog::contactsInFile(const QString &canonicalPath) const
 QString PersonCatalog::contactWithUid(const QString &uid) const
 {
     for (auto it = m_contacts.cbegin(); it != m_contacts.cend(); ++it) {
-        if (it.value()->customProperty(UidProperty).toString() == uid) {
+        if (it.value()->customProperty(AbstractContact::UidProperty).toString() == uid) {
             return it.key();
         }
     }

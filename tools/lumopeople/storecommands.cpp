@@ -12,6 +12,7 @@
 #include <LumoPeople/global.h>
 #include <LumoPeople/personmanager.h>
 #include <LumoPeople/personpluginmanager.h>
+#include <LumoPeopleBackend/abstractcontact.h>
 #include <LumoPeopleBackend/basepersonsdatasourcev2.h>
 
 #include <QDir>
@@ -22,8 +23,6 @@
 
 namespace
 {
-const QString s_uidProperty = QStringLiteral("uid");
-const QString s_collectionProperty = QStringLiteral("collection");
 const QString s_listSeparator = QStringLiteral(", ");
 
 /** The reason a source refused a change: why its accounts failed to sync, else its last warning. */
@@ -202,7 +201,7 @@ int StoreCommands::add(const QStringList &assignments, const QString &collection
     }
     // Our own UID finds the new contact in the listing.
     m_addedUid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    properties.insert(s_uidProperty, m_addedUid);
+    properties.insert(Orvel::AbstractContact::UidProperty, m_addedUid);
 
     RemoteSource remote(Orvel::PersonPluginManager::dataSource(target));
     if (!remote.synchronize()) {
@@ -241,7 +240,7 @@ int StoreCommands::chooseCollection(const QString &collection, QVariantMap *prop
     // Other programs reading a folder of collections look only inside the collections.
     m_addedCollection = collection.isEmpty() ? collections.value(0) : collection;
     if (!m_addedCollection.isEmpty()) {
-        properties->insert(s_collectionProperty, m_addedCollection);
+        properties->insert(Orvel::AbstractContact::CollectionProperty, m_addedCollection);
     }
     return int(ExitStatus::Success);
 }

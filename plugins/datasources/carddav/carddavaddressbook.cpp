@@ -228,7 +228,7 @@ bool CardDavAddressBook::hasContact(const QString &uri) const
 bool CardDavAddressBook::addContact(const QVariantMap &properties)
 {
     // The caller may know the contact by its UID, as in the vCard source.
-    QString uid = properties.value(VCardContactMapping::UidProperty).toString().trimmed();
+    QString uid = properties.value(Orvel::AbstractContact::UidProperty).toString().trimmed();
     if (uid.isEmpty()) {
         uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     }

@@ -3,8 +3,6 @@
 #include "vcardcontactmapping.h"
 #include "vcardstore.h"
 
-const QString VCardContact::FileProperty = QStringLiteral("vcard-file");
-
 VCardContact::VCardContact(const QString &uri, const QString &collection, const QString &fileName, const QByteArray &text,
                            VCardStore *store)
     : m_uri(uri)
@@ -24,7 +22,7 @@ QString VCardContact::path() const
 
 QVariant VCardContact::customProperty(const QString &key) const
 {
-    if (key == FileProperty) {
+    if (key == VCardFileProperty) {
         return path();
     }
     return VCardContactMapping::contactProperty(m_text, key);

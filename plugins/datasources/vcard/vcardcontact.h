@@ -27,15 +27,12 @@ public:
                  VCardStore *store);
     ~VCardContact() override;
 
-    /** The canonical absolute path of the file that holds the card. */
+    /** The canonical absolute path of the file that holds the card: its VCardFileProperty. */
     QString path() const;
 
     QVariant customProperty(const QString &key) const override;
     /** Writes the property into the card's file; the changed contact is announced as soon as it is written. */
     bool setCustomProperty(const QString &key, const QVariant &value) override;
-
-    /** "vcard-file": the canonical absolute path of the file that holds the card. */
-    static const QString FileProperty;
 
 private:
     QString const m_uri;

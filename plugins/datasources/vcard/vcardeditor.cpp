@@ -26,8 +26,6 @@ bool isFileNameSafe(const QString &uid)
 }
 }
 
-const QString VCardEditor::CollectionProperty = QStringLiteral("collection");
-
 VCardEditor::VCardEditor(const VCardFolders &folders, const VCardIndex *index, VCardScanner *scanner)
     : m_folders(folders)
     , m_index(index)
@@ -49,7 +47,7 @@ bool VCardEditor::addContact(const QVariantMap &properties)
     const QString folder = VCardFolders::canonical(configured);
     // Other programs of vdirs look into the collections only.
     const QStringList collections = VCardFolders::collections(folder);
-    const QString requested = properties.value(CollectionProperty).toString();
+    const QString requested = properties.value(Orvel::AbstractContact::CollectionProperty).toString();
     QString collection = collections.isEmpty() ? folder : collections.first();
     if (!requested.isEmpty()) {
         collection = folder + Separator + requested;
@@ -58,7 +56,7 @@ bool VCardEditor::addContact(const QVariantMap &properties)
             return false;
         }
     }
-    QString uid = properties.value(VCardContactMapping::UidProperty).toString().trimmed();
+    QString uid = properties.value(Orvel::AbstractContact::UidProperty).toString().trimmed();
     if (uid.isEmpty()) {
         uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     } else if (m_index->find(m_index->uriForUid(collection, uid))) {

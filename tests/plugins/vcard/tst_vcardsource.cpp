@@ -308,7 +308,7 @@ void VCardSourceTest::listingFollowsTheFolderRules()
         QCOMPARE(QUrl(it.key(), QUrl::TolerantMode).scheme(), m_source->dataSourceId());
         QVERIFY(dynamic_cast<AbstractEditableContact *>(it.value().data()));
         QVERIFY(it.value()->customProperty(AbstractContact::VCardProperty).toString().startsWith(QLatin1String("BEGIN:VCARD")));
-        QVERIFY(QFile::exists(it.value()->customProperty(VCardContact::FileProperty).toString()));
+        QVERIFY(QFile::exists(it.value()->customProperty(AbstractContact::VCardFileProperty).toString()));
     }
     QCOMPARE(s_warnings, QStringList());
 }
@@ -596,10 +596,10 @@ void VCardSourceTest::refusedValuesAreNamedInTheWarning_data()
     for (const bool edit : {false, true}) {
         const char *const change = edit ? "edit" : "new contact";
         QTest::addRow("%s, a birthday that is no date", change)
-            << edit << VCardContactMapping::BirthdayProperty << QVariant(QStringLiteral("2001-02-29"))
+            << edit << AbstractContact::BirthdayProperty << QVariant(QStringLiteral("2001-02-29"))
             << QStringLiteral("the value of \"birthday\" is not a date");
         QTest::addRow("%s, a line break in a URI", change)
-            << edit << VCardContactMapping::AllImppProperty << QVariant(QStringList{QStringLiteral("xmpp:a\nEMAIL:b")})
+            << edit << AbstractContact::AllImppProperty << QVariant(QStringList{QStringLiteral("xmpp:a\nEMAIL:b")})
             << QStringLiteral("the value of \"all-impp\" holds a control character");
         QTest::addRow("%s, a picture of text", change)
             << edit << AbstractContact::PictureProperty << QVariant(QStringLiteral("not an image"))
@@ -809,7 +809,7 @@ void VCardSourceTest::filesBeyondTheMemoryLimitAreReported()
     // A file gone leaves room for one of the others.
     QSignalSpy added(&store, &VCardStore::contactAdded);
     QSignalSpy removed(&store, &VCardStore::contactRemoved);
-    QVERIFY(QFile::remove(store.contacts().first()->customProperty(VCardContact::FileProperty).toString()));
+    QVERIFY(QFile::remove(store.contacts().first()->customProperty(AbstractContact::VCardFileProperty).toString()));
     QTRY_COMPARE(added.count(), 1);
     QCOMPARE(removed.count(), 1);
     QCOMPARE(store.contacts().size(), Room);
@@ -932,7 +932,7 @@ void VCardSourceTest::renamingAFileKeepsTheUriOfItsCard()
 
     const QString renamed = path(QStringLiteral("work/ann-smith.vcf"));
     QVERIFY(QFile::rename(ann, renamed));
-    QTRY_COMPARE(m_monitor->contacts().value(uris.first())->customProperty(VCardContact::FileProperty).toString(), renamed);
+    QTRY_COMPARE(m_monitor->contacts().value(uris.first())->customProperty(AbstractContact::VCardFileProperty).toString(), renamed);
     QCOMPARE(m_monitor->contacts().keys(), uris);
 
     // Another human saved under the old name is another contact.
@@ -974,7 +974,7 @@ void VCardSourceTest::theSameFolderReachedAnyWayGivesTheSameUris()
     QVERIFY(contacts.contains(QStringLiteral("vcard:book/bob.vcf")));
     QVERIFY(contacts.contains(QStringLiteral("vcard:book?uid=") + QString::fromLatin1(QUrl::toPercentEncoding(contentUid(cy)))));
     for (const AbstractContact::Ptr &contact : contacts) {
-        const QString file = contact->customProperty(VCardContact::FileProperty).toString();
+        const QString file = contact->customProperty(AbstractContact::VCardFileProperty).toString();
         QCOMPARE(QFileInfo(file).canonicalFilePath(), file);
         QVERIFY(file.startsWith(book + QLatin1Char('/')));
     }
@@ -1005,7 +1005,7 @@ void VCardSourceTest::aFreshSyncIntoNewFileNamesKeepsTheUris()
     QTRY_COMPARE(changed.count(), Cards);
     QCOMPARE(m_monitor->contacts().keys(), before);
     for (const AbstractContact::Ptr &contact : m_monitor->contacts()) {
-        QVERIFY(!contact->customProperty(VCardContact::FileProperty).toString().contains(QLatin1String("card-")));
+        QVERIFY(!contact->customProperty(AbstractContact::VCardFileProperty).toString().contains(QLatin1String("card-")));
     }
     QCOMPARE(added.count(), 0);
     QCOMPARE(removed.count(), 0);
@@ -1092,7 +1092,7 @@ void VCardSourceTest::changesFindTheCardInWhateverFileHoldsIt()
     QVERIFY(m_source->deleteContact(byName.value(QStringLiteral("Ann"))));
     QCOMPARE(VCardTestFiles::read(together), bob);
     QCOMPARE(m_monitor->contacts().keys(), QStringList{byName.value(QStringLiteral("Bob"))});
-    QCOMPARE(m_monitor->contacts().first()->customProperty(VCardContact::FileProperty).toString(), together);
+    QCOMPARE(m_monitor->contacts().first()->customProperty(AbstractContact::VCardFileProperty).toString(), together);
 }
 
 void VCardSourceTest::aConcurrentWriterLosesNoCard()
@@ -1157,7 +1157,7 @@ void VCardSourceTest::writtenFilesAreTheOwnersOnly()
     QVERIFY(::chmod(QFile::encodeName(shared).constData(), 0640) == 0);
     startSource();
 
-    QVERIFY(m_source->addContact({{AbstractContact::NameProperty, QStringLiteral("Dee")}, {VCardContactMapping::UidProperty, QStringLiteral("d")}}));
+    QVERIFY(m_source->addContact({{AbstractContact::NameProperty, QStringLiteral("Dee")}, {AbstractContact::UidProperty, QStringLiteral("d")}}));
     QCOMPARE(modeOf(path(QStringLiteral("d.vcf"))), 0600u);
     auto *const ann = dynamic_cast<AbstractEditableContact *>(m_monitor->contacts().value(uidUri(folder(), QStringLiteral("a"))).data());
     QVERIFY(ann);
@@ -1178,8 +1178,8 @@ void VCardSourceTest::addContactGoesIntoACollection_data()
     QTest::addColumn<QVariantMap>("properties");
     QTest::addColumn<QString>("into");
     const QStringList two{QStringLiteral("work"), QStringLiteral("home")};
-    const QString collection = VCardEditor::CollectionProperty;
-    const QString uid = VCardContactMapping::UidProperty;
+    const QString collection = AbstractContact::CollectionProperty;
+    const QString uid = AbstractContact::UidProperty;
     QTest::newRow("no collections: the folder itself") << QStringList() << QString() << QVariantMap() << QStringLiteral(".");
     QTest::newRow("the first collection by name") << two << QString() << QVariantMap() << QStringLiteral("home");
     QTest::newRow("hidden folders are no collections")
@@ -1227,7 +1227,7 @@ void VCardSourceTest::addContactGoesIntoACollection()
     QCOMPARE(written.size(), 1);
     const QString target = into == QLatin1String(".") ? folder() : path(into);
     QCOMPARE(QFileInfo(written.first()).path(), target);
-    const QString uid = properties.value(VCardContactMapping::UidProperty).toString();
+    const QString uid = properties.value(AbstractContact::UidProperty).toString();
     if (!uid.isEmpty()) {
         QCOMPARE(VCardTestFiles::read(written.first()).count("UID:"), 1);
         QCOMPARE(QFileInfo(written.first()).fileName() == uid + QStringLiteral(".vcf"), !uid.contains(QLatin1Char('/')));

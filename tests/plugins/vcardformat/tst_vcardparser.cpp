@@ -320,7 +320,7 @@ void VCardParserTest::contactProperties_data()
     QTest::newRow("name from N with escaped separators")
         << card("N:Doe\\;Smith;Ann;;;\r\n") << map({{name, "Ann Doe;Smith"}});
     QTest::newRow("name from ORG") << card("ORG:Acme\\, Inc.;Sales\r\n")
-                                   << map({{name, "Acme, Inc."}, {VCardContactMapping::OrganizationProperty, "Acme, Inc."}});
+                                   << map({{name, "Acme, Inc."}, {AbstractContact::OrganizationProperty, "Acme, Inc."}});
     QTest::newRow("name from the preferred e-mail")
         << card("EMAIL:a@x.org\r\nEMAIL;TYPE=pref:b@x.org\r\n")
         << map({{name, "b@x.org"}, {email, "b@x.org"}, {emails, QStringList{"a@x.org", "b@x.org"}}});
@@ -343,9 +343,9 @@ void VCardParserTest::contactProperties_data()
         << map({{name, "A"}, {groups, QStringList{"Friends", "Work", "Chess, club"}}});
     QTest::newRow("IMPP, note, birthday, uid and the rest")
         << card("FN:A\r\nIMPP:xmpp:a@x.org\r\nNOTE:n\\nm\r\nBDAY:1980-03-22\r\nUID:u1\r\nNICKNAME:Al\r\nTITLE:Boss\r\n")
-        << map({{name, "A"}, {VCardContactMapping::AllImppProperty, QStringList{"xmpp:a@x.org"}}, {VCardContactMapping::NoteProperty, "n\nm"},
-                {VCardContactMapping::BirthdayProperty, "1980-03-22"}, {VCardContactMapping::UidProperty, "u1"}, {VCardContactMapping::NicknameProperty, "Al"},
-                {VCardContactMapping::TitleProperty, "Boss"}});
+        << map({{name, "A"}, {AbstractContact::AllImppProperty, QStringList{"xmpp:a@x.org"}}, {AbstractContact::NoteProperty, "n\nm"},
+                {AbstractContact::BirthdayProperty, "1980-03-22"}, {AbstractContact::UidProperty, "u1"}, {AbstractContact::NicknameProperty, "Al"},
+                {AbstractContact::TitleProperty, "Boss"}});
 }
 
 void VCardParserTest::contactProperties()
@@ -599,7 +599,7 @@ void VCardParserTest::cardTextsAndSinglePropertiesReadAsTheWholeCard()
     QCOMPARE(textProblems, problems);
     QCOMPARE(texts.size(), cards.size());
     QStringList keys = VCardContactMapping::writableKeys();
-    keys << AbstractContact::VCardProperty << VCardContactMapping::UidProperty << QStringLiteral("no-such-key");
+    keys << AbstractContact::VCardProperty << AbstractContact::UidProperty << QStringLiteral("no-such-key");
     for (int i = 0; i < cards.size(); ++i) {
         const VCard &whole = cards.at(i);
         QCOMPARE(texts.at(i), whole.text());

@@ -2,12 +2,12 @@
 
 #include <QRandomGenerator>
 
-QString AvatarUri::providerName()
+QString Orvel::AvatarUri::providerName()
 {
     return QStringLiteral("orvel-avatar");
 }
 
-QString AvatarUri::forPerson(const QString &personUri)
+QString Orvel::AvatarUri::forPerson(const QString &personUri)
 {
     return QLatin1String("image://") + providerName() + QLatin1Char('/') + QString::fromLatin1(personUri.toUtf8().toBase64())
         + QLatin1Char('#') + QString::number(QRandomGenerator::system()->generate());
