@@ -171,7 +171,7 @@ void LumoPeopleSyncTest::noAccountIsNoFailure()
     const ToolRun sync = run({QStringLiteral("sync")});
     QCOMPARE(sync.status, 0);
     QCOMPARE(sync.output, QStringList());
-    QCOMPARE(sync.errors, QStringLiteral("lumopeople: no CardDAV account to synchronise\n"));
+    QCOMPARE(sync.errors, QStringLiteral("lumopeople: no account to synchronise\n"));
 
     const ToolRun add = run({QStringLiteral("add"), QStringLiteral("--source"), QStringLiteral("carddav"), QStringLiteral("name=Fay New")});
     QCOMPARE(add.status, 1);
