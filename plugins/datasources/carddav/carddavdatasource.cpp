@@ -69,7 +69,7 @@ QString CardDavDataSource::emptyStateText()
     if (m_accounts.isEmpty() && m_refused.isEmpty()) {
         return QString();
     }
-    return QStringLiteral("no contacts in the CardDAV accounts of \"%1\"").arg(CardDavAccount::folder());
+    return QStringLiteral("no contacts in the CardDAV accounts of \"%1\"").arg(m_folder);
 }
 
 QString CardDavDataSource::newContactDestination() const
@@ -127,7 +127,8 @@ void CardDavDataSource::ensureLoaded()
     m_loaded = true;
     const bool syncing = !isOneShot() && qEnvironmentVariable(SyncVariable) != SyncOff;
     const QString cacheRoot = CardDavCache::root();
-    const QVector<CardDavAccount> accounts = CardDavAccount::load(CardDavAccount::folder(), &m_refused);
+    m_folder = CardDavAccount::folder();
+    const QVector<CardDavAccount> accounts = CardDavAccount::load(m_folder, &m_refused);
     for (const CardDavAccount &account : accounts) {
         auto *source = new CardDavAccountSource(account, cacheRoot, this);
         connect(source, &CardDavAccountSource::synchronized, this,

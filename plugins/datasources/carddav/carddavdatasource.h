@@ -93,6 +93,7 @@ private:
 
     QVector<CardDavAccountSource *> m_accounts;
     QVector<CardDavAccount::Refusal> m_refused;
+    QString m_folder; ///< where the accounts were read
     QTimer m_timer;
     bool m_loaded = false;
     CardDavAwaitedSyncs m_awaited; ///< the accounts' syncs asked for
