@@ -124,7 +124,7 @@ QString contactIdLine(const QString &defaultId)
 // Where add puts a contact: into the default source, or into the one --source names.
 QString addParagraph(const QString &defaultId)
 {
-    QString into;
+    QString defaultDestination;
     QStringList others;
     const QList<Orvel::BasePersonsDataSource *> sources = InstalledSources::sources();
     for (Orvel::BasePersonsDataSource *source : sources) {
@@ -133,21 +133,21 @@ QString addParagraph(const QString &defaultId)
         if (destination.isEmpty()) {
             continue;
         }
-        const QString id = source->dataSourceId();
-        if (id == defaultId) {
-            into = QStringLiteral("%1 (the data source %2)").arg(destination, id);
+        if (source->dataSourceId() == defaultId) {
+            defaultDestination = destination;
         } else {
-            others.append(QStringLiteral("%1 for %2").arg(id, destination));
+            others.append(QStringLiteral("%1 for %2").arg(source->dataSourceId(), destination));
         }
     }
     QString text = QStringLiteral("The contact goes into ");
-    if (!into.isEmpty()) {
-        text += into + QStringLiteral(", or into ");
+    if (!defaultDestination.isEmpty()) {
+        text += QStringLiteral("%1 (the data source %2), or into ").arg(defaultDestination, defaultId);
     }
     text += QStringLiteral("the data source --source names");
     text += others.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + others.join(QStringLiteral("; ")) + QLatin1Char('.');
-    if (!into.isEmpty()) {
-        text += QStringLiteral(" When the contact folder holds collections (sub-folders), the contact goes into the first of them, or the one --collection names.");
+    if (!defaultDestination.isEmpty()) {
+        text += QStringLiteral(" When %1 holds collections (sub-folders), the contact goes into the first of them, or the one --collection names.")
+                    .arg(defaultDestination);
     }
     return paragraph(text.split(QLatin1Char(' '))) + QLatin1Char('\n');
 }

@@ -206,6 +206,8 @@ private Q_SLOTS:
 private:
     /** A source over LUMOPEOPLE_VCARD_PATH, its initial fetch done. */
     void startSource(const QVariantList &args = {});
+    /** Sets LUMOPEOPLE_VCARD_PATH to the entries @p configured names below the temporary folder, or unsets it when null. */
+    void configure(const QString &configured) const;
     /** The canonical path of the temporary folder. */
     QString folder() const;
     QString path(const QString &relative) const;
@@ -244,6 +246,19 @@ void VCardSourceTest::cleanup()
     m_dir.reset();
     qunsetenv(PathVariable);
     qunsetenv(WatchVariable);
+}
+
+void VCardSourceTest::configure(const QString &configured) const
+{
+    if (configured.isNull()) {
+        qunsetenv(PathVariable);
+        return;
+    }
+    QStringList entries = configured.split(QLatin1Char(':'));
+    for (QString &entry : entries) {
+        entry = path(entry);
+    }
+    qputenv(PathVariable, entries.join(QLatin1Char(':')).toUtf8());
 }
 
 void VCardSourceTest::startSource(const QVariantList &args)
@@ -1342,15 +1357,7 @@ void VCardSourceTest::sourceSaysWhyItIsEmpty()
     const QString defaultFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/contacts");
     QVERIFY(!QFileInfo::exists(defaultFolder));
     QVERIFY(QDir().mkpath(path(QStringLiteral("empty"))));
-    if (configured.isNull()) {
-        qunsetenv(PathVariable);
-    } else {
-        QStringList entries = configured.split(QLatin1Char(':'));
-        for (QString &entry : entries) {
-            entry = path(entry);
-        }
-        qputenv(PathVariable, entries.join(QLatin1Char(':')).toUtf8());
-    }
+    configure(configured);
     VCardDataSource source(nullptr, {});
     SourceDescription *const description = qobject_cast<SourceDescription *>(&source);
     QVERIFY(description);
@@ -1405,15 +1412,7 @@ void VCardSourceTest::newContactsGoIntoTheFirstFolder()
         QVERIFY(QDir().mkpath(path(QLatin1String(collection))));
     }
     QVERIFY(VCardTestFiles::write(path(QStringLiteral("book.vcf")), VCardTestFiles::card(QStringLiteral("Ann"))));
-    if (configured.isNull()) {
-        qunsetenv(PathVariable);
-    } else {
-        QStringList entries = configured.split(QLatin1Char(':'));
-        for (QString &entry : entries) {
-            entry = path(entry);
-        }
-        qputenv(PathVariable, entries.join(QLatin1Char(':')).toUtf8());
-    }
+    configure(configured);
     VCardDataSource source(nullptr, {});
     const NewContactPlace *const newContacts = qobject_cast<NewContactPlace *>(&source);
     QVERIFY(newContacts);
