@@ -9,20 +9,37 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QVector>
 #include <QtGlobal>
+
+#include <atomic>
 
 namespace
 {
+/** A message logged before the command line said whether to print it. */
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+
 QtMessageHandler s_printMessage = nullptr;
 bool s_verbose = false;
 // Data sources may log from threads of their own; the mutex guards what follows it.
 QAtomicInt s_cardProblems;
+std::atomic<bool> s_holding{false};
 QBasicMutex s_sourceMutex;
+QVector<HeldMessage> s_held;
 QHash<QByteArray, bool> s_sourceCategories; ///< whether each warning of the category is about one contact
 QString s_sourceWarning;
 
 void filterMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    if (s_holding && type != QtFatalMsg) {
+        const QMutexLocker locker(&s_sourceMutex);
+        s_held.append({type, QByteArray(context.category), message});
+        return;
+    }
     if ((type == QtWarningMsg || type == QtCriticalMsg) && context.category) {
         const QMutexLocker locker(&s_sourceMutex);
         const auto category = s_sourceCategories.constFind(QByteArray(context.category));
@@ -43,12 +60,24 @@ void filterMessage(QtMsgType type, const QMessageLogContext &context, const QStr
 
 void LogFilter::install()
 {
+    s_holding = true;
     s_printMessage = qInstallMessageHandler(filterMessage);
 }
 
 void LogFilter::setVerbose(bool verbose)
 {
     s_verbose = verbose;
+    QVector<HeldMessage> held;
+    {
+        const QMutexLocker locker(&s_sourceMutex);
+        s_holding = false;
+        held.swap(s_held);
+    }
+    if (verbose) {
+        for (const HeldMessage &message : qAsConst(held)) {
+            s_printMessage(message.type, QMessageLogContext(nullptr, 0, nullptr, message.category.constData()), message.text);
+        }
+    }
 }
 
 void LogFilter::watchSources(const QList<Orvel::SourceDescription *> &sources)

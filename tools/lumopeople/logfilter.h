@@ -22,9 +22,12 @@ class LogFilter
 public:
     LogFilter() = delete;
 
-    /** Filters every later message, until setVerbose() says otherwise. */
+    /** Holds every later message until setVerbose() tells what to do with them. */
     static void install();
-    /** Prints the later messages as Qt does when @p verbose; the sources' warnings are kept either way. */
+    /**
+     * Prints the messages held and the later ones as Qt does when @p verbose, else drops
+     * them; the sources' warnings are kept either way.
+     */
     static void setVerbose(bool verbose);
     /** Keeps and counts the warnings of @p sources from now on. */
     static void watchSources(const QList<Orvel::SourceDescription *> &sources);
