@@ -418,15 +418,19 @@ void BrowserTest::saysWhyThereIsNobody_data()
 {
     QTest::addColumn<bool>("withSource");
     QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("reason"); // %1: the empty folder
 
-    QTest::newRow("no data source") << false << QStringLiteral("No data source is installed");
-    QTest::newRow("an empty address book") << true << QStringLiteral("The address book is empty.");
+    QTest::newRow("no data source") << false << QStringLiteral("No data source is installed") << QString();
+    // In the source's own words.
+    QTest::newRow("an empty address book") << true << QStringLiteral("The address book is empty.")
+                                           << QStringLiteral("\n\nThe address book is empty: no contact cards in \"%1\".");
 }
 
 void BrowserTest::saysWhyThereIsNobody()
 {
     QFETCH(bool, withSource);
     QFETCH(QString, said);
+    QFETCH(QString, reason);
 
     const QTemporaryDir emptyFolder;
     qputenv(s_vcardPathVariable, QFile::encodeName(emptyFolder.path()));
@@ -439,6 +443,9 @@ void BrowserTest::saysWhyThereIsNobody()
     auto *const empty = m_window->findChild<QLabel *>(QStringLiteral("emptyPage"));
     QVERIFY(empty->isVisible());
     QVERIFY2(empty->text().startsWith(said), qPrintable(empty->text()));
+    if (!reason.isNull()) {
+        QVERIFY2(empty->text().endsWith(reason.arg(emptyFolder.path())), qPrintable(empty->text()));
+    }
     QVERIFY(!m_window->findChild<QLineEdit *>(QStringLiteral("searchField"))->isVisible());
     QVERIFY(!m_window->findChild<QAction *>(QStringLiteral("findDuplicatesAction"))->isEnabled());
 }

@@ -10,6 +10,7 @@
 #include <LumoPeople/personsmodel.h>
 #include <LumoPeople/personssortfilterproxymodel.h>
 #include <LumoPeopleBackend/basepersonsdatasource.h>
+#include <LumoPeopleBackend/sourcedescription.h>
 #include <LumoPeopleWidgets/mergedialog.h>
 
 #include <QAction>
@@ -20,7 +21,6 @@
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -35,7 +35,6 @@ namespace
 constexpr int s_avatarSize = 32;
 constexpr int s_listWidth = 320;
 constexpr int s_messageTimeoutMs = 8000;
-const char s_vcardPathVariable[] = "LUMOPEOPLE_VCARD_PATH";
 
 /** Whether any data source can list its contacts; a model without one never finishes loading. */
 bool anySourceLists()
@@ -46,15 +45,20 @@ bool anySourceLists()
     });
 }
 
+/** What the sources tell of why they list nothing, each as a sentence of its own. */
 QString emptyAddressBookText()
 {
-    const QString configured = qEnvironmentVariable(s_vcardPathVariable);
-    const QString where = configured.isEmpty()
-        ? BrowserWindow::tr("Put vCard files into %1, or name the folders that hold them in %2.")
-              .arg(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/contacts"),
-                   QLatin1String(s_vcardPathVariable))
-        : BrowserWindow::tr("No contact cards were found in %1 (%2).").arg(QLatin1String(s_vcardPathVariable), configured);
-    return BrowserWindow::tr("The address book is empty.") + QStringLiteral("\n\n") + where;
+    QStringList why;
+    const QList<Orvel::BasePersonsDataSource *> sources = Orvel::PersonPluginManager::dataSourcePlugins();
+    for (Orvel::BasePersonsDataSource *source : sources) {
+        auto *const description = qobject_cast<Orvel::SourceDescription *>(source);
+        const QString text = description ? description->emptyStateText() : QString();
+        if (!text.isEmpty()) {
+            why.append(text.at(0).toUpper() + text.mid(1) + QLatin1Char('.'));
+        }
+    }
+    const QString empty = BrowserWindow::tr("The address book is empty.");
+    return why.isEmpty() ? empty : empty + QStringLiteral("\n\n") + why.join(QLatin1Char('\n'));
 }
 }
 

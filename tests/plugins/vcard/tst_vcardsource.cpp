@@ -6,6 +6,9 @@
 #include "vcardtestfiles.h"
 
 #include <LumoPeopleBackend/abstracteditablecontact.h>
+#include <LumoPeopleBackend/newcontactplace.h>
+#include <LumoPeopleBackend/sourcedescription.h>
+#include <LumoPeopleBackend/synchronizablesource.h>
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -193,11 +196,18 @@ private Q_SLOTS:
     void addContactGoesIntoACollection();
     void oneShotProgramsSetUpNoWatches_data();
     void oneShotProgramsSetUpNoWatches();
+    void sourceSaysWhyItIsEmpty_data();
+    void sourceSaysWhyItIsEmpty();
+    void sourceDescribesItsSettingsAndLog();
+    void newContactsGoIntoTheFirstFolder_data();
+    void newContactsGoIntoTheFirstFolder();
     void onlyTheFilesOfInterruptedWritesAreRemoved();
 
 private:
     /** A source over LUMOPEOPLE_VCARD_PATH, its initial fetch done. */
-    void startSource();
+    void startSource(const QVariantList &args = {});
+    /** Sets LUMOPEOPLE_VCARD_PATH to the entries @p configured names below the temporary folder, or unsets it when null. */
+    void configure(const QString &configured) const;
     /** The canonical path of the temporary folder. */
     QString folder() const;
     QString path(const QString &relative) const;
@@ -238,9 +248,22 @@ void VCardSourceTest::cleanup()
     qunsetenv(WatchVariable);
 }
 
-void VCardSourceTest::startSource()
+void VCardSourceTest::configure(const QString &configured) const
 {
-    m_source.reset(new VCardDataSource(nullptr, {}));
+    if (configured.isNull()) {
+        qunsetenv(PathVariable);
+        return;
+    }
+    QStringList entries = configured.split(QLatin1Char(':'));
+    for (QString &entry : entries) {
+        entry = path(entry);
+    }
+    qputenv(PathVariable, entries.join(QLatin1Char(':')).toUtf8());
+}
+
+void VCardSourceTest::startSource(const QVariantList &args)
+{
+    m_source.reset(new VCardDataSource(nullptr, args));
     m_monitor = m_source->allContactsMonitor();
     QVERIFY(m_monitor);
     QSignalSpy fetched(m_monitor.data(), &AllContactsMonitor::initialFetchComplete);
@@ -1239,15 +1262,18 @@ void VCardSourceTest::addContactGoesIntoACollection()
 void VCardSourceTest::oneShotProgramsSetUpNoWatches_data()
 {
     QTest::addColumn<QByteArray>("watch");
+    QTest::addColumn<bool>("oneShot");
     QTest::addColumn<bool>("watching");
-    QTest::newRow("by default") << QByteArray() << true;
-    QTest::newRow("LUMOPEOPLE_VCARD_WATCH=1") << QByteArrayLiteral("1") << true;
-    QTest::newRow("LUMOPEOPLE_VCARD_WATCH=0") << QByteArrayLiteral("0") << false;
+    QTest::newRow("by default") << QByteArray() << false << true;
+    QTest::newRow("LUMOPEOPLE_VCARD_WATCH=1") << QByteArrayLiteral("1") << false << true;
+    QTest::newRow("LUMOPEOPLE_VCARD_WATCH=0") << QByteArrayLiteral("0") << false << false;
+    QTest::newRow("one-shot source") << QByteArray() << true << false;
 }
 
 void VCardSourceTest::oneShotProgramsSetUpNoWatches()
 {
     QFETCH(QByteArray, watch);
+    QFETCH(bool, oneShot);
     QFETCH(bool, watching);
     if (!watch.isEmpty()) {
         qputenv(WatchVariable, watch);
@@ -1256,7 +1282,7 @@ void VCardSourceTest::oneShotProgramsSetUpNoWatches()
         QVERIFY(VCardTestFiles::write(path(QStringLiteral("work/%1.vcf").arg(i)), VCardTestFiles::card(QStringLiteral("Person %1").arg(i))));
     }
     QCOMPARE(inotifyWatches(), 0);
-    startSource();
+    startSource({QVariantMap{{BasePersonsDataSource::OneShotArgument, oneShot}}});
     if (watching) {
         // The folders are watched after the listing, and a rescan follows.
         QTRY_COMPARE(s_rescans.size(), 1);
@@ -1311,6 +1337,88 @@ void VCardSourceTest::onlyTheFilesOfInterruptedWritesAreRemoved()
         QVERIFY2(QFile::exists(file), qPrintable(file));
     }
     QCOMPARE(names(m_monitor->contacts()), QStringList{QStringLiteral("Ann")});
+}
+
+void VCardSourceTest::sourceSaysWhyItIsEmpty_data()
+{
+    QTest::addColumn<QString>("configured"); // below the temporary folder; null: not set
+    QTest::addColumn<QString>("text");       // %dir: the temporary folder, %default: the default folder
+    QTest::newRow("no default folder")
+        << QString() << "no contact folders: LUMOPEOPLE_VCARD_PATH is not set and the default folder $XDG_DATA_HOME/contacts (\"%default\") does not exist";
+    QTest::newRow("nothing configured exists") << "gone:gone.vcf"
+                                               << "no contact folders: nothing that LUMOPEOPLE_VCARD_PATH names exists (\"%dir/gone\", \"%dir/gone.vcf\")";
+    QTest::newRow("an empty folder") << "empty:gone" << "the address book is empty: no contact cards in \"%dir/empty\"";
+}
+
+void VCardSourceTest::sourceSaysWhyItIsEmpty()
+{
+    QFETCH(QString, configured);
+    QFETCH(QString, text);
+    const QString defaultFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/contacts");
+    QVERIFY(!QFileInfo::exists(defaultFolder));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("empty"))));
+    configure(configured);
+    VCardDataSource source(nullptr, {});
+    SourceDescription *const description = qobject_cast<SourceDescription *>(&source);
+    QVERIFY(description);
+    QCOMPARE(description->emptyStateText(), text.replace(QLatin1String("%dir"), folder()).replace(QLatin1String("%default"), defaultFolder));
+}
+
+void VCardSourceTest::sourceDescribesItsSettingsAndLog()
+{
+    VCardDataSource source(nullptr, {});
+    const SourceDescription *const description = qobject_cast<SourceDescription *>(&source);
+    QVERIFY(description);
+    const QVector<SourceDescription::Setting> settings = description->settings();
+    QCOMPARE(settings.size(), 1);
+    QCOMPARE(settings.constFirst().name, QString::fromLatin1(PathVariable));
+    QCOMPARE(settings.constFirst().description, QStringLiteral("the vCard folders and files to read, separated by ':'"));
+    QCOMPARE(settings.constFirst().unset, QStringLiteral("$XDG_DATA_HOME/contacts (here %1/contacts)")
+                                              .arg(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)));
+    QCOMPARE(description->logCategory(), SourceCategory);
+    QVERIFY(description->warnsPerContact());
+    QCOMPARE(description->newContactDestination(), QStringLiteral("the contact folder"));
+    QVERIFY(!qobject_cast<SynchronizableSource *>(&source));
+}
+
+void VCardSourceTest::newContactsGoIntoTheFirstFolder_data()
+{
+    QTest::addColumn<QString>("configured"); // below the temporary folder; null: not set
+    QTest::addColumn<QString>("place");      // %dir: the temporary folder, %default: the default folder
+    QTest::addColumn<QStringList>("collections");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("a folder of collections") << "book.vcf:book" << "%dir/book" << QStringList{"home", "work"} << QString();
+    QTest::newRow("a folder without collections") << "empty" << "%dir/empty" << QStringList() << QString();
+    QTest::newRow("a missing folder")
+        << "gone" << "%dir/gone" << QStringList()
+        << "the contact folder \"%dir/gone\" does not exist; create it first, or correct LUMOPEOPLE_VCARD_PATH";
+    QTest::newRow("the missing default folder is made") << QString() << "%default" << QStringList() << QString();
+    QTest::newRow("files only") << "book.vcf" << QString() << QStringList() << QString();
+}
+
+void VCardSourceTest::newContactsGoIntoTheFirstFolder()
+{
+    QFETCH(QString, configured);
+    QFETCH(QString, place);
+    QFETCH(QStringList, collections);
+    QFETCH(QString, refusal);
+    const QString defaultFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/contacts");
+    const auto expand = [this, &defaultFolder](QString text) {
+        return text.isNull() ? text : text.replace(QLatin1String("%dir"), folder()).replace(QLatin1String("%default"), defaultFolder);
+    };
+    QVERIFY(QDir().mkpath(path(QStringLiteral("empty"))));
+    // Hidden folders are no collections.
+    for (const char *collection : {"book/work", "book/home", "book/.hidden"}) {
+        QVERIFY(QDir().mkpath(path(QLatin1String(collection))));
+    }
+    QVERIFY(VCardTestFiles::write(path(QStringLiteral("book.vcf")), VCardTestFiles::card(QStringLiteral("Ann"))));
+    configure(configured);
+    VCardDataSource source(nullptr, {});
+    const NewContactPlace *const newContacts = qobject_cast<NewContactPlace *>(&source);
+    QVERIFY(newContacts);
+    QCOMPARE(newContacts->newContactPlace(), expand(place));
+    QCOMPARE(newContacts->newContactCollections(), collections);
+    QCOMPARE(newContacts->newContactRefusal(), expand(refusal));
 }
 
 QTEST_GUILESS_MAIN(VCardSourceTest)
