@@ -18,3 +18,8 @@ void SourceSynchronization::finish()
 {
     QMetaObject::invokeMethod(this, &SourceSynchronization::finished, Qt::QueuedConnection);
 }
+
+void SourceSynchronization::answerChange(const QString &account, const QString &error)
+{
+    QMetaObject::invokeMethod(this, [this, account, error] { Q_EMIT changeAnswered(account, error); }, Qt::QueuedConnection);
+}

@@ -43,11 +43,15 @@ public:
     void report(const Account &account);
     /** For the source: every sync asked for has ended. */
     void finish();
+    /** For the source: the server of @p account took a change sent to it, or refused it for @p error. */
+    void answerChange(const QString &account, const QString &error);
 
 Q_SIGNALS:
     void accountSynchronized(const Orvel::SourceSynchronization::Account &account);
     /** Every sync asked for until now has been reported. */
     void finished();
+    /** The server of @p account answered a change of a contact: took it when @p error is empty. */
+    void changeAnswered(const QString &account, const QString &error);
 };
 }
 

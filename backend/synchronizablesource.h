@@ -12,6 +12,9 @@ class SourceSynchronization;
  * in accounts on servers and can bring them up to date on request, as a program's sync
  * command asks. Found with qobject_cast, so sources without it need nothing: their
  * contacts are at hand.
+ *
+ * A change of such a source's contacts (added, edited, deleted) is done once it is sent;
+ * the server's answer follows as SourceSynchronization::changeAnswered().
  */
 class SynchronizableSource
 {

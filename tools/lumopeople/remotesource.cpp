@@ -18,8 +18,6 @@ RemoteSource::RemoteSource(Orvel::BasePersonsDataSource *source, QObject *parent
     , m_source(qobject_cast<Orvel::SynchronizableSource *>(source))
     , m_sourceId(source ? source->dataSourceId() : QString())
 {
-    // String-based: the server's answer to a change is a signal beside the sync interface.
-    m_answering = m_source && connect(source, SIGNAL(changeAnswered(QString, QString)), this, SLOT(changeAnswered(QString, QString)));
 }
 
 RemoteSource::~RemoteSource() = default;
@@ -35,6 +33,11 @@ bool RemoteSource::synchronize()
     const Orvel::SourceSynchronization *const sync = m_source->synchronize();
     connect(sync, &Orvel::SourceSynchronization::accountSynchronized, this, &RemoteSource::accountSynchronized);
     connect(sync, &Orvel::SourceSynchronization::finished, this, &RemoteSource::synchronizationFinished);
+    // Every change goes after a sync, which has connected the accounts that answer it.
+    if (!m_answering) {
+        m_answering = true;
+        connect(sync, &Orvel::SourceSynchronization::changeAnswered, this, &RemoteSource::changeAnswered);
+    }
     if (!waitUntil([this] { return m_synchronized; })) {
         m_errorText = QStringLiteral("the data source %1 did not finish synchronising within %2 seconds")
                           .arg(quotedText(m_sourceId))
@@ -80,7 +83,9 @@ void RemoteSource::accountSynchronized(const Orvel::SourceSynchronization::Accou
 void RemoteSource::synchronizationFinished()
 {
     // The source goes on reporting the syncs asked for later.
-    disconnect(sender(), nullptr, this, nullptr);
+    const auto *const sync = static_cast<const Orvel::SourceSynchronization *>(sender());
+    disconnect(sync, &Orvel::SourceSynchronization::accountSynchronized, this, &RemoteSource::accountSynchronized);
+    disconnect(sync, &Orvel::SourceSynchronization::finished, this, &RemoteSource::synchronizationFinished);
     m_synchronized = true;
     Q_EMIT reported();
 }

@@ -15,8 +15,7 @@ class SynchronizableSource;
 /**
  * A data source that keeps its contacts on a server, driven for one change: such a source
  * synchronises on request (Orvel::SynchronizableSource), which connects its accounts, and
- * tells by a changeAnswered(QString account, QString error) signal whether the server took
- * a change. The tool runs one-shot sources, without periodic syncs, so it syncs the source
+ * tells through its synchronisations whether the server took a change. The tool runs one-shot sources, without periodic syncs, so it syncs the source
  * itself before it changes something there, and waits for the server's answer before it ends.
  *
  * Each wait runs the event loop until the source reports, for at most TimeoutSeconds. A
@@ -54,12 +53,10 @@ Q_SIGNALS:
     /** The source reported something the wait may be over with. */
     void reported();
 
-private Q_SLOTS:
-    void changeAnswered(const QString &account, const QString &error);
-
 private:
     void accountSynchronized(const Orvel::SourceSynchronization::Account &account);
     void synchronizationFinished();
+    void changeAnswered(const QString &account, const QString &error);
 
     /** Runs the event loop until @p done says so or the time is up; what @p done says then. */
     template<typename Done>
@@ -67,7 +64,7 @@ private:
 
     Orvel::SynchronizableSource *const m_source; ///< null for a source of this machine
     QString const m_sourceId; ///< for the messages
-    bool m_answering = false; ///< whether the source tells the server's answers
+    bool m_answering = false; ///< whether a change goes to a server, which answers it
     bool m_synchronized = false;
     QStringList m_syncFailures;
     bool m_answered = false;

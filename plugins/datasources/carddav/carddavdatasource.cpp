@@ -140,7 +140,10 @@ void CardDavDataSource::ensureLoaded()
             Q_EMIT addressBookRemoved(source->name(), url.toDisplayString(), contacts);
         });
         connect(source, &CardDavAccountSource::changeAnswered, this,
-                [this, source](const QString &error) { Q_EMIT changeAnswered(source->name(), error); });
+                [this, source](const QString &error) {
+                    m_synchronization.answerChange(source->name(), error);
+                    Q_EMIT changeAnswered(source->name(), error);
+                });
         m_accounts.append(source);
         // Accounts never synchronised wait for their first sync; the others show their cache meanwhile.
         if (!source->load() || syncing) {
