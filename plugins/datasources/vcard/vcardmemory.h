@@ -1,6 +1,8 @@
 #ifndef VCARDMEMORY_H
 #define VCARDMEMORY_H
 
+#include "vcardheldtext.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVector>
@@ -23,8 +25,8 @@ public:
 
     /** What @p cards cards of @p textBytes bytes together are counted to take. */
     static qint64 cost(qint64 textBytes, qint64 cards);
-    /** What the cards of texts @p cards are counted to take. */
-    static qint64 cost(const QVector<QByteArray> &cards);
+    /** What the cards held as @p cards are counted to take. */
+    static qint64 cost(const QVector<VCardHeldText> &cards);
     /**
      * The number of cards @p data holds, counted without splitting it: the lines that are
      * BEGIN:VCARD, in any case. Never fewer than the parser finds.
