@@ -16,6 +16,8 @@ QByteArray digestOf(const char *data, int size)
     return QCryptographicHash::hash(QByteArray::fromRawData(data, size), QCryptographicHash::Sha1);
 }
 
+static_assert(sizeof(VCardHeldText) == 2 * sizeof(QByteArray), "a held text costs two pointers");
+
 /**
  * Whether the line of @p text starting at @p start names the property PHOTO, with or without
  * a group, and is folded as vCard 3.0 and 4.0 fold: a vCard 2.1 quoted-printable value goes
@@ -62,9 +64,12 @@ VCardHeldText::VCardHeldText(const QByteArray &cardText, bool alone)
             end = lineEnd(cardText, end);
         }
         if (end - start >= MinimumLeftOut && end < cardText.size()) {
-            m_leftOutAt = start;
-            m_leftOutSize = end - start;
-            m_leftOutDigest = digestOf(cardText.constData() + start, m_leftOutSize);
+            LeftOut leftOut;
+            leftOut.at = start;
+            leftOut.size = end - start;
+            const QByteArray digest = digestOf(cardText.constData() + start, leftOut.size);
+            std::memcpy(leftOut.digest, digest.constData(), sizeof leftOut.digest);
+            m_leftOut = QByteArray(reinterpret_cast<const char *>(&leftOut), sizeof leftOut);
             m_text = cardText.left(start) + cardText.mid(end);
         }
         return;
@@ -88,7 +93,14 @@ const QByteArray &VCardHeldText::text() const
 
 bool VCardHeldText::isWhole() const
 {
-    return m_leftOutAt < 0;
+    return m_leftOut.isEmpty();
+}
+
+VCardHeldText::LeftOut VCardHeldText::leftOut() const
+{
+    LeftOut leftOut;
+    std::memcpy(&leftOut, m_leftOut.constData(), qMin(size_t(m_leftOut.size()), sizeof leftOut));
+    return leftOut;
 }
 
 QByteArray VCardHeldText::whole(const QByteArray &fileData) const
@@ -107,17 +119,17 @@ QByteArray VCardHeldText::whole(const QByteArray &fileData) const
 
 bool VCardHeldText::isWholeText(const QByteArray &candidate) const
 {
-    const int after = m_leftOutAt + m_leftOutSize;
-    return candidate.size() == m_text.size() + m_leftOutSize
-        && std::memcmp(candidate.constData(), m_text.constData(), size_t(m_leftOutAt)) == 0
-        && std::memcmp(candidate.constData() + after, m_text.constData() + m_leftOutAt, size_t(candidate.size() - after)) == 0
-        && digestOf(candidate.constData() + m_leftOutAt, m_leftOutSize) == m_leftOutDigest;
+    const LeftOut line = leftOut();
+    const int after = line.at + line.size;
+    return candidate.size() == m_text.size() + line.size
+        && std::memcmp(candidate.constData(), m_text.constData(), size_t(line.at)) == 0
+        && std::memcmp(candidate.constData() + after, m_text.constData() + line.at, size_t(candidate.size() - after)) == 0
+        && digestOf(candidate.constData() + line.at, line.size) == QByteArray::fromRawData(line.digest, sizeof line.digest);
 }
 
 bool VCardHeldText::operator==(const VCardHeldText &other) const
 {
-    return m_text == other.m_text && m_leftOutAt == other.m_leftOutAt && m_leftOutSize == other.m_leftOutSize
-        && m_leftOutDigest == other.m_leftOutDigest;
+    return m_text == other.m_text && m_leftOut == other.m_leftOut;
 }
 
 bool VCardHeldText::operator!=(const VCardHeldText &other) const

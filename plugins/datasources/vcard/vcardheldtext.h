@@ -38,13 +38,21 @@ public:
     bool operator!=(const VCardHeldText &other) const;
 
 private:
+    /** What tells the line left out apart from any other line: where it was, its size and its digest. */
+    struct LeftOut {
+        int at = 0;
+        int size = 0;
+        char digest[20] = {};
+    };
+
+    /** The line left out; none when the text is whole. */
+    LeftOut leftOut() const;
     /** Whether @p candidate is the whole text this was taken from. */
     bool isWholeText(const QByteArray &candidate) const;
 
     QByteArray m_text;
-    int m_leftOutAt = -1; ///< where the line left out was; -1 when none is
-    int m_leftOutSize = 0;
-    QByteArray m_leftOutDigest; ///< tells the line apart from any other of its size
+    // A LeftOut's bytes, empty when the text is whole: one pointer for the cards that have no photo.
+    QByteArray m_leftOut;
 };
 
 #endif
