@@ -136,28 +136,38 @@ bool PersonCatalog::isEmpty() const
 QVector<PersonCatalog::ListedPerson> PersonCatalog::sortedPersons() const
 {
     // Case-folded names compared unit by unit order as the names do compared regardless of
-    // case, without folding two names at every comparison.
+    // case, without folding two names at every comparison. They are sorted with the rows
+    // alone, and freed before the persons are put in their order.
     struct Sorted {
         QString nameKey;
-        ListedPerson person;
+        int row;
     };
-    QVector<Sorted> sorted;
     const int count = m_model->rowCount();
+    QVector<ListedPerson> listed;
+    listed.reserve(count);
+    QVector<Sorted> sorted;
     sorted.reserve(count);
     for (int row = 0; row < count; ++row) {
         const QModelIndex index = m_model->index(row, 0);
         const QString name = index.data(PersonsModel::FormattedNameRole).toString();
-        sorted.append({name.toCaseFolded(), {index, name, index.data(PersonsModel::PersonUriRole).toString()}});
+        listed.append({index, name, index.data(PersonsModel::PersonUriRole).toString()});
+        sorted.append({name.toCaseFolded(), row});
     }
     // Sources list their contacts in no fixed order; sorting keeps the output stable.
-    std::sort(sorted.begin(), sorted.end(), [](const Sorted &a, const Sorted &b) {
+    std::sort(sorted.begin(), sorted.end(), [&listed](const Sorted &a, const Sorted &b) {
         const int byName = QString::compare(a.nameKey, b.nameKey);
-        return byName != 0 ? byName < 0 : a.person.id < b.person.id;
+        return byName != 0 ? byName < 0 : listed.at(a.row).id < listed.at(b.row).id;
     });
+    QVector<int> order;
+    order.reserve(count);
+    for (const Sorted &entry : qAsConst(sorted)) {
+        order.append(entry.row);
+    }
+    sorted = {};
     QVector<ListedPerson> persons;
     persons.reserve(count);
-    for (Sorted &entry : sorted) {
-        persons.append(std::move(entry.person));
+    for (const int row : qAsConst(order)) {
+        persons.append(std::move(listed[row]));
     }
     return persons;
 }
