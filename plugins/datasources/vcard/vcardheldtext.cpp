@@ -70,7 +70,10 @@ VCardHeldText::VCardHeldText(const QByteArray &cardText, bool alone)
             const QByteArray digest = digestOf(cardText.constData() + start, leftOut.size);
             std::memcpy(leftOut.digest, digest.constData(), sizeof leftOut.digest);
             m_leftOut = QByteArray(reinterpret_cast<const char *>(&leftOut), sizeof leftOut);
-            m_text = cardText.left(start) + cardText.mid(end);
+            // Of its exact size: appending would leave room to grow in every such card.
+            m_text = QByteArray(cardText.size() - leftOut.size, Qt::Uninitialized);
+            std::memcpy(m_text.data(), cardText.constData(), size_t(start));
+            std::memcpy(m_text.data() + start, cardText.constData() + end, size_t(cardText.size() - end));
         }
         return;
     }
