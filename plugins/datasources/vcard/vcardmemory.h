@@ -9,9 +9,10 @@
 
 /**
  * What the cards of the vCard source are counted to take in memory, and the most they may
- * take together. A card counts as its text and a fixed amount for its URI, its entries in
- * the index and its contact object, so that a file of many tiny cards is counted for what
- * it costs, not for its size.
+ * take together. A card counts as its text as held (VCardHeldText: a photo that stays in
+ * the file is not counted) and a fixed amount for its URI, its entries in the index and its
+ * contact object, so that a file of many tiny cards is counted for what it costs, not for
+ * its size.
  */
 class VCardMemory
 {
