@@ -97,7 +97,7 @@ bool VCardEditor::deleteContact(const QString &uri)
         return true;
     }
     QByteArray data = located.snapshot.data;
-    data.remove(located.offset, cards.at(located.position).text.size());
+    data.remove(located.offset, located.text.size());
     return replaceFile(located, data);
 }
 
@@ -110,13 +110,13 @@ bool VCardEditor::writeProperty(const QString &uri, const QString &key, const QV
     const VCardIndex::Card card = m_index->cards(located.path).at(located.position);
     QString problem;
     const QByteArray changed =
-        VCardContactMapping::withProperty(VCardNaming::textToEdit(card.text, card.contentUid), key, value, &problem);
+        VCardContactMapping::withProperty(VCardNaming::textToEdit(located.text, card.contentUid), key, value, &problem);
     if (changed.isEmpty()) {
         qCWarning(LUMO_PEOPLE_VCARD).noquote() << CannotChangeMessage.arg(uri, problem);
         return false;
     }
     QByteArray data = located.snapshot.data;
-    data.replace(located.offset, card.text.size(), changed);
+    data.replace(located.offset, located.text.size(), changed);
     return replaceFile(located, data);
 }
 
@@ -169,12 +169,13 @@ bool VCardEditor::find(const QString &uri, Located *located, QString *reason)
     const QVector<VCardIndex::Card> cards = m_index->cards(path);
     int from = 0;
     for (int i = 0; i <= located->position; ++i) {
-        located->offset = located->snapshot.data.indexOf(cards.at(i).text, from);
+        located->text = cards.at(i).text.whole(located->snapshot.data);
+        located->offset = located->text.isEmpty() ? -1 : located->snapshot.data.indexOf(located->text, from);
         if (located->offset < 0) {
             *reason = QStringLiteral("its card cannot be found in \"%1\"").arg(path);
             return false;
         }
-        from = located->offset + cards.at(i).text.size();
+        from = located->offset + located->text.size();
     }
     return true;
 }

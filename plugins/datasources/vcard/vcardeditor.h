@@ -44,6 +44,7 @@ private:
         VCardSnapshot snapshot;
         int position = -1;
         int offset = -1;
+        QByteArray text; ///< the card's whole text, at offset in the snapshot
     };
 
     /** Finds the card @p uri, looking again after a rescan when it is not where it was; warns when not found. */

@@ -178,6 +178,7 @@ private Q_SLOTS:
     void aFileBeyondTheMemoryLimitGivesOneWarning();
     void filesBeyondTheMemoryLimitAreReported();
     void contactsAnswerTheirPictures();
+    void photosStayInTheFilesOfCardsAloneInThem();
 
     void deletingACardKeepsTheUrisOfTheOthers_data();
     void deletingACardKeepsTheUrisOfTheOthers();
@@ -874,6 +875,65 @@ void VCardSourceTest::contactsAnswerTheirPictures()
     QCOMPARE(contacts.value(fileUri(uriPhoto))->customProperty(AbstractContact::PictureProperty),
              QVariant(QUrl(QStringLiteral("http://example.org/a.png"))));
     QVERIFY(!contacts.value(fileUri(noPicture))->customProperty(AbstractContact::PictureProperty).isValid());
+}
+
+void VCardSourceTest::photosStayInTheFilesOfCardsAloneInThem()
+{
+    // Bitmaps of one size take the same bytes whatever their colours.
+    const auto photoOf = [](Qt::GlobalColor colour, QImage *image) -> QByteArray {
+        *image = QImage(16, 16, QImage::Format_RGB32);
+        image->fill(colour);
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        image->save(&buffer, "BMP");
+        QByteArray line = "PHOTO;ENCODING=b;TYPE=BMP:" + bmp.toBase64();
+        for (int fold = 75; fold < line.size(); fold += 76) {
+            line.insert(fold, "\r\n ");
+        }
+        return line + "\r\n";
+    };
+    QImage blue;
+    QImage red;
+    const QByteArray bluePhoto = photoOf(Qt::blue, &blue);
+    const QByteArray redPhoto = photoOf(Qt::red, &red);
+    QCOMPARE(redPhoto.size(), bluePhoto.size());
+    const QByteArray head = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:p\r\nFN:Pat\r\n";
+    const QByteArray tail = "EMAIL:pat@example.org\r\nEND:VCARD\r\n";
+    const QString file = path(QStringLiteral("pat.vcf"));
+    QVERIFY(VCardTestFiles::write(file, head + bluePhoto + tail));
+    VCardStore store(VCardFolders({folder()}), VCardStore::Watching::On);
+    // Room for the card and its edits, not for its photo.
+    const int room = head.size() + tail.size() + 64;
+    QVERIFY(room < bluePhoto.size());
+    store.setMemoryLimit(VCardMemory::cost(room, 1));
+    QSignalSpy loaded(&store, &VCardStore::loaded);
+    store.start();
+    QVERIFY(loaded.wait());
+    QVERIFY2(s_warnings.isEmpty(), qPrintable(s_warnings.join(QLatin1Char('\n'))));
+    const QString uri = uidUri(folder(), QStringLiteral("p"));
+    const AbstractContact::Ptr pat = store.contacts().value(uri);
+    QVERIFY(pat);
+    QCOMPARE(pat->customProperty(AbstractContact::PictureProperty).value<QImage>().convertToFormat(QImage::Format_RGB32), blue);
+    QCOMPARE(pat->customProperty(AbstractContact::VCardProperty).toString(), QString::fromUtf8(head + bluePhoto + tail));
+    QCOMPARE(pat->customProperty(AbstractContact::EmailProperty).toString(), QStringLiteral("pat@example.org"));
+
+    // An edit keeps the photo in the file.
+    QSignalSpy changed(&store, &VCardStore::contactChanged);
+    QVERIFY(static_cast<VCardContact *>(pat.data())->setCustomProperty(AbstractContact::NameProperty, QStringLiteral("Pat Lee")));
+    const QByteArray written = VCardTestFiles::read(file);
+    QVERIFY2(written.contains(bluePhoto) && written.contains("FN:Pat Lee\r\n"), written.constData());
+    QTRY_COMPARE(changed.count(), 1);
+    const AbstractContact::Ptr edited = changed.takeFirst().last().value<AbstractContact::Ptr>();
+    QCOMPARE(edited->customProperty(AbstractContact::PictureProperty).value<QImage>().convertToFormat(QImage::Format_RGB32), blue);
+
+    // Another program swaps the photo for one of the same size: the card held no longer
+    // answers for the file, and the changed card takes its place.
+    QVERIFY(VCardTestFiles::write(file, VCardTestFiles::read(file).replace(bluePhoto, redPhoto)));
+    QVERIFY(!edited->customProperty(AbstractContact::PictureProperty).isValid());
+    QTRY_COMPARE(changed.count(), 1);
+    const AbstractContact::Ptr swapped = changed.first().last().value<AbstractContact::Ptr>();
+    QCOMPARE(swapped->customProperty(AbstractContact::PictureProperty).value<QImage>().convertToFormat(QImage::Format_RGB32), red);
 }
 
 void VCardSourceTest::deletingACardKeepsTheUrisOfTheOthers_data()
