@@ -553,6 +553,8 @@ void PersonsModelPrivate::notifyPersonChanged(const QString &personUri)
 
 void PersonsModelPrivate::removeContactRow(PersonRow *personRow, int position, const QString &contactUri)
 {
+    Q_ASSERT(position >= 0 && position < personRow->person.contactUris().size());
+    Q_ASSERT(personRow->person.contactUris().at(position) == contactUri);
     const QString personUri = personRow->person.personUri();
     model->beginRemoveRows(model->index(persons.numberOf(personRow), 0), position, position);
     personRow->person.removeContact(contactUri);

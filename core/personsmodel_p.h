@@ -152,7 +152,10 @@ private:
     void notifyPersonChanged(const QString &personUri);
     QString personUriOf(const QString &contactUri) const;
     bool isShown(const QString &contactUri) const;
-    /** Removes a contact row, then reports its person changed, or removes the person row once it is empty. */
+    /**
+     * Removes the row of @p contactUri, at @p position among the contacts of @p personRow, then
+     * reports its person changed, or removes the person row once it is empty.
+     */
     void removeContactRow(PersonRow *personRow, int position, const QString &contactUri);
     /** Appends @p contacts as the last children of @p personRow, then reports the person changed. */
     void appendContactRows(PersonRow *personRow, const ContactEntries &contacts);
