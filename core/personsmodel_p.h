@@ -42,7 +42,7 @@ public:
     static constexpr int AdditionsShownAtOnce = 4;
     /**
      * How many contacts of the listing a source hands over at the end of its initial fetch
-     * the model groups, or names, in one pass of the event loop. A longer listing is taken
+     * the model groups, names or makes rows for in one pass of the event loop. A longer listing is taken
      * in over several passes and shown in one insertion after the last, before the model
      * reports that it is initialized: no pass blocks the event loop for long.
      */
@@ -130,7 +130,7 @@ private:
     ContactEntries missingContacts(AllContactsMonitor *monitor) const;
     /** Takes in the next part of the listing in this pass of the event loop, the rest in the next passes. */
     void takeInListing();
-    /** Groups or names the next contacts of the listing; shows it and counts its fetch after the last. */
+    /** Groups, names or makes the rows of the next part of the listing; shows it and counts its fetch after the last part. */
     void takeInListingPart();
     /** Takes in the rest of the listing at once: every other change comes after it. */
     void finishListing();
