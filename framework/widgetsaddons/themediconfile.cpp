@@ -6,7 +6,6 @@
 #include <QIcon>
 #include <QSet>
 #include <QStringList>
-#include <QTextStream>
 
 namespace
 {
@@ -30,12 +29,10 @@ IniGroups readIniFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         return groups;
     }
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
     QHash<QString, QString> *group = nullptr;
-    QString line;
-    while (stream.readLineInto(&line)) {
-        line = line.trimmed();
+    while (!file.atEnd()) {
+        // UTF-8 whatever the locale; a byte order mark at the start is dropped.
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             group = &groups[line.mid(1, line.size() - 2)];
             continue;
