@@ -427,7 +427,8 @@ QString VCardSyntax::decodeText(const QByteArray &bytes, const QByteArray &chars
         if (found.kind == Charset::Unknown && known) {
             *known = false;
         }
-        if (found.kind != Charset::Unknown && !isAscii(bytes)) {
+        // Not only the other bytes: ASCII ones mean other characters in ISO-2022-JP or UTF-16.
+        if (found.kind != Charset::Unknown) {
             return decode(found, bytes);
         }
     }

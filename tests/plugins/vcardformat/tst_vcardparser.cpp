@@ -251,6 +251,9 @@ void VCardParserTest::decodesCharsets_data()
     row("GB2312 read as GBK", "gb2312", "\x81\x40", "丂");
     row("GBK", "GBK", "\xb1\xb1\x81\x40", "北丂");
     row("GB18030: four bytes for a character beyond the BMP", "GB18030", "\x90\x30\x81\x30", "\xf0\x90\x80\x80");
+    // Seven-bit charsets: their text is ASCII bytes that mean other characters.
+    row("ISO-2022-JP", "ISO-2022-JP", "\x1b$BEl5~\x1b(B", "東京");
+    row("UTF-16LE of ASCII letters", "UTF-16LE", raw("A\0b\0"), "Ab");
     row("Big5", "Big5", "\xa5\x78\xa5\x5f", "台北");
     row("big5", "big5", "\xa5\x78\xa5\x5f", "台北");
     row("EUC-KR", "EUC-KR", "\xbc\xad\xbf\xef", "서울");
