@@ -37,6 +37,15 @@ public:
     QStringList contactUris() const;
     AbstractContact::List contacts() const;
 
+    /** The number of members; contactUris() and contacts() make a list at each call. */
+    int contactCount() const;
+    /** The URI of the member at @p position, which must be in range. */
+    const QString &contactUri(int position) const;
+    /** The member at @p position, which must be in range. */
+    const AbstractContact::Ptr &contactAt(int position) const;
+    /** The position of the member with URI @p contactUri, or -1. */
+    int indexOfContact(const QString &contactUri) const;
+
     /** The member with URI @p contactUri, or a null pointer. */
     AbstractContact::Ptr contact(const QString &contactUri) const;
 
