@@ -87,7 +87,7 @@ MetaContact &MetaContact::operator=(const MetaContact &other) = default;
 
 MetaContact::~MetaContact() = default;
 
-QString MetaContact::personUri() const
+const QString &MetaContact::personUri() const
 {
     return d->personUri;
 }

@@ -33,7 +33,7 @@ public:
     MetaContact &operator=(const MetaContact &other);
     ~MetaContact();
 
-    QString personUri() const;
+    const QString &personUri() const;
     QStringList contactUris() const;
     AbstractContact::List contacts() const;
 

@@ -317,7 +317,7 @@ void PersonsModelPrivate::loadPersons()
     for (const auto &contact : qAsConst(lone)) {
         loaded.append(MetaContact(contact.first, contact.second));
     }
-    personRowByPersonUri.reserve(loaded.size());
+    personRowByPersonUri.reserve(personRowByPersonUri.count() + loaded.size());
     appendPersons(loaded);
 
     for (const QSharedPointer<AllContactsMonitor> &monitor : qAsConst(monitors)) {
@@ -389,14 +389,14 @@ void PersonsModelPrivate::takeInListingPart()
     } else if (int(taken.madeRows.size()) < newPersons) {
         if (taken.madeRows.empty()) {
             taken.madeRows.reserve(size_t(newPersons));
-            personRowByPersonUri.reserve(personRowByPersonUri.size() + newPersons);
+            personRowByPersonUri.reserve(personRowByPersonUri.count() + newPersons);
         }
         const int end = qMin(int(taken.madeRows.size()) + ListedContactsPerPass, newPersons);
         for (int position = int(taken.madeRows.size()); position < end; ++position) {
             const int person = taken.order.at(position);
             auto personRow = std::make_unique<PersonRow>(PersonRow{taken.rows.newPersons.at(person), -1, taken.names.at(person), true});
             // Not found by rowOf() before the row is shown.
-            personRowByPersonUri.insert(personRow->person.personUri(), personRow.get());
+            personRowByPersonUri.insert(personRow.get());
             taken.madeRows.push_back(std::move(personRow));
         }
     } else {
@@ -513,20 +513,20 @@ void PersonsModelPrivate::appendPersons(const QVector<MetaContact> &newPersons)
     const int first = persons.count();
     model->beginInsertRows(QModelIndex(), first, first + newPersons.size() - 1);
     for (const MetaContact &person : newPersons) {
-        personRowByPersonUri.insert(person.personUri(), persons.append(person));
+        personRowByPersonUri.insert(persons.append(person));
     }
     model->endInsertRows();
 }
 
 void PersonsModelPrivate::removePersonRow(const QString &personUri)
 {
-    const auto it = personRowByPersonUri.find(personUri);
-    if (it == personRowByPersonUri.end()) {
+    const PersonRow *const personRow = personRowByPersonUri.value(personUri);
+    if (!personRow) {
         return;
     }
-    const int row = persons.numberOf(it.value());
+    const int row = persons.numberOf(personRow);
     model->beginRemoveRows(QModelIndex(), row, row);
-    personRowByPersonUri.erase(it);
+    personRowByPersonUri.take(personUri);
     persons.remove(row);
     model->endRemoveRows();
 }
