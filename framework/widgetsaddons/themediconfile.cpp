@@ -31,7 +31,10 @@ IniGroups readIniFile(const QString &path)
         return groups;
     }
     QTextStream stream(&file);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Theme files are UTF-8, which only Qt 6 reads by default; Qt 5 takes the locale's codec.
     stream.setCodec("UTF-8");
+#endif
     QHash<QString, QString> *group = nullptr;
     QString line;
     while (stream.readLineInto(&line)) {

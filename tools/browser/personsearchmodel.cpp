@@ -39,9 +39,9 @@ QVariant PersonSearchModel::data(const QModelIndex &index, int role) const
     // A view draws an image or pixmap at the size it has, an icon at most at its icon
     // size; photos come in any size, small ones too.
     QPixmap photo;
-    if (value.type() == QVariant::Image) {
+    if (value.userType() == QMetaType::QImage) {
         photo = QPixmap::fromImage(value.value<QImage>());
-    } else if (value.type() == QVariant::Pixmap) {
+    } else if (value.userType() == QMetaType::QPixmap) {
         photo = value.value<QPixmap>();
     } else {
         return value;

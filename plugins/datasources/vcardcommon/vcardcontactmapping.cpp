@@ -111,7 +111,7 @@ QString phoneNumber(const VCard::Property &property)
     const QString value = property.value.trimmed();
     // 4.0 cards may give the number as a "tel:" URI.
     if (value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) {
-        return QUrl::fromPercentEncoding(value.midRef(4).toUtf8());
+        return QUrl::fromPercentEncoding(QStringView(value).mid(4).toUtf8());
     }
     return value;
 }

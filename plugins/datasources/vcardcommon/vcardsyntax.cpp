@@ -286,8 +286,8 @@ QByteArray VCardSyntax::decodeDataUri(const QString &uri, bool *ok)
     if (comma < 0) {
         return QByteArray();
     }
-    const QStringRef header = uri.midRef(5, comma - 5);
-    const QByteArray payload = uri.midRef(comma + 1).toLatin1();
+    const QStringView header = QStringView(uri).mid(5, comma - 5);
+    const QByteArray payload = QStringView(uri).mid(comma + 1).toLatin1();
     if (header.endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)) {
         return decodeBase64(payload, ok);
     }
@@ -338,7 +338,7 @@ bool VCardSyntax::isDateValue(const QString &value)
     const auto number = [&match](std::initializer_list<int> groups, int absent) {
         for (const int group : groups) {
             if (match.capturedLength(group) > 0) {
-                return match.capturedRef(group).toInt();
+                return match.capturedView(group).toInt();
             }
         }
         return absent;

@@ -130,11 +130,12 @@ QByteArray propertyLine(const QByteArray &head, const Encoded &encoded, const Ta
 }
 
 /** The media subtype of a "data:" URI header ("image/png;base64") as a TYPE value ("PNG"); empty when it has none fit for one. */
-QByteArray mediaSubtype(const QStringRef &header)
+QByteArray mediaSubtype(QStringView header)
 {
-    const QStringRef mediaType = header.left(header.indexOf(QLatin1Char(';')));
-    const int slash = mediaType.indexOf(QLatin1Char('/'));
-    const QStringRef subtype = slash < 0 ? QStringRef() : mediaType.mid(slash + 1);
+    const qsizetype semicolon = header.indexOf(QLatin1Char(';'));
+    const QStringView mediaType = semicolon < 0 ? header : header.left(semicolon);
+    const qsizetype slash = mediaType.indexOf(QLatin1Char('/'));
+    const QStringView subtype = slash < 0 ? QStringView() : mediaType.mid(slash + 1);
     const bool fit = std::all_of(subtype.cbegin(), subtype.cend(), [](QChar c) {
         return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
             || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('+')
@@ -151,7 +152,7 @@ Encoded mediaValue(const QString &uri, const QString &version)
     }
     const int comma = uri.indexOf(QLatin1Char(','));
     if (uri.startsWith(DataUriScheme, Qt::CaseInsensitive) && comma >= 0) {
-        const QStringRef header = uri.midRef(DataUriScheme.size(), comma - DataUriScheme.size());
+        const QStringView header = QStringView(uri).mid(DataUriScheme.size(), comma - DataUriScheme.size());
         if (header.endsWith(Base64DataUriMarker, Qt::CaseInsensitive)) {
             const QByteArray subtype = mediaSubtype(header);
             QByteArray parameters = version == Version21 ? QByteArrayLiteral(";ENCODING=BASE64") : QByteArrayLiteral(";ENCODING=b");
