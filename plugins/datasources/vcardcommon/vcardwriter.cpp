@@ -4,6 +4,8 @@
 #include "vcardparser.h"
 #include "vcardsyntax.h"
 
+#include <qtcompat.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -295,7 +297,7 @@ QByteArray lineBreakBefore(const QByteArray &text, int end)
 /** Whether @p value leaves its property out of a new card. */
 bool isEmptyValue(const QVariant &value)
 {
-    return value.isNull() || (value.userType() == QMetaType::QString && value.toString().isEmpty());
+    return QtCompat::isNull(value) || (value.userType() == QMetaType::QString && value.toString().isEmpty());
 }
 
 /** The group, name and, if @p keepParameters, the parameters of @p property, without the ENCODING, CHARSET and VALUE a new value decides. */
@@ -374,14 +376,14 @@ bool editFirst(const EditedCard &card, const Rule &rule, const QVariant &value, 
 {
     const QVector<int> matching = linesNamed(card, rule.name);
     if (matching.isEmpty()) {
-        return value.isNull() || insertLines(card, rule, rule.name, value, card.lines.end, splices, reason);
+        return QtCompat::isNull(value) || insertLines(card, rule, rule.name, value, card.lines.end, splices, reason);
     }
     for (int i = 1; i < matching.size(); ++i) {
-        if (value.isNull() || rule.shape == Shape::Joined) {
+        if (QtCompat::isNull(value) || rule.shape == Shape::Joined) {
             removeLine(card, matching.at(i), splices);
         }
     }
-    if (value.isNull()) {
+    if (QtCompat::isNull(value)) {
         removeLine(card, matching.first(), splices);
         return true;
     }
@@ -402,11 +404,11 @@ bool editPreferred(const EditedCard &card, const Rule &rule, const QVariant &val
         }
     }
     if (preferred < 0) {
-        return value.isNull()
+        return QtCompat::isNull(value)
             || insertLines(card, rule, rule.name + preferredParameter(card.target.version), value, card.lines.end,
                            splices, reason);
     }
-    if (value.isNull()) {
+    if (QtCompat::isNull(value)) {
         removeLine(card, preferred, splices);
         return true;
     }
@@ -417,11 +419,11 @@ bool editPreferred(const EditedCard &card, const Rule &rule, const QVariant &val
 bool editList(const EditedCard &card, const Rule &rule, const QVariant &value, QVector<Splice> *splices,
               QString *reason)
 {
-    if (!value.isNull() && !value.canConvert<QStringList>()) {
+    if (!QtCompat::isNull(value) && !value.canConvert<QStringList>()) {
         *reason = NotListReason;
         return false;
     }
-    QStringList wanted = value.isNull() ? QStringList() : value.toStringList();
+    QStringList wanted = QtCompat::isNull(value) ? QStringList() : value.toStringList();
     const QVector<int> matching = linesNamed(card, rule.name);
     for (const int index : matching) {
         const int at = wanted.indexOf(card.lines.properties.at(index).property.value.trimmed());
