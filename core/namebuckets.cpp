@@ -90,6 +90,7 @@ bool NameBuckets::namesMatch(const QVariant &first, const QVariant &second)
 bool NameBuckets::isNumber(const QVariant &name)
 {
     switch (name.userType()) {
+    case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Long:

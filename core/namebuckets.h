@@ -35,7 +35,7 @@ public:
 
 private:
     static bool isText(const QVariant &name);
-    // Numbers of different types compare by their values, in both Qt versions.
+    // Numbers (and truth values) of different types compare by their values, in both Qt versions.
     static bool isNumber(const QVariant &name);
 
     const QVector<QVariant> m_names;
