@@ -42,6 +42,15 @@ public:
     static const QString PictureProperty;         ///< "picture": an image, or the URL of a local image file
     static const QString VCardProperty;           ///< "vcard": the contact as a vCard
     static const QString GroupsProperty;          ///< "all-groups": names of the contact's groups
+    static const QString UidProperty;             ///< "uid": the UID of the contact's card
+    static const QString OrganizationProperty;    ///< "organization": the organisation the contact works for
+    static const QString TitleProperty;           ///< "title": the contact's job title
+    static const QString NicknameProperty;        ///< "nickname": the contact's nickname
+    static const QString NoteProperty;            ///< "note": a free text about the contact
+    static const QString BirthdayProperty;        ///< "birthday": a date as the card gives it ("1980-03-22", "--03-22")
+    static const QString AllImppProperty;         ///< "all-impp": every chat address, as a URI ("xmpp:...", "sip:...")
+    static const QString VCardFileProperty;       ///< "vcard-file": the canonical absolute path of the file that holds the card
+    static const QString CollectionProperty;      ///< "collection": of a new contact, the name of the collection to put it in
 
     /**
      * The most pixels (width × height) a picture may have: 40 megapixels. A few hundred

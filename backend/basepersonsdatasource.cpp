@@ -3,6 +3,7 @@
 #include "defaultcontactmonitor.h"
 
 #include <QHash>
+#include <QVariantMap>
 #include <QWeakPointer>
 
 using namespace Orvel;
@@ -13,16 +14,28 @@ public:
     QWeakPointer<AllContactsMonitor> allContactsMonitor;
     // One entry, possibly expired, for every URI ever asked for.
     QHash<QString, QWeakPointer<ContactMonitor>> contactMonitors;
+    bool oneShot = false;
 };
+
+const QString BasePersonsDataSource::OneShotArgument = QStringLiteral("one-shot");
 
 BasePersonsDataSource::BasePersonsDataSource(QObject *parent, const QVariantList &args)
     : QObject(parent)
     , d(new BasePersonsDataSourcePrivate)
 {
-    Q_UNUSED(args)
+    for (const QVariant &arg : args) {
+        if (arg.toMap().value(OneShotArgument).toBool()) {
+            d->oneShot = true;
+        }
+    }
 }
 
 BasePersonsDataSource::~BasePersonsDataSource() = default;
+
+bool BasePersonsDataSource::isOneShot() const
+{
+    return d->oneShot;
+}
 
 QSharedPointer<AllContactsMonitor> BasePersonsDataSource::allContactsMonitor()
 {

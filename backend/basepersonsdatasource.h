@@ -27,6 +27,10 @@ class LUMOPEOPLEBACKEND_EXPORT BasePersonsDataSource : public QObject
 {
     Q_OBJECT
 public:
+    /**
+     * @p args are those the plugin factory passes: a map among them holding OneShotArgument
+     * set to true asks for a one-shot source (see isOneShot()).
+     */
     explicit BasePersonsDataSource(QObject *parent = nullptr, const QVariantList &args = QVariantList());
     ~BasePersonsDataSource() override;
 
@@ -38,6 +42,16 @@ public:
 
     /** The identifier of this source, which is also the URI scheme of its contacts. */
     virtual QString dataSourceId() const = 0;
+
+    /**
+     * Whether the program lists the contacts once and ends, as a command-line tool does:
+     * the source then follows no changes but its own (no file watches, no periodic syncs)
+     * and goes to the network only for what it has no copy of yet.
+     */
+    bool isOneShot() const;
+
+    /** "one-shot": the key of the constructor argument that asks for a one-shot source. */
+    static const QString OneShotArgument;
 
 protected:
     /** A new all-contacts monitor; the caller takes ownership. */

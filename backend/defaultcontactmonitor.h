@@ -1,5 +1,5 @@
-#ifndef DEFAULTCONTACTMONITOR_H
-#define DEFAULTCONTACTMONITOR_H
+#ifndef ORVEL_DEFAULTCONTACTMONITOR_H
+#define ORVEL_DEFAULTCONTACTMONITOR_H
 
 #include "allcontactsmonitor.h"
 #include "contactmonitor.h"

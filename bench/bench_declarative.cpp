@@ -11,6 +11,7 @@
 // constructing the same 1,000 PersonData alone and beside reading their picture files.
 // Runs offscreen on the software scene graph.
 
+#include <LumoPeople/avataruri.h>
 #include <LumoPeople/persondata.h>
 #include <LumoPeople/personmanager.h>
 #include <LumoPeople/personpluginmanager.h>
@@ -244,7 +245,7 @@ void BM_AvatarRequests(benchmark::State &state)
     QQmlComponent component(&engine);
     component.setData("import QtQml 2.15\nimport org.vantor.people 1.0\nQtObject {}", QUrl());
     const std::unique_ptr<QObject> importer(component.create());
-    auto *const provider = static_cast<QQuickImageProvider *>(engine.imageProvider(QStringLiteral("orvel-avatar")));
+    auto *const provider = static_cast<QQuickImageProvider *>(engine.imageProvider(AvatarUri::providerName()));
     if (!importer || !provider) {
         state.SkipWithError("the avatar provider is not there");
         return;

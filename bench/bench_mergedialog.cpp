@@ -6,8 +6,8 @@
 // memory, from setPersonsModel() until it is painted with its first group opened: 100
 // persons of one name (4,950 matches in one group) with JPEG photos of 256 × 256 and
 // 512 × 512 pixels or none, the book of 50,000 persons with 256 × 256 photos or none, and
-// 1,000 persons of one name without photos. The vCard source decodes a photo on every
-// request.
+// 1,000 persons of one name without photos. The vCard source reads a photo from its file
+// and decodes it on every request.
 //   bench_mergedialog [--benchmark_filter=...]
 
 #include <LumoPeople/duplicatesfinder.h>

@@ -236,6 +236,7 @@ void registerBenchmarks()
         registerCommand("BM_ToolList/" + suffix, book, [](const Book &b) { return tool(b, {"list"}); });
         registerCommand("BM_ToolJsonList/" + suffix, book, [](const Book &b) { return tool(b, {"--json", "list"}); });
         registerCommand("BM_ToolDuplicates/" + suffix, book, [](const Book &b) { return tool(b, {"duplicates"}); });
+        registerCommand("BM_ToolDuplicatesAll/" + suffix, book, [](const Book &b) { return tool(b, {"duplicates", "--all"}); });
         registerCommand("BM_PythonVobjectList/" + suffix, book, pythonVobjectList);
     }
     // 1,000 persons of one name make 499,500 pairs: output streams out while it is made.
@@ -307,6 +308,7 @@ int main(int argc, char **argv)
         reporter.printRatio(cards + "list / cat of the same files", list, cat);
         reporter.printRatio(cards + "--json list / cat", runName("BM_ToolJsonList/" + suffix), cat);
         reporter.printRatio(cards + "duplicates / cat", runName("BM_ToolDuplicates/" + suffix), cat);
+        reporter.printRatio(cards + "duplicates --all / list", runName("BM_ToolDuplicatesAll/" + suffix), list);
         reporter.printRatio(cards + "list / python3-vobject listing", list, python);
         reporter.printRatio(cards + "python3-vobject listing / cat", python, cat);
     }
@@ -320,6 +322,7 @@ int main(int argc, char **argv)
         reporter.printRow("lumopeople list", runName("BM_ToolList/" + suffix), cat);
         reporter.printRow("lumopeople --json list", runName("BM_ToolJsonList/" + suffix), cat);
         reporter.printRow("lumopeople duplicates", runName("BM_ToolDuplicates/" + suffix), cat);
+        reporter.printRow("lumopeople duplicates --all", runName("BM_ToolDuplicatesAll/" + suffix), cat);
         reporter.printRow("python3-vobject listing", runName("BM_PythonVobjectList/" + suffix), cat);
     }
     std::printf("%d cards of one name, %d pairs:\n", s_sameNameCards, s_sameNameCards * (s_sameNameCards - 1) / 2);

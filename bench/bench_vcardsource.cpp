@@ -319,7 +319,7 @@ void BM_SaveEdit(benchmark::State &state)
     const QString uri = store.contacts().firstKey();
     int edit = 0;
     for (auto _ : state) {
-        if (!store.writeProperty(uri, VCardContactMapping::NoteProperty, QStringLiteral("Edit %1").arg(++edit))) {
+        if (!store.writeProperty(uri, Orvel::AbstractContact::NoteProperty, QStringLiteral("Edit %1").arg(++edit))) {
             state.SkipWithError("the edit was not saved");
             return;
         }

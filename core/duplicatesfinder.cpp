@@ -14,8 +14,8 @@ using namespace Orvel;
 
 namespace
 {
-const char emptyModelWarning[] = "finding duplicates on empty model!";
-const char unknownPersonWarning[] = "finding duplicates of a person that is not in the model:";
+const char s_emptyModelWarning[] = "finding duplicates on empty model!";
+const char s_unknownPersonWarning[] = "finding duplicates of a person that is not in the model:";
 }
 
 class Orvel::DuplicatesFinderPrivate
@@ -110,7 +110,7 @@ void DuplicatesFinder::doSearch()
     d->results.clear();
     const int rowCount = d->model ? d->model->rowCount() : 0;
     if (rowCount == 0) {
-        qCWarning(LUMO_PEOPLE_CORE) << emptyModelWarning;
+        qCWarning(LUMO_PEOPLE_CORE) << s_emptyModelWarning;
     }
     if (d->mode == ExtendedMode && rowCount > 0) {
         const std::unique_ptr<ExtendedMatcher> matcher = d->extendedMatcher();
@@ -159,7 +159,7 @@ void DuplicatesFinder::doSpecificSearch()
     d->results.clear();
     const QModelIndex personIndex = d->model ? d->model->indexForPersonUri(d->specificPerson) : QModelIndex();
     if (!personIndex.isValid()) {
-        qCWarning(LUMO_PEOPLE_CORE) << unknownPersonWarning << d->specificPerson;
+        qCWarning(LUMO_PEOPLE_CORE) << s_unknownPersonWarning << d->specificPerson;
         emitResult();
         return;
     }

@@ -221,6 +221,7 @@ void ExtendedMatcher::reserve(int rows)
 
 void ExtendedMatcher::addPerson(const PersonEvidence &person)
 {
+    Q_ASSERT(!m_indexed);
     const int row = m_rows.size();
     Keys keys;
     keys.name = person.name;
@@ -275,6 +276,8 @@ void ExtendedMatcher::addPerson(const PersonEvidence &person)
 
 void ExtendedMatcher::indexRows(const QSet<ContactPair> &distinctPairs)
 {
+    Q_ASSERT(!m_indexed);
+    m_indexed = true;
     m_emailGroups.fill(-1, m_emails.size());
     sortIntoGroups(&m_byName, [this](int row) -> int & {
         return m_rows[row].nameGroup;

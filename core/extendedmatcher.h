@@ -156,6 +156,8 @@ private:
     QHash<QString, int> m_rowOfContact;
     // Rows declared different persons, for the few rows that have any.
     QHash<int, QSet<int>> m_distinctRows;
+    // Whether indexRows() ran: rows are indexed once, all of them.
+    bool m_indexed = false;
 };
 }
 

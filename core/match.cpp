@@ -6,11 +6,6 @@
 
 using namespace Orvel;
 
-namespace
-{
-const char translationDomain[] = "orvel5";
-}
-
 Match::Match() = default;
 
 Match::Match(const QList<MatchReason> &reasons, const QPersistentModelIndex &a, const QPersistentModelIndex &b)
@@ -54,16 +49,16 @@ QStringList Match::matchReasons() const
     for (const MatchReason reason : reasons) {
         switch (reason) {
         case NameMatch:
-            titles.append(vi18ndc(translationDomain, "@title:column", "Name").toString());
+            titles.append(vi18ndc(LUMO_TRANSLATION_DOMAIN, "@title:column", "Name").toString());
             break;
         case EmailMatch:
-            titles.append(vi18ndc(translationDomain, "@title:column", "E-mail").toString());
+            titles.append(vi18ndc(LUMO_TRANSLATION_DOMAIN, "@title:column", "E-mail").toString());
             break;
         case PhoneMatch:
-            titles.append(vi18ndc(translationDomain, "@title:column", "Phone").toString());
+            titles.append(vi18ndc(LUMO_TRANSLATION_DOMAIN, "@title:column", "Phone").toString());
             break;
         case SimilarNameMatch:
-            titles.append(vi18ndc(translationDomain, "@title:column", "Similar name").toString());
+            titles.append(vi18ndc(LUMO_TRANSLATION_DOMAIN, "@title:column", "Similar name").toString());
             break;
         }
     }

@@ -112,13 +112,18 @@ int primaryCode(const QSqlError &error)
 }
 }
 
-PreparedQuery::PreparedQuery(QSqlQuery *query)
+PreparedQuery::PreparedQuery(QSqlQuery *query, bool *inUse)
     : m_query(query)
+    , m_inUse(inUse)
 {
+    if (m_inUse) {
+        *m_inUse = true;
+    }
 }
 
 PreparedQuery::PreparedQuery(PreparedQuery &&other) noexcept
     : m_query(std::exchange(other.m_query, nullptr))
+    , m_inUse(std::exchange(other.m_inUse, nullptr))
 {
 }
 
@@ -126,6 +131,9 @@ PreparedQuery::~PreparedQuery()
 {
     if (m_query) {
         m_query->finish();
+    }
+    if (m_inUse) {
+        *m_inUse = false;
     }
 }
 
@@ -340,14 +348,16 @@ PreparedQuery PersonDatabase::runPrepared(const QString &sql, const QVariantList
             m_unprepared = query;
             return PreparedQuery(&m_unprepared);
         }
-        it = m_prepared.emplace(sql, query).first;
+        it = m_prepared.emplace(sql, PreparedStatement{query}).first;
     }
-    QSqlQuery &query = it->second;
+    PreparedStatement &statement = it->second;
+    Q_ASSERT_X(!statement.inUse, "PersonDatabase::runPrepared", "the statement's handle is still in use");
+    QSqlQuery &query = statement.query;
     for (int i = 0; i < values.size(); ++i) {
         query.bindValue(i, values.at(i));
     }
     query.exec();
-    return PreparedQuery(&query);
+    return PreparedQuery(&query, &statement.inUse);
 }
 
 QSqlQuery PersonDatabase::readAllPersons() const

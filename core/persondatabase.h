@@ -19,7 +19,8 @@ namespace Orvel
 class PreparedQuery
 {
 public:
-    explicit PreparedQuery(QSqlQuery *query);
+    /** A handle on @p query; @p inUse, when given, is set while the handle lives. */
+    explicit PreparedQuery(QSqlQuery *query, bool *inUse = nullptr);
     PreparedQuery(PreparedQuery &&other) noexcept;
     ~PreparedQuery();
     PreparedQuery(const PreparedQuery &) = delete;
@@ -31,6 +32,7 @@ public:
 
 private:
     QSqlQuery *m_query;
+    bool *m_inUse;
 };
 
 /**
@@ -76,7 +78,8 @@ public:
 
     /**
      * The same for a statement run again and again: prepared once per connection, which
-     * for a write also compiles the triggers it fires. One handle per statement at a time.
+     * for a write also compiles the triggers it fires. One handle per statement at a time:
+     * a second one would run the statement again under the first (asserted).
      */
     PreparedQuery runPrepared(const QString &sql, const QVariantList &values = QVariantList()) const;
 
@@ -107,8 +110,12 @@ private:
     bool reopenImmutable();
 
     QSqlDatabase m_db;
-    // Keyed by their text; the map keeps each query where it is while others are added.
-    mutable std::map<QString, QSqlQuery> m_prepared;
+    struct PreparedStatement {
+        QSqlQuery query;
+        bool inUse = false; ///< while a PreparedQuery hands it out
+    };
+    // Keyed by their text; the map keeps each statement where it is while others are added.
+    mutable std::map<QString, PreparedStatement> m_prepared;
     // What runPrepared() hands out when the connection is closed or the statement failed to prepare.
     mutable QSqlQuery m_unprepared;
     QString m_path;

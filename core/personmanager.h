@@ -1,5 +1,5 @@
-#ifndef PERSONMANAGER_H
-#define PERSONMANAGER_H
+#ifndef ORVEL_PERSONMANAGER_H
+#define ORVEL_PERSONMANAGER_H
 
 #include <LumoPeople/lumopeople_export.h>
 

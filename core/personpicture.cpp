@@ -17,9 +17,9 @@ using namespace Orvel;
 
 namespace
 {
-constexpr int CacheKilobytes = 64 * 1024;
+constexpr int s_cacheKilobytes = 64 * 1024;
 // A view whose size follows its window asks for ever new sizes; the latest ones are kept.
-constexpr int SizesPerContact = 4;
+constexpr int s_sizesPerContact = 4;
 
 /** The cached pictures of one contact, at each size they were asked for. */
 struct ContactPictures {
@@ -50,7 +50,7 @@ class PictureCache
 {
 public:
     PictureCache()
-        : m_cache(CacheKilobytes)
+        : m_cache(s_cacheKilobytes)
     {
         // The contacts held may come from plugins, whose code must still be there when they go.
         qAddPostRoutine(clearCache);
@@ -82,7 +82,7 @@ public:
             return cached.size == picture.size;
         };
         if (std::none_of(pictures->pictures.cbegin(), pictures->pictures.cend(), sameSize)) {
-            if (pictures->pictures.size() == SizesPerContact) {
+            if (pictures->pictures.size() == s_sizesPerContact) {
                 pictures->pictures.removeFirst();
             }
             pictures->pictures.append(picture);

@@ -20,7 +20,7 @@ using namespace Orvel;
 
 namespace
 {
-const QString s_dataSourceNamespace = QStringLiteral("orvel/datasource");
+const QString s_dataSourceNamespace = QStringLiteral(LUMO_DATASOURCE_PLUGIN_NAMESPACE);
 
 class PersonPluginManagerPrivate
 {
@@ -62,6 +62,7 @@ public:
     QHash<QString, BasePersonsDataSource *> dataSources;
     QStringList order; ///< the identifiers of dataSources, in registry order
     std::atomic<bool> autoload{true};
+    std::atomic<bool> oneShot{false};
     bool loaded = false;
     QMutex mutex;
 };
@@ -74,8 +75,9 @@ void PersonPluginManagerPrivate::loadIfDue()
         return;
     }
     const QVector<VPluginMetaData> plugins = VPluginMetaData::findPlugins(s_dataSourceNamespace);
+    const QVariantList arguments{QVariantMap{{BasePersonsDataSource::OneShotArgument, oneShot.load()}}};
     for (const VPluginMetaData &data : plugins) {
-        const VPluginFactory::Result<BasePersonsDataSource> result = VPluginFactory::instantiatePlugin<BasePersonsDataSource>(data);
+        const VPluginFactory::Result<BasePersonsDataSource> result = VPluginFactory::instantiatePlugin<BasePersonsDataSource>(data, nullptr, arguments);
         if (!result) {
             qCWarning(LUMO_PEOPLE_CORE) << "Failed to create data source " << result.errorText << data.fileName();
             continue;
@@ -116,6 +118,16 @@ QList<BasePersonsDataSourceV2 *> editableSources()
     }
     return editables;
 }
+}
+
+void PersonPluginManager::setOneShot(bool oneShot)
+{
+    s_registry->oneShot = oneShot;
+}
+
+bool PersonPluginManager::isOneShot()
+{
+    return s_registry->oneShot;
 }
 
 void PersonPluginManager::setAutoloadDataSourcePlugins(bool autoload)

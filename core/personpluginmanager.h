@@ -27,6 +27,16 @@ class BasePersonsDataSource;
  */
 namespace PersonPluginManager
 {
+/**
+ * Asks for one-shot data sources (see BasePersonsDataSource::isOneShot()), for a program
+ * that lists the contacts once and ends. Reaches the plugins loaded after the call: call
+ * it before the first use of the registry.
+ */
+LUMOPEOPLE_EXPORT void setOneShot(bool oneShot);
+
+/** Whether plugins are loaded as one-shot data sources; false unless setOneShot() said so. */
+LUMOPEOPLE_EXPORT bool isOneShot();
+
 /** Whether plugins load on first use (the default). */
 LUMOPEOPLE_EXPORT void setAutoloadDataSourcePlugins(bool autoload);
 

@@ -55,8 +55,14 @@ int PersonRowTable::numberOf(const Row *row) const
 
 PersonRowTable::Row *PersonRowTable::append(const MetaContact &person)
 {
+    return append(std::make_unique<Row>(Row{person, -1, QVariant(), false}));
+}
+
+PersonRowTable::Row *PersonRowTable::append(std::unique_ptr<Row> row)
+{
     const int slot = int(m_slots.size());
-    m_slots.push_back(std::make_unique<Row>(Row{person, slot, QVariant(), false}));
+    row->slot = slot;
+    m_slots.push_back(std::move(row));
     // The new tree entry covers its own slot and the entries of the slots it spans.
     const int index = slot + 1;
     int sum = 1;

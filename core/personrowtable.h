@@ -24,7 +24,8 @@ class LUMOPEOPLE_EXPORT PersonRowTable
 public:
     struct Row {
         MetaContact person;
-        int slot;
+        /** Its place in the table; -1 until a table holds it. */
+        int slot = -1;
         /** Kept by the model for views that sort by name; invalid until known. */
         QVariant name;
         bool nameKnown = false;
@@ -40,6 +41,8 @@ public:
     int numberOf(const Row *row) const;
 
     Row *append(const MetaContact &person);
+    /** Appends @p row, a row no table holds yet; the row appended. */
+    Row *append(std::unique_ptr<Row> row);
     /** Removes and deletes the row with number @p row. */
     void remove(int row);
 

@@ -2,6 +2,7 @@
 
 #include <LumoPeopleBackend/basepersonsdatasource.h>
 #include <LumoPeopleBackend/contacturimigration.h>
+#include "avataruri.h"
 #include "corelogging.h"
 #include "initresources.h"
 #include "personmanager.h"
@@ -12,12 +13,10 @@
 
 #include <QImage>
 #include <QPixmap>
-#include <QRandomGenerator64>
+
+#include <algorithm>
 
 using namespace Orvel;
-
-
-static const QString s_avatarUriPrefix = QStringLiteral("image://orvel-avatar/");
 
 // Contacts the model cannot show: a null object, or a URI that the person database
 // would take for a person.
@@ -47,13 +46,6 @@ static QVariant photoOf(const AbstractContact::Ptr &contact)
     return picture;
 }
 
-static QString avatarUri(const QString &personUri)
-{
-    // The number makes every URI new, so image caches never serve an outdated picture.
-    const quint32 salt = quint32(QRandomGenerator64::system()->generate());
-    return s_avatarUriPrefix + QString::fromLatin1(personUri.toUtf8().toBase64()) + QLatin1Char('#') + QString::number(salt);
-}
-
 // The value of @p role for @p contact of @p person; @p contactUri is null on person rows.
 static QVariant roleValue(const MetaContact &person, const AbstractContact::Ptr &contact, const QString *contactUri, int role)
 {
@@ -73,7 +65,7 @@ static QVariant roleValue(const MetaContact &person, const AbstractContact::Ptr 
     case PersonsModel::PhoneNumberRole:
         return contact->customProperty(AbstractContact::PhoneNumberProperty);
     case PersonsModel::PhotoImageProviderUri:
-        return avatarUri(person.personUri());
+        return AvatarUri::forPerson(person.personUri());
     case PersonsModel::ContactUriRole:
         return contactUri ? QVariant(*contactUri) : QVariant();
     }
@@ -166,7 +158,9 @@ QVariant PersonsModelPrivate::nameOf(PersonRow *personRow)
 
 PersonsModelPrivate::PersonRow *PersonsModelPrivate::rowOf(const QString &personUri) const
 {
-    return personRowByPersonUri.value(personUri);
+    PersonRow *const personRow = personRowByPersonUri.value(personUri);
+    // Rows of a listing being taken in are known before they are shown.
+    return personRow && personRow->slot >= 0 ? personRow : nullptr;
 }
 
 PersonsModelPrivate::PersonRow *PersonsModelPrivate::rowAt(const QModelIndex &personIndex) const
@@ -194,12 +188,24 @@ void PersonsModelPrivate::recordInitialFetch(AllContactsMonitor *monitor, bool s
         }
         reportedMonitors.insert(monitor);
         if (catchUp) {
-            addMissingContacts(monitor);
+            ContactEntries missing = missingContacts(monitor);
+            if (missing.size() > ListedContactsPerPass) {
+                listing = std::make_unique<Listing>();
+                listing->contacts.swap(missing);
+                listing->fetchSucceeded = success;
+                QMetaObject::invokeMethod(this, &PersonsModelPrivate::takeInListing, Qt::QueuedConnection);
+                return;
+            }
+            addedContacts.swap(missing);
         }
     }
     // The rows are complete before anyone hears that they are.
     showAddedContacts();
+    countInitialFetch(success);
+}
 
+void PersonsModelPrivate::countInitialFetch(bool success)
+{
     ++finishedInitialFetches;
     if (!success) {
         anyInitialFetchFailed = true;
@@ -321,16 +327,99 @@ void PersonsModelPrivate::loadPersons()
     }
 }
 
-void PersonsModelPrivate::addMissingContacts(AllContactsMonitor *monitor)
+PersonsModelPrivate::ContactEntries PersonsModelPrivate::missingContacts(AllContactsMonitor *monitor) const
 {
-    // A source may list contacts at the end of its initial fetch that it never announced.
-    // Shown right after, so they need no place among the contacts announced.
+    // Shown right after the contacts announced, so they need no place among them.
     const QMap<QString, AbstractContact::Ptr> contacts = monitor->contacts();
-    addedContacts.reserve(contacts.size());
+    ContactEntries missing;
+    missing.reserve(contacts.size());
     for (auto it = contacts.constBegin(); it != contacts.constEnd(); ++it) {
         if (!isShown(it.key()) && isShowable(it.key(), it.value())) {
-            addedContacts.append({it.key(), it.value()});
+            missing.append({it.key(), it.value()});
         }
+    }
+    return missing;
+}
+
+// Names in the order that a view sorting them without letter case gives them, persons
+// without a name last: such a view then places a long listing as one run.
+static bool namedBefore(const QVariant &name, const QVariant &other)
+{
+    return name.isValid() && (!other.isValid() || QString::compare(name.toString(), other.toString(), Qt::CaseInsensitive) < 0);
+}
+
+void PersonsModelPrivate::takeInListing()
+{
+    if (!listing) {
+        return;
+    }
+    takeInListingPart();
+    if (listing) {
+        QMetaObject::invokeMethod(this, &PersonsModelPrivate::takeInListing, Qt::QueuedConnection);
+    }
+}
+
+void PersonsModelPrivate::takeInListingPart()
+{
+    Listing &taken = *listing;
+    // One step per pass: every contact finds its person; the new persons are named (a
+    // stored person's name may depend on all its contacts) and put in the order of their
+    // names; their rows are made; they are shown.
+    const int newPersons = taken.rows.newPersons.size();
+    if (taken.grouped < taken.contacts.size()) {
+        const int end = qMin(taken.grouped + ListedContactsPerPass, taken.contacts.size());
+        for (; taken.grouped < end; ++taken.grouped) {
+            gather(&taken.rows, taken.contacts.at(taken.grouped));
+        }
+    } else if (taken.names.size() < newPersons) {
+        const int first = taken.names.size();
+        const int end = qMin(first + ListedContactsPerPass, newPersons);
+        taken.names.reserve(newPersons);
+        taken.order.reserve(newPersons);
+        for (int person = first; person < end; ++person) {
+            taken.names.append(taken.rows.newPersons.at(person).personContact()->customProperty(AbstractContact::NameProperty));
+            taken.order.append(person);
+        }
+        // Sorted into those named before, at the cost of one pass over them.
+        const auto byName = [&taken](int person, int other) {
+            return namedBefore(taken.names.at(person), taken.names.at(other));
+        };
+        std::stable_sort(taken.order.begin() + first, taken.order.end(), byName);
+        std::inplace_merge(taken.order.begin(), taken.order.begin() + first, taken.order.end(), byName);
+    } else if (int(taken.madeRows.size()) < newPersons) {
+        if (taken.madeRows.empty()) {
+            taken.madeRows.reserve(size_t(newPersons));
+            personRowByPersonUri.reserve(personRowByPersonUri.size() + newPersons);
+        }
+        const int end = qMin(int(taken.madeRows.size()) + ListedContactsPerPass, newPersons);
+        for (int position = int(taken.madeRows.size()); position < end; ++position) {
+            const int person = taken.order.at(position);
+            auto personRow = std::make_unique<PersonRow>(PersonRow{taken.rows.newPersons.at(person), -1, taken.names.at(person), true});
+            // Not found by rowOf() before the row is shown.
+            personRowByPersonUri.insert(personRow->person.personUri(), personRow.get());
+            taken.madeRows.push_back(std::move(personRow));
+        }
+    } else {
+        const std::unique_ptr<Listing> done = std::move(listing);
+        for (PersonRow *const personRow : qAsConst(done->rows.grownRows)) {
+            appendContactRows(personRow, done->rows.newChildren.value(personRow));
+        }
+        if (!done->madeRows.empty()) {
+            const int first = persons.count();
+            model->beginInsertRows(QModelIndex(), first, first + int(done->madeRows.size()) - 1);
+            for (std::unique_ptr<PersonRow> &personRow : done->madeRows) {
+                persons.append(std::move(personRow));
+            }
+            model->endInsertRows();
+        }
+        countInitialFetch(done->fetchSucceeded);
+    }
+}
+
+void PersonsModelPrivate::finishListing()
+{
+    while (listing) {
+        takeInListingPart();
     }
 }
 
@@ -355,47 +444,54 @@ void PersonsModelPrivate::addContact(const QString &contactUri, const AbstractCo
 
 void PersonsModelPrivate::showAddedContacts()
 {
+    finishListing();
     if (addedContacts.isEmpty()) {
         return;
     }
     ContactEntries added;
     added.swap(addedContacts);
     addedContactUris.clear();
+    NewRows rows;
+    rows.newPersons.reserve(added.size());
+    for (const ContactEntry &entry : qAsConst(added)) {
+        gather(&rows, entry);
+    }
+    showNewRows(rows);
+}
 
+void PersonsModelPrivate::gather(NewRows *rows, const ContactEntry &entry) const
+{
     // Contacts of persons that have a row become their last children; the others form new
     // persons, in the order their first contact came.
-    QVector<PersonRow *> grownRows;
-    QHash<PersonRow *, ContactEntries> newChildren;
-    QVector<MetaContact> newPersons;
-    newPersons.reserve(added.size());
+    const auto stored = personUriByContactUri.constFind(entry.first);
+    if (stored == personUriByContactUri.constEnd()) {
+        rows->newPersons.append(MetaContact(entry.first, entry.second));
+        return;
+    }
+    if (PersonRow *const personRow = rowOf(stored.value())) {
+        ContactEntries &children = rows->newChildren[personRow];
+        if (children.isEmpty()) {
+            rows->grownRows.append(personRow);
+        }
+        children.append(entry);
+        return;
+    }
     // Only stored persons can gather several contacts; a lone contact is a person once.
-    QHash<QString, int> newStoredPersons;
-    for (const ContactEntry &entry : qAsConst(added)) {
-        const auto stored = personUriByContactUri.constFind(entry.first);
-        if (stored == personUriByContactUri.constEnd()) {
-            newPersons.append(MetaContact(entry.first, entry.second));
-            continue;
-        }
-        if (PersonRow *const personRow = rowOf(stored.value())) {
-            ContactEntries &children = newChildren[personRow];
-            if (children.isEmpty()) {
-                grownRows.append(personRow);
-            }
-            children.append(entry);
-            continue;
-        }
-        const auto newPerson = newStoredPersons.constFind(stored.value());
-        if (newPerson == newStoredPersons.constEnd()) {
-            newStoredPersons.insert(stored.value(), newPersons.size());
-            newPersons.append(MetaContact(stored.value(), QMap<QString, AbstractContact::Ptr>{{entry.first, entry.second}}));
-        } else {
-            newPersons[newPerson.value()].insertContact(entry.first, entry.second);
-        }
+    const auto newPerson = rows->newStoredPersons.constFind(stored.value());
+    if (newPerson == rows->newStoredPersons.constEnd()) {
+        rows->newStoredPersons.insert(stored.value(), rows->newPersons.size());
+        rows->newPersons.append(MetaContact(stored.value(), QMap<QString, AbstractContact::Ptr>{{entry.first, entry.second}}));
+    } else {
+        rows->newPersons[newPerson.value()].insertContact(entry.first, entry.second);
     }
-    for (PersonRow *const personRow : qAsConst(grownRows)) {
-        appendContactRows(personRow, newChildren.value(personRow));
+}
+
+void PersonsModelPrivate::showNewRows(const NewRows &rows)
+{
+    for (PersonRow *const personRow : qAsConst(rows.grownRows)) {
+        appendContactRows(personRow, rows.newChildren.value(personRow));
     }
-    appendPersons(newPersons);
+    appendPersons(rows.newPersons);
 }
 
 QString PersonsModelPrivate::personUriOf(const QString &contactUri) const
@@ -447,6 +543,8 @@ void PersonsModelPrivate::notifyPersonChanged(const QString &personUri)
 
 void PersonsModelPrivate::removeContactRow(PersonRow *personRow, int position, const QString &contactUri)
 {
+    Q_ASSERT(position >= 0 && position < personRow->person.contactUris().size());
+    Q_ASSERT(personRow->person.contactUris().at(position) == contactUri);
     const QString personUri = personRow->person.personUri();
     model->beginRemoveRows(model->index(persons.numberOf(personRow), 0), position, position);
     personRow->person.removeContact(contactUri);
@@ -474,6 +572,8 @@ void PersonsModelPrivate::onContactAdded(const QString &contactUri, const Abstra
     if (!isShowable(contactUri, contact)) {
         return;
     }
+    // After the listing, which holds contacts the source had before this one.
+    finishListing();
     if (addedContactUris.contains(contactUri) || isShown(contactUri)) {
         qCWarning(LUMO_PEOPLE_CORE) << "Source emitted contactAdded for a contact we already know about " << contactUri;
         onContactChanged(contactUri, contact);

@@ -22,7 +22,10 @@ class PersonsModelPrivate;
  * the event loop, the rest of that pass's additions appear together when it ends, as one
  * insertion per run of new rows. Every other change shows at once, after the contacts
  * added before it. modelInitialized() tells when every source has delivered its first
- * complete listing, with its rows in place.
+ * complete listing, with its rows in place. A long listing of contacts that a source
+ * never announced, handed over at the end of its initial fetch, is taken in over a few
+ * passes of the event loop and appears as one insertion just before that, its persons in
+ * the order of their names; any other change first shows the whole listing.
  */
 class LUMOPEOPLE_EXPORT PersonsModel : public QAbstractItemModel
 {

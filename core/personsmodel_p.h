@@ -11,6 +11,8 @@
 #include <QSharedPointer>
 #include <QVector>
 
+#include <memory>
+
 class PersonManager;
 
 namespace Orvel
@@ -38,6 +40,13 @@ public:
      * that grows with each of them.
      */
     static constexpr int AdditionsShownAtOnce = 4;
+    /**
+     * How many contacts of the listing a source hands over at the end of its initial fetch
+     * the model groups, names or makes rows for in one pass of the event loop. A longer listing is taken
+     * in over several passes and shown in one insertion after the last, before the model
+     * reports that it is initialized: no pass blocks the event loop for long.
+     */
+    static constexpr int ListedContactsPerPass = 5000;
 
     explicit PersonsModelPrivate(PersonsModel *model);
     ~PersonsModelPrivate() override;
@@ -65,7 +74,8 @@ public:
     QHash<QString, QString> personUriByContactUri;
     /**
      * Person URI → its row. Row records rather than persistent indexes: Qt walks every
-     * persistent index on each row removal, which made large models slow to change.
+     * persistent index on each row removal, which made large models slow to change. Also
+     * holds the rows made for a listing not shown yet; rowOf() finds only rows shown.
      */
     QHash<QString, PersonRow *> personRowByPersonUri;
     /** The person rows, in row order. */
@@ -76,7 +86,34 @@ public:
     bool anyInitialFetchFailed = false;
 
 private:
+    /** Contacts to show, as rows or as children of rows, gathered before any is shown. */
+    struct NewRows {
+        /** Person rows that gain children, in the order of their first new child. */
+        QVector<PersonRow *> grownRows;
+        QHash<PersonRow *, ContactEntries> newChildren;
+        /** New persons, in the order their first contact came. */
+        QVector<MetaContact> newPersons;
+        /** The position in newPersons of each stored person among them. */
+        QHash<QString, int> newStoredPersons;
+    };
+    /** A listing at the end of an initial fetch, taken in over several passes of the event loop. */
+    struct Listing {
+        ContactEntries contacts;
+        /** How many of the contacts are grouped into rows. */
+        int grouped = 0;
+        NewRows rows;
+        /** The names of rows.newPersons, as far as named. */
+        QVector<QVariant> names;
+        /** The positions in rows.newPersons of those named, in the order of their names. */
+        QVector<int> order;
+        /** The rows of the first persons in that order, made; known by URI, not shown yet. */
+        std::vector<std::unique_ptr<PersonRow>> madeRows;
+        bool fetchSucceeded = true;
+    };
+
     void recordInitialFetch(AllContactsMonitor *monitor, bool success, bool catchUp);
+    /** Counts a finished initial fetch; reports the model initialized after the last one. */
+    void countInitialFetch(bool success);
     void onContactAdded(const QString &contactUri, const AbstractContact::Ptr &contact);
     void onContactChanged(const QString &contactUri, const AbstractContact::Ptr &contact);
     void onContactRemoved(const QString &contactUri);
@@ -89,7 +126,14 @@ private:
      */
     bool replaceEarlierContactUris(PersonManager *manager, const QMultiHash<QString, QString> &stored);
     void loadPersons();
-    void addMissingContacts(AllContactsMonitor *monitor);
+    /** The contacts a source lists at the end of its initial fetch that it never announced. */
+    ContactEntries missingContacts(AllContactsMonitor *monitor) const;
+    /** Takes in the next part of the listing in this pass of the event loop, the rest in the next passes. */
+    void takeInListing();
+    /** Groups, names or makes the rows of the next part of the listing; shows it and counts its fetch after the last part. */
+    void takeInListingPart();
+    /** Takes in the rest of the listing at once: every other change comes after it. */
+    void finishListing();
     /** Shows an added contact at once, or with the rest of a burst when this pass of the event loop ends. */
     void addContact(const QString &contactUri, const AbstractContact::Ptr &contact);
     /**
@@ -98,13 +142,20 @@ private:
      * this first, so changes still take effect in the order the sources made them.
      */
     void showAddedContacts();
+    /** Adds @p entry to @p rows: to a shown person, to a new stored person, or as a new person. */
+    void gather(NewRows *rows, const ContactEntry &entry) const;
+    /** Shows @p rows. */
+    void showNewRows(const NewRows &rows);
     /** Appends rows for @p newPersons, one insertion for all. */
     void appendPersons(const QVector<MetaContact> &newPersons);
     void removePersonRow(const QString &personUri);
     void notifyPersonChanged(const QString &personUri);
     QString personUriOf(const QString &contactUri) const;
     bool isShown(const QString &contactUri) const;
-    /** Removes a contact row, then reports its person changed, or removes the person row once it is empty. */
+    /**
+     * Removes the row of @p contactUri, at @p position among the contacts of @p personRow, then
+     * reports its person changed, or removes the person row once it is empty.
+     */
     void removeContactRow(PersonRow *personRow, int position, const QString &contactUri);
     /** Appends @p contacts as the last children of @p personRow, then reports the person changed. */
     void appendContactRows(PersonRow *personRow, const ContactEntries &contacts);
@@ -118,6 +169,8 @@ private:
     QSet<QString> addedContactUris;
     /** Contacts added in this pass of the event loop; counted from the pass's first addition. */
     int additionsThisPass = 0;
+    /** The listing being taken in, if any; no other contact waits to be shown meanwhile. */
+    std::unique_ptr<Listing> listing;
 };
 
 }

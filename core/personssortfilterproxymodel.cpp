@@ -5,6 +5,7 @@
 
 #include <qtcompat.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,15 +114,81 @@ public:
 
     void insertKeys(const QModelIndex &parent, int first, int last)
     {
-        if (!keysMade || parent.isValid()) {
+        if (parent.isValid()) {
             return;
         }
-        keys.insert(keys.begin() + first, size_t(last - first + 1), SortKey());
-        remakeKeys(first, last);
+        if (keysMade) {
+            keys.insert(keys.begin() + first, size_t(last - first + 1), SortKey());
+            remakeKeys(first, last);
+        }
+        if (q->sortColumn() < 0) {
+            return;
+        }
+        // Made now if they are not, for the current settings, for the sort that places the new rows.
+        sortKeys();
+        rankRun(first, last);
+    }
+
+    /** Whether key @p left sorts before key @p right; nothing when one is no text. */
+    std::optional<bool> sortsBefore(const SortKey &left, const SortKey &right) const
+    {
+        if (left.kind == SortKey::NoValue) {
+            return false;
+        }
+        if (right.kind == SortKey::NoValue) {
+            return true;
+        }
+        if (left.kind == SortKey::OtherValue || right.kind == SortKey::OtherValue) {
+            return std::nullopt;
+        }
+        if (settings.localeAware) {
+            return left.text.localeAwareCompare(right.text) < 0;
+        }
+        if (settings.caseSensitivity == Qt::CaseInsensitive) {
+            return left.folded < right.folded;
+        }
+        return left.text < right.text;
+    }
+
+    /**
+     * Ranks the inserted rows @p first to @p last when their keys come in ascending order,
+     * as a source may insert a long listing: the sort that places them then compares their
+     * ranks, not their keys. Equal keys share a rank, so that the order of rows with equal
+     * keys is the one comparing the keys gives.
+     */
+    void rankRun(int first, int last)
+    {
+        runRanks.clear();
+        runFirst = first;
+        std::vector<int> ranks;
+        ranks.reserve(size_t(last - first + 1));
+        ranks.push_back(0);
+        for (int row = first + 1; row <= last; ++row) {
+            const std::optional<bool> before = sortsBefore(keys[size_t(row)], keys[size_t(row - 1)]);
+            if (!before || *before) {
+                return;
+            }
+            const bool equal = !sortsBefore(keys[size_t(row - 1)], keys[size_t(row)]).value_or(true);
+            ranks.push_back(ranks.back() + (equal ? 0 : 1));
+        }
+        runRanks.swap(ranks);
+    }
+
+    /** The rank of top-level source row @p row in the run being inserted, or -1. */
+    int runRank(int row) const
+    {
+        const size_t position = size_t(row - runFirst);
+        return row >= runFirst && position < runRanks.size() ? runRanks[position] : -1;
+    }
+
+    void forgetRun()
+    {
+        runRanks.clear();
     }
 
     void removeKeys(const QModelIndex &parent, int first, int last)
     {
+        forgetRun();
         if (keysMade && !parent.isValid()) {
             keys.erase(keys.begin() + first, keys.begin() + last + 1);
         }
@@ -129,6 +196,7 @@ public:
 
     void updateKeys(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QVector<int> &roles)
     {
+        forgetRun();
         if (keysMade && !topLeft.parent().isValid() && (roles.isEmpty() || roles.contains(settings.role))) {
             remakeKeys(topLeft.row(), bottomRight.row());
         }
@@ -145,6 +213,7 @@ public:
     {
         keysMade = false;
         keys.clear();
+        forgetRun();
     }
 
     void followSource(QAbstractItemModel *source)
@@ -182,6 +251,9 @@ public:
     // One key per top-level source row, in source order, when keysMade.
     std::vector<SortKey> keys;
     bool keysMade = false;
+    // The ranks of the rows from runFirst on while the base class places them; see rankRun().
+    std::vector<int> runRanks;
+    int runFirst = 0;
     SortSettings settings;
     QVector<QMetaObject::Connection> sourceConnections;
 };
@@ -211,6 +283,12 @@ void PersonsSortFilterProxyModel::setSourceModel(QAbstractItemModel *model)
     // before the base class sorts them anew.
     d->followSource(model);
     QSortFilterProxyModel::setSourceModel(model);
+    if (model) {
+        // After the base class placed the inserted rows, their ranks are of no use.
+        d->sourceConnections.append(connect(model, &QAbstractItemModel::rowsInserted, this, [this] {
+            d->forgetRun();
+        }));
+    }
 }
 
 void PersonsSortFilterProxyModel::sort(int column, Qt::SortOrder order)
@@ -246,22 +324,11 @@ bool PersonsSortFilterProxyModel::lessThan(const QModelIndex &sourceLeft, const 
     if (!d->isKeyed(sourceLeft) || !d->isKeyed(sourceRight)) {
         return QSortFilterProxyModel::lessThan(sourceLeft, sourceRight);
     }
-    const SortKey &left = keys[size_t(sourceLeft.row())];
-    const SortKey &right = keys[size_t(sourceRight.row())];
-    if (left.kind == SortKey::NoValue) {
-        return false;
+    const int leftRank = d->runRank(sourceLeft.row());
+    const int rightRank = d->runRank(sourceRight.row());
+    if (leftRank >= 0 && rightRank >= 0) {
+        return leftRank < rightRank;
     }
-    if (right.kind == SortKey::NoValue) {
-        return true;
-    }
-    if (left.kind == SortKey::OtherValue || right.kind == SortKey::OtherValue) {
-        return QSortFilterProxyModel::lessThan(sourceLeft, sourceRight);
-    }
-    if (d->settings.localeAware) {
-        return left.text.localeAwareCompare(right.text) < 0;
-    }
-    if (d->settings.caseSensitivity == Qt::CaseInsensitive) {
-        return left.folded < right.folded;
-    }
-    return left.text < right.text;
+    const std::optional<bool> before = d->sortsBefore(keys[size_t(sourceLeft.row())], keys[size_t(sourceRight.row())]);
+    return before ? *before : QSortFilterProxyModel::lessThan(sourceLeft, sourceRight);
 }

@@ -1,6 +1,6 @@
 #include "declarativepersondata.h"
 
-#include "avataruri.h"
+#include <LumoPeople/avataruri.h>
 
 DeclarativePersonData::DeclarativePersonData(QObject *parent)
     : QObject(parent)
@@ -37,5 +37,5 @@ Orvel::PersonData *DeclarativePersonData::person() const
 
 QString DeclarativePersonData::photoImageProviderUri() const
 {
-    return AvatarUri::forPerson(m_personUri);
+    return Orvel::AvatarUri::forPerson(m_personUri);
 }

@@ -2,11 +2,11 @@
 
 #include "actiontypewrapper.h"
 #include "avatarimageprovider.h"
-#include "avataruri.h"
 #include "declarativepersondata.h"
 #include "declarativepersonpluginmanager.h"
 #include "personactionsmodel.h"
 
+#include <LumoPeople/avataruri.h>
 #include <LumoPeople/persondata.h>
 #include <LumoPeople/personsmodel.h>
 #include <LumoPeople/personssortfilterproxymodel.h>
@@ -34,5 +34,5 @@ void PeopleQMLPlugin::registerTypes(const char *uri)
 void PeopleQMLPlugin::initializeEngine(QQmlEngine *engine, const char *uri)
 {
     Q_UNUSED(uri)
-    engine->addImageProvider(AvatarUri::providerName(), new AvatarImageProvider);
+    engine->addImageProvider(Orvel::AvatarUri::providerName(), new AvatarImageProvider);
 }

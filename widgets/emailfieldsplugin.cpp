@@ -1,7 +1,5 @@
 #include "emailfieldsplugin.h"
 
-#include "widgetstranslation.h"
-
 #include <LumoI18n/vlocalizedstring.h>
 #include <LumoPeople/persondata.h>
 
@@ -21,7 +19,7 @@ EmailFieldsPlugin::~EmailFieldsPlugin() = default;
 
 QString EmailFieldsPlugin::fieldLabel() const
 {
-    return vi18ndc(translationDomain, "E-mail field label", "E-mail").toString();
+    return vi18ndc(LUMO_TRANSLATION_DOMAIN, "E-mail field label", "E-mail").toString();
 }
 
 int EmailFieldsPlugin::fieldWeight() const

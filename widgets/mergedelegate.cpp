@@ -21,7 +21,6 @@ using namespace Orvel;
 
 namespace
 {
-const char s_translationDomain[] = "orvel5";
 // Room between two avatars of a row.
 const int s_avatarSpacing = 5;
 const int s_maximumAvatars = 5;
@@ -53,11 +52,11 @@ QString confidenceText(Match::Confidence confidence)
     // The context stays a literal in each call: the message extraction reads it from there.
     switch (confidence) {
     case Match::StrongConfidence:
-        return vi18ndc(s_translationDomain, "match confidence", "strong").toString();
+        return vi18ndc(LUMO_TRANSLATION_DOMAIN, "match confidence", "strong").toString();
     case Match::WeakConfidence:
         break;
     }
-    return vi18ndc(s_translationDomain, "match confidence", "weak").toString();
+    return vi18ndc(LUMO_TRANSLATION_DOMAIN, "match confidence", "weak").toString();
 }
 
 // The line of one matched person: its name, the reasons of the match and, when @p rated,
@@ -65,11 +64,11 @@ QString confidenceText(Match::Confidence confidence)
 QString matchLine(const Match &match, bool rated)
 {
     const QString name = match.secondIndex.data(Qt::DisplayRole).toString();
-    const QString reasons = match.matchReasons().join(vi18ndc(s_translationDomain, "reasons join", ", ").toString());
+    const QString reasons = match.matchReasons().join(vi18ndc(LUMO_TRANSLATION_DOMAIN, "reasons join", ", ").toString());
     if (!rated) {
-        return vi18ndc(s_translationDomain, "name: merge reasons", "%1: %2").subs(name).subs(reasons).toString();
+        return vi18ndc(LUMO_TRANSLATION_DOMAIN, "name: merge reasons", "%1: %2").subs(name).subs(reasons).toString();
     }
-    return vi18ndc(s_translationDomain, "name: merge reasons (confidence)", "%1: %2 (%3)")
+    return vi18ndc(LUMO_TRANSLATION_DOMAIN, "name: merge reasons (confidence)", "%1: %2 (%3)")
         .subs(name)
         .subs(reasons)
         .subs(confidenceText(match.confidence()))
@@ -118,7 +117,7 @@ QScrollArea *newRatedLines(const QModelIndex &group, QAbstractItemModel *model, 
 {
     auto *const lines = new QWidget;
     auto *const layout = new QGridLayout(lines);
-    const QString choice = vi18nd(s_translationDomain, "Not the same person").toString();
+    const QString choice = vi18nd(LUMO_TRANSLATION_DOMAIN, "Not the same person").toString();
     for (int row = 0, rows = model->rowCount(group); row < rows; ++row) {
         const QPersistentModelIndex item(model->index(row, 0, group));
         auto *const line = new QLabel(matchLine(matchAt(group, row), true), lines);

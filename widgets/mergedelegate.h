@@ -1,5 +1,5 @@
-#ifndef MERGEDELEGATE_H
-#define MERGEDELEGATE_H
+#ifndef ORVEL_MERGEDELEGATE_H
+#define ORVEL_MERGEDELEGATE_H
 
 #include <LumoPeopleWidgets/lumopeoplewidgets_export.h>
 

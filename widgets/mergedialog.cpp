@@ -8,6 +8,7 @@
 #include <LumoI18n/vlocalizedstring.h>
 #include <LumoPeople/duplicatesfinder.h>
 #include <LumoPeople/matchessolver.h>
+#include <LumoPeople/persongroups.h>
 #include <LumoPeople/personmanager.h>
 #include <LumoPeople/personsmodel.h>
 #include <LumoWidgetsAddons/vpixmapsequence.h>
@@ -29,7 +30,6 @@ using namespace Orvel;
 
 namespace
 {
-const char s_translationDomain[] = "orvel5";
 const char s_searchRefusedWarning[] = "MergeDialog failed to launch the duplicates research";
 const char s_unknownDecorationWarning[] = "unknown decoration type";
 const char s_distinctFailedWarning[] = "MergeDialog failed to declare different persons:";
@@ -130,7 +130,11 @@ QStandardItem *newItem(const QPersistentModelIndex &person, const Match *match, 
     return item;
 }
 
-using PersonPair = QPair<QPersistentModelIndex, QPersistentModelIndex>;
+// The URI of the person at @p person; empty once the row left the model.
+QString uriOf(const QPersistentModelIndex &person)
+{
+    return person.data(PersonsModel::PersonUriRole).toString();
+}
 
 // The matches the solver may carry out: in order, each unless it would join, into one
 // person, two persons of one of the @p distinct matches; the solver joins matches that
@@ -140,44 +144,30 @@ QList<Match> mergeableMatches(const QList<Match> &matches, const QList<Match> &d
     if (distinct.isEmpty()) {
         return matches;
     }
-    QSet<PersonPair> apart;
+    QSet<QPair<QString, QString>> apart;
     for (const Match &match : distinct) {
-        apart.insert({match.firstIndex, match.secondIndex});
-        apart.insert({match.secondIndex, match.firstIndex});
+        const QString first = uriOf(match.firstIndex);
+        const QString second = uriOf(match.secondIndex);
+        apart.insert({first, second});
+        apart.insert({second, first});
     }
-    // The persons that the matches taken so far join, each group under one number.
-    QHash<QPersistentModelIndex, int> groupOf;
-    QHash<int, QVector<QPersistentModelIndex>> members;
-    const auto groupFor = [&](const QPersistentModelIndex &person) {
-        const auto found = groupOf.constFind(person);
-        if (found != groupOf.cend()) {
-            return *found;
-        }
-        const int group = groupOf.size();
-        groupOf.insert(person, group);
-        members[group].append(person);
-        return group;
-    };
-    const auto keptApart = [&apart](const QVector<QPersistentModelIndex> &persons, const QVector<QPersistentModelIndex> &others) {
-        return std::any_of(persons.cbegin(), persons.cend(), [&](const QPersistentModelIndex &person) {
-            return std::any_of(others.cbegin(), others.cend(), [&](const QPersistentModelIndex &other) {
+    const auto keptApart = [&apart](const QStringList &persons, const QStringList &others) {
+        return std::any_of(persons.cbegin(), persons.cend(), [&](const QString &person) {
+            return std::any_of(others.cbegin(), others.cend(), [&](const QString &other) {
                 return apart.contains({person, other});
             });
         });
     };
+    // The persons that the matches taken so far join.
+    PersonGroups persons;
     QList<Match> mergeable;
     for (const Match &match : matches) {
-        const int first = groupFor(match.firstIndex);
-        const int second = groupFor(match.secondIndex);
-        if (first != second) {
-            if (keptApart(members.value(first), members.value(second))) {
-                continue;
-            }
-            for (const QPersistentModelIndex &person : members.take(second)) {
-                groupOf.insert(person, first);
-                members[first].append(person);
-            }
+        const QString first = uriOf(match.firstIndex);
+        const QString second = uriOf(match.secondIndex);
+        if (!persons.areJoined(first, second) && keptApart(persons.groupOf(first), persons.groupOf(second))) {
+            continue;
         }
+        persons.join(first, second);
         mergeable.append(match);
     }
     return mergeable;
@@ -218,7 +208,7 @@ MergeDialog::MergeDialog(QWidget *parent)
     : QDialog(parent)
     , d(new MergeDialogPrivate)
 {
-    setWindowTitle(vi18nd(s_translationDomain, "Duplicates Manager").toString());
+    setWindowTitle(vi18nd(LUMO_TRANSLATION_DOMAIN, "Duplicates Manager").toString());
     auto *const layout = new QVBoxLayout(this);
     setMinimumSize(s_minimumSize);
 
@@ -227,7 +217,7 @@ MergeDialog::MergeDialog(QWidget *parent)
     d->view->setModel(d->duplicates);
     d->view->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    auto *const label = new QLabel(vi18nd(s_translationDomain, "Select contacts to be merged").toString());
+    auto *const label = new QLabel(vi18nd(LUMO_TRANSLATION_DOMAIN, "Select contacts to be merged").toString());
 
     auto *const buttons = new QDialogButtonBox(this);
     buttons->addButton(QDialogButtonBox::Ok);

@@ -19,7 +19,7 @@ QList<QAction *> actionsForPerson(const QString &personUri, QObject *parent)
     const PersonData person(personUri);
 
     std::vector<std::unique_ptr<AbstractPersonAction>> plugins;
-    const QVector<VPluginMetaData> found = VPluginMetaData::findPlugins(QStringLiteral("orvel/actions"));
+    const QVector<VPluginMetaData> found = VPluginMetaData::findPlugins(QStringLiteral(LUMO_ACTION_PLUGIN_NAMESPACE));
     for (const VPluginMetaData &data : found) {
         const VPluginFactory::Result<AbstractPersonAction> result = VPluginFactory::instantiatePlugin<AbstractPersonAction>(data);
         if (result) {

@@ -1,7 +1,5 @@
 #include "persondetailsheader.h"
 
-#include "widgetstranslation.h"
-
 #include <LumoI18n/vlocalizedstring.h>
 
 #include <QGridLayout>
@@ -37,7 +35,7 @@ void PersonDetailsHeader::setupUi(QWidget *form)
     avatarPixmapLabel->setSizePolicy(avatarPolicy);
     avatarPixmapLabel->setMinimumSize(0, 0);
     avatarPixmapLabel->setMaximumSize(s_avatarMaximumSize);
-    avatarPixmapLabel->setText(vi18nd(translationDomain, "Avatar").toString());
+    avatarPixmapLabel->setText(vi18nd(LUMO_TRANSLATION_DOMAIN, "Avatar").toString());
     gridLayout->addWidget(avatarPixmapLabel, 0, 0, 4, 1);
 
     presencePixmapLabel = new QLabel(form);

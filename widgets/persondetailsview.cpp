@@ -28,7 +28,7 @@ const int s_presenceIconSize = 32;
 const int s_rowSpacing = 4;
 const QFont::Weight s_valueWeight = QFont::Bold;
 const QLatin1Char s_captionEnd(':');
-const QString s_pluginNamespace = QStringLiteral("orvel/widgets");
+const QString s_pluginNamespace = QStringLiteral(LUMO_FIELD_PLUGIN_NAMESPACE);
 }
 
 class Orvel::PersonDetailsViewPrivate

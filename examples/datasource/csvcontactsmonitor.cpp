@@ -1,13 +1,11 @@
 #include "csvcontactsmonitor.h"
 
 #include "csvcontact.h"
+#include "csvlogging.h"
 
 #include <QFile>
-#include <QLoggingCategory>
 #include <QTimer>
 #include <QUrl>
-
-Q_LOGGING_CATEGORY(LUMO_EXAMPLE_CSV, "lumo.people.examplecsv", QtWarningMsg)
 
 namespace
 {

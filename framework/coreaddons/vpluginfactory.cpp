@@ -10,11 +10,11 @@
 
 namespace
 {
-const char translationContext[] = "VPluginFactory";
-const char invalidMetaDataText[] = QT_TRANSLATE_NOOP("VPluginFactory", "Could not load a plugin from metadata that names no plugin file");
-const char loadErrorText[] = QT_TRANSLATE_NOOP("VPluginFactory", "Could not load the plugin %1: %2");
-const char factoryErrorText[] = QT_TRANSLATE_NOOP("VPluginFactory", "The root object of the plugin %1 is a %2, not a VPluginFactory");
-const char instantiationErrorText[] = QT_TRANSLATE_NOOP("VPluginFactory", "VPluginFactory could not create a %1 instance from %2");
+const char s_translationContext[] = "VPluginFactory";
+const char s_invalidMetaDataText[] = QT_TRANSLATE_NOOP("VPluginFactory", "Could not load a plugin from metadata that names no plugin file");
+const char s_loadErrorText[] = QT_TRANSLATE_NOOP("VPluginFactory", "Could not load the plugin %1: %2");
+const char s_factoryErrorText[] = QT_TRANSLATE_NOOP("VPluginFactory", "The root object of the plugin %1 is a %2, not a VPluginFactory");
+const char s_instantiationErrorText[] = QT_TRANSLATE_NOOP("VPluginFactory", "VPluginFactory could not create a %1 instance from %2");
 
 QString substituted(const QString &text)
 {
@@ -33,7 +33,7 @@ VPluginFactory::Result<T> failure(VPluginFactory::ErrorReason reason, const char
 {
     VPluginFactory::Result<T> result;
     result.errorReason = reason;
-    result.errorString = substituted(QCoreApplication::translate(translationContext, text), args...);
+    result.errorString = substituted(QCoreApplication::translate(s_translationContext, text), args...);
     result.errorText = substituted(QString::fromLatin1(text), args...);
     return result;
 }
@@ -42,21 +42,21 @@ VPluginFactory::Result<T> failure(VPluginFactory::ErrorReason reason, const char
 VPluginFactory::Result<VPluginFactory> loadFactoryWith(QPluginLoader &loader, const VPluginMetaData &data)
 {
     if (!data.isValid()) {
-        return failure<VPluginFactory>(VPluginFactory::InvalidPlugin, invalidMetaDataText);
+        return failure<VPluginFactory>(VPluginFactory::InvalidPlugin, s_invalidMetaDataText);
     }
     // QPluginLoader keeps every library mapped for good; ours are unloaded when nothing of
     // them is in use, which is the case only when they yielded nothing.
     loader.setLoadHints(loader.loadHints() & ~QLibrary::LoadHints(QLibrary::PreventUnloadHint));
     QObject *root = loader.instance();
     if (!root) {
-        return failure<VPluginFactory>(VPluginFactory::InvalidPlugin, loadErrorText, data.fileName(), loader.errorString());
+        return failure<VPluginFactory>(VPluginFactory::InvalidPlugin, s_loadErrorText, data.fileName(), loader.errorString());
     }
     VPluginFactory::Result<VPluginFactory> result;
     result.plugin = qobject_cast<VPluginFactory *>(root);
     if (!result.plugin) {
         const QString rootClass = QString::fromLatin1(root->metaObject()->className());
         loader.unload();
-        return failure<VPluginFactory>(VPluginFactory::InvalidFactory, factoryErrorText, data.fileName(), rootClass);
+        return failure<VPluginFactory>(VPluginFactory::InvalidFactory, s_factoryErrorText, data.fileName(), rootClass);
     }
     return result;
 }
@@ -104,7 +104,7 @@ VPluginFactory::Result<QObject> VPluginFactory::instantiate(const VPluginMetaDat
         // Nothing of the library is in use: let it go, unless others still hold it.
         loader.unload();
         logFailedInstantiationMessage(className, data);
-        return failure<QObject>(InvalidInstantiation, instantiationErrorText, QString::fromLatin1(className), data.fileName());
+        return failure<QObject>(InvalidInstantiation, s_instantiationErrorText, QString::fromLatin1(className), data.fileName());
     }
     return result;
 }

@@ -13,11 +13,11 @@
 namespace
 {
 // Keys of the metadata Qt compiles into a plugin, and of our part of it.
-const QLatin1String iidKey("IID");
-const QLatin1String metaDataKey("MetaData");
-const QLatin1String pluginKey("VPlugin");
-const QLatin1String idKey("Id");
-const QLatin1String nameKey("Name");
+const QLatin1String s_iidKey("IID");
+const QLatin1String s_metaDataKey("MetaData");
+const QLatin1String s_pluginKey("VPlugin");
+const QLatin1String s_idKey("Id");
+const QLatin1String s_nameKey("Name");
 }
 
 class VPluginMetaDataPrivate : public QSharedData
@@ -37,13 +37,13 @@ VPluginMetaData::VPluginMetaData()
 VPluginMetaData::VPluginMetaData(const QString &fileName, const QJsonObject &rawData)
     : d(new VPluginMetaDataPrivate)
 {
-    const QJsonObject plugin = rawData.value(pluginKey).toObject();
+    const QJsonObject plugin = rawData.value(s_pluginKey).toObject();
     d->fileName = fileName;
-    d->pluginId = plugin.value(idKey).toString();
+    d->pluginId = plugin.value(s_idKey).toString();
     if (d->pluginId.isEmpty()) {
         d->pluginId = QFileInfo(fileName).completeBaseName();
     }
-    d->name = plugin.value(nameKey).toString();
+    d->name = plugin.value(s_nameKey).toString();
     d->rawData = rawData;
 }
 
@@ -69,11 +69,11 @@ QVector<VPluginMetaData> VPluginMetaData::findPlugins(const QString &pluginNames
             const QString fileName = dir.absoluteFilePath(entry);
             // Reads the metadata section of the file; the library is not loaded.
             const QJsonObject qtMetaData = QPluginLoader(fileName).metaData();
-            if (qtMetaData.value(iidKey).toString() != factoryIid) {
+            if (qtMetaData.value(s_iidKey).toString() != factoryIid) {
                 continue;
             }
             seen.insert(entry);
-            const VPluginMetaData plugin(fileName, qtMetaData.value(metaDataKey).toObject());
+            const VPluginMetaData plugin(fileName, qtMetaData.value(s_metaDataKey).toObject());
             if (!filter || filter(plugin)) {
                 plugins.append(plugin);
             }

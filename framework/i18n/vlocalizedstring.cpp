@@ -19,8 +19,8 @@ namespace
 Q_LOGGING_CATEGORY(LUMO_I18N, "lumo.i18n", QtInfoMsg)
 
 // gettext's key of a message with context: context, this separator, message.
-const char contextSeparator = '\004';
-const char catalogueCodeset[] = "UTF-8";
+const char s_contextSeparator = '\004';
+const char s_catalogueCodeset[] = "UTF-8";
 
 struct Argument {
     QString text;
@@ -62,7 +62,7 @@ void bindDomain(const QByteArray &domain)
     }
     static const QByteArray directory = QFile::encodeName(localeDirectory());
     if (!bindtextdomain(domain.constData(), directory.constData())
-        || !bind_textdomain_codeset(domain.constData(), catalogueCodeset)) {
+        || !bind_textdomain_codeset(domain.constData(), s_catalogueCodeset)) {
         qCWarning(LUMO_I18N) << "Could not bind the translation domain" << domain << "to" << directory;
         return;
     }
@@ -79,7 +79,7 @@ QString translate(const QByteArray &domain, const QByteArray &context, const QBy
     if (context.isNull()) {
         return QString::fromUtf8(dgettext(domain.constData(), text.constData()));
     }
-    const QByteArray key = context + contextSeparator + text;
+    const QByteArray key = context + s_contextSeparator + text;
     const char *translation = dgettext(domain.constData(), key.constData());
     // An untranslated message comes back as the very key that was passed.
     return QString::fromUtf8(translation == key.constData() ? text.constData() : translation);

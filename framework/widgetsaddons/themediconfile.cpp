@@ -6,7 +6,6 @@
 #include <QIcon>
 #include <QSet>
 #include <QStringList>
-#include <QTextStream>
 
 namespace
 {
@@ -30,15 +29,10 @@ IniGroups readIniFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         return groups;
     }
-    QTextStream stream(&file);
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-    // Theme files are UTF-8, which only Qt 6 reads by default; Qt 5 takes the locale's codec.
-    stream.setCodec("UTF-8");
-#endif
     QHash<QString, QString> *group = nullptr;
-    QString line;
-    while (stream.readLineInto(&line)) {
-        line = line.trimmed();
+    while (!file.atEnd()) {
+        // UTF-8 whatever the locale; a byte order mark at the start is dropped.
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             group = &groups[line.mid(1, line.size() - 2)];
             continue;

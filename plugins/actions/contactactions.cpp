@@ -18,10 +18,7 @@ using Orvel::PersonData;
 
 namespace
 {
-const char TranslationDomain[] = "orvel5";
 const char ActionTypeProperty[] = "actionType";
-// The chat addresses of a contact, as URIs; the vCard source gives its IMPP properties.
-const QString ChatAddressesProperty = QStringLiteral("all-impp");
 
 const QString MailIconName = QStringLiteral("mail-message-new");
 const QString CallIconName = QStringLiteral("call-start");
@@ -91,15 +88,15 @@ QList<QAction *> ContactActions::actionsForPerson(const PersonData &data, QObjec
     QList<QAction *> actions;
     // A source may give a preferred address only; listed twice, it still makes one action.
     appendActions({Orvel::SendEmailAction, MailIconName,
-                   vi18ndc(TranslationDomain, "@action %1 is an e-mail address", "Send E-mail to %1"), ContactUrls::mailUrl},
+                   vi18ndc(LUMO_TRANSLATION_DOMAIN, "@action %1 is an e-mail address", "Send E-mail to %1"), ContactUrls::mailUrl},
                   data.allEmails() << data.email(), parent, &actions);
-    appendActions({Orvel::AudioCallAction, CallIconName, vi18ndc(TranslationDomain, "@action %1 is a phone number", "Call %1"),
+    appendActions({Orvel::AudioCallAction, CallIconName, vi18ndc(LUMO_TRANSLATION_DOMAIN, "@action %1 is a phone number", "Call %1"),
                    ContactUrls::callUrl},
                   data.contactCustomProperty(AbstractContact::AllPhoneNumbersProperty).toStringList()
                       << data.contactCustomProperty(AbstractContact::PhoneNumberProperty).toString(),
                   parent, &actions);
-    appendActions({Orvel::TextChatAction, ChatIconName, vi18ndc(TranslationDomain, "@action %1 is a chat address", "Chat with %1"),
+    appendActions({Orvel::TextChatAction, ChatIconName, vi18ndc(LUMO_TRANSLATION_DOMAIN, "@action %1 is a chat address", "Chat with %1"),
                    chatUrl},
-                  data.contactCustomProperty(ChatAddressesProperty).toStringList(), parent, &actions);
+                  data.contactCustomProperty(AbstractContact::AllImppProperty).toStringList(), parent, &actions);
     return actions;
 }

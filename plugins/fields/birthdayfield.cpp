@@ -3,13 +3,13 @@
 
 #include <LumoCoreAddons/vpluginfactory.h>
 #include <LumoPeople/persondata.h>
+#include <LumoPeopleBackend/abstractcontact.h>
 
 #include <QDate>
 #include <QLocale>
 
 namespace
 {
-const QString BirthdayKey = QStringLiteral("birthday");
 // A vCard date, complete, in its extended and its basic form.
 const QString ExtendedDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString BasicDateFormat = QStringLiteral("yyyyMMdd");
@@ -37,7 +37,7 @@ class BirthdayField : public FieldFactory
     Q_OBJECT
 public:
     BirthdayField(QObject *parent, const QVariantList &)
-        : FieldFactory(vi18ndc(FieldTranslationDomain, "Birthday field label", "Birthday"), parent)
+        : FieldFactory(vi18ndc(LUMO_TRANSLATION_DOMAIN, "Birthday field label", "Birthday"), parent)
     {
     }
 
@@ -45,7 +45,7 @@ protected:
     /** The birthday in the default locale's long format; a value that is no date as its text. */
     QStringList texts(const Orvel::PersonData &person) const override
     {
-        const QVariant value = person.contactCustomProperty(BirthdayKey);
+        const QVariant value = person.contactCustomProperty(Orvel::AbstractContact::BirthdayProperty);
         const QDate date = dateOf(value);
         const QString text = date.isValid() ? QLocale().toString(date, QLocale::LongFormat) : value.toString();
         return text.isEmpty() ? QStringList() : QStringList{text};

@@ -9,9 +9,6 @@
 class QLabel;
 class QVariant;
 
-/** The translation domain of the captions of the rows. */
-constexpr char FieldTranslationDomain[] = "orvel5";
-
 /**
  * A row of the person details view made of texts, one label each, shown as plain text.
  *

@@ -9,7 +9,7 @@ class GroupsField : public FieldFactory
     Q_OBJECT
 public:
     GroupsField(QObject *parent, const QVariantList &)
-        : FieldFactory(vi18ndc(FieldTranslationDomain, "Groups field label", "Groups"), parent)
+        : FieldFactory(vi18ndc(LUMO_TRANSLATION_DOMAIN, "Groups field label", "Groups"), parent)
     {
     }
 

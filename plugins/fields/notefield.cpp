@@ -2,13 +2,15 @@
 #include "textfieldfactory.h"
 
 #include <LumoCoreAddons/vpluginfactory.h>
+#include <LumoPeopleBackend/abstractcontact.h>
 
 class NoteField : public TextFieldFactory
 {
     Q_OBJECT
 public:
     NoteField(QObject *parent, const QVariantList &)
-        : TextFieldFactory(QStringLiteral("note"), vi18ndc(FieldTranslationDomain, "Note field label", "Note"), parent)
+        : TextFieldFactory(Orvel::AbstractContact::NoteProperty,
+                           vi18ndc(LUMO_TRANSLATION_DOMAIN, "Note field label", "Note"), parent)
     {
     }
 };

@@ -2,14 +2,15 @@
 #include "textfieldfactory.h"
 
 #include <LumoCoreAddons/vpluginfactory.h>
+#include <LumoPeopleBackend/abstractcontact.h>
 
 class OrganizationField : public TextFieldFactory
 {
     Q_OBJECT
 public:
     OrganizationField(QObject *parent, const QVariantList &)
-        : TextFieldFactory(QStringLiteral("organization"),
-                           vi18ndc(FieldTranslationDomain, "Organization field label", "Organization"), parent)
+        : TextFieldFactory(Orvel::AbstractContact::OrganizationProperty,
+                           vi18ndc(LUMO_TRANSLATION_DOMAIN, "Organization field label", "Organization"), parent)
     {
     }
 };

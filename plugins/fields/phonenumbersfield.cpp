@@ -18,7 +18,7 @@ class PhoneNumbersField : public FieldFactory
     Q_OBJECT
 public:
     PhoneNumbersField(QObject *parent, const QVariantList &)
-        : FieldFactory(vi18ndc(FieldTranslationDomain, "Phone field label", "Phone"), parent)
+        : FieldFactory(vi18ndc(LUMO_TRANSLATION_DOMAIN, "Phone field label", "Phone"), parent)
     {
     }
 

@@ -2,13 +2,15 @@
 #include "textfieldfactory.h"
 
 #include <LumoCoreAddons/vpluginfactory.h>
+#include <LumoPeopleBackend/abstractcontact.h>
 
 class TitleField : public TextFieldFactory
 {
     Q_OBJECT
 public:
     TitleField(QObject *parent, const QVariantList &)
-        : TextFieldFactory(QStringLiteral("title"), vi18ndc(FieldTranslationDomain, "Title field label", "Title"), parent)
+        : TextFieldFactory(Orvel::AbstractContact::TitleProperty,
+                           vi18ndc(LUMO_TRANSLATION_DOMAIN, "Title field label", "Title"), parent)
     {
     }
 };

@@ -139,6 +139,7 @@ private Q_SLOTS:
     void deletedContactLeavesItsPerson();
     void replacingAllSourcesDeletesTheOld();
     void replacingAllSourcesBeforeLoadingStopsLoading();
+    void oneShotModeReachesThePlugins();
 
 private:
     QTemporaryDir m_dir;
@@ -220,6 +221,8 @@ void PersonPluginManagerTest::pluginsLoadOnceBesideHandAddedSources()
     QCOMPARE(editable->dataSourceId(), QStringLiteral("editable"));
     QVERIFY(qobject_cast<BasePersonsDataSourceV2 *>(editable));
     QVERIFY(!editable->parent());
+    QVERIFY(!PersonPluginManager::isOneShot());
+    QVERIFY(!editable->isOneShot());
     QCOMPARE(PersonPluginManager::dataSource(QStringLiteral("handmade")), handmade.data());
     QCOMPARE(PersonPluginManager::dataSource(QStringLiteral("manual")), manual);
     QVERIFY(!PersonPluginManager::dataSource(QStringLiteral("unknown")));
@@ -479,6 +482,23 @@ void PersonPluginManagerTest::replacingAllSourcesBeforeLoadingStopsLoading()
     QVERIFY(!PersonPluginManager::dataSource(QStringLiteral("editable")));
     QCOMPARE(s_messages, QStringList());
     QCOMPARE(clashingSourcesAlive(), 0);
+}
+
+void PersonPluginManagerTest::oneShotModeReachesThePlugins()
+{
+    if (s_pluginsLoaded) {
+        QSKIP("Plugins were loaded earlier in this process; this case runs in a process of its own.");
+    }
+    PersonPluginManager::setOneShot(true);
+    QVERIFY(PersonPluginManager::isOneShot());
+    BasePersonsDataSource *const editable = PersonPluginManager::dataSource(QStringLiteral("editable"));
+    QVERIFY(editable);
+    QVERIFY(editable->isOneShot());
+    // A source made by hand is one-shot only when its maker asks for it.
+    QVERIFY(!PlainSource(QStringLiteral("plain")).isOneShot());
+    // Deleted while their plugins are still loaded.
+    PersonPluginManager::setDataSourcePlugins({});
+    runDeferredDeletes();
 }
 
 QTEST_GUILESS_MAIN(PersonPluginManagerTest)

@@ -111,6 +111,9 @@ private Q_SLOTS:
     void additionsPastTheFirstFewOfAPassArriveTogether_data();
     void additionsPastTheFirstFewOfAPassArriveTogether();
     void contactsListedAtTheEndOfTheFetchArriveTogether();
+    void longListingArrivesInNameOrderAfterSomePasses();
+    void changeDuringALongListingComesAfterIt_data();
+    void changeDuringALongListingComesAfterIt();
     void contactRowsKeepTheirIndexesWhenRowsAboveGo();
     void removingRowsKeepsLookupsAndPersistentIndexes();
     void sameContactInTwoSourcesShowsTheLaterOne();
@@ -124,6 +127,13 @@ private Q_SLOTS:
 private:
     TestContactStore *useSources(const QStringList &ids);
     void addContacts(const QStringList &uris);
+    /**
+     * A fetching source holding src:a, merged with the first contact that
+     * listLongerThanAPass() lists into orvel://1; the next two listed are orvel://2.
+     */
+    TestContactStore *useSourceBeforeAListing();
+    /** Ends the fetch of @p store with a listing longer than one pass takes in, named in the reverse order of their URIs. */
+    static void listLongerThanAPass(TestContactStore *store);
 
     QTemporaryDir m_dir;
     QHash<QString, TestDataSource *> m_sources;
@@ -730,6 +740,135 @@ void PersonsModelTest::contactsListedAtTheEndOfTheFetchArriveTogether()
     QCOMPARE(watched.insertions, (QStringList{QStringLiteral("orvel://1 1-1"), QStringLiteral("root 1-3")}));
     QCOMPARE(watched.layout(),
              (QStringList{QStringLiteral("orvel://1[src:a,src:b]"), QStringLiteral("src:c[src:c]"), QStringLiteral("src:d[src:d]"), QStringLiteral("src:e[src:e]")}));
+}
+
+// Contact i of a long listing, named so that the names sort against the URIs.
+static QString listedUri(int i)
+{
+    return QStringLiteral("src:l%1").arg(i, 5, 10, QLatin1Char('0'));
+}
+
+static QString listedName(int i)
+{
+    return QStringLiteral("Listed %1").arg(PersonsModelPrivate::ListedContactsPerPass + 10 - i, 5, 10, QLatin1Char('0'));
+}
+
+TestContactStore *PersonsModelTest::useSourceBeforeAListing()
+{
+    auto *const source = new TestDataSource(QStringLiteral("src"));
+    m_sources.insert(source->dataSourceId(), source);
+    PersonPluginManager::setDataSourcePlugins({{source->dataSourceId(), source}});
+    source->store()->addContact(QStringLiteral("src:a"), propertiesOf(QStringLiteral("src:a")));
+    if (mergeContacts({QStringLiteral("src:a"), listedUri(0)}) != QLatin1String("orvel://1") || mergeContacts({listedUri(1), listedUri(2)}) != QLatin1String("orvel://2")) {
+        return nullptr;
+    }
+    return source->store();
+}
+
+void PersonsModelTest::listLongerThanAPass(TestContactStore *store)
+{
+    for (int i = 0; i < PersonsModelPrivate::ListedContactsPerPass + 10; ++i) {
+        store->insertContactQuietly(listedUri(i), {{AbstractContact::NameProperty, listedName(i)}});
+    }
+    store->finishInitialFetch(true);
+}
+
+void PersonsModelTest::longListingArrivesInNameOrderAfterSomePasses()
+{
+    TestContactStore *const store = useSourceBeforeAListing();
+    QVERIFY(store);
+    WatchedModel watched;
+    QSignalSpy initialized(&watched.model, &PersonsModel::modelInitialized);
+
+    listLongerThanAPass(store);
+    // Not yet: the model takes the listing in over the next passes of the event loop.
+    QCOMPARE(watched.model.rowCount(), 1);
+    QVERIFY(!watched.model.isInitialized());
+    QVERIFY(initialized.wait());
+    QCOMPARE(initialized.count(), 1);
+    QVERIFY(watched.model.isInitialized());
+
+    // One insertion for the new persons, in the order of their names.
+    const int newPersons = PersonsModelPrivate::ListedContactsPerPass + 10 - 2;
+    QCOMPARE(watched.insertions, (QStringList{QStringLiteral("orvel://1 1-1"), QStringLiteral("root 1-%1").arg(newPersons)}));
+    QCOMPARE(watched.model.rowCount(), 1 + newPersons);
+    QCOMPARE(watched.layout().first(), QStringLiteral("orvel://1[src:a,%1]").arg(listedName(0)));
+    QCOMPARE(watched.model.index(1, 0).data(PersonsModel::PersonUriRole).toString(), listedUri(PersonsModelPrivate::ListedContactsPerPass + 9));
+    for (int row = 2; row <= newPersons; ++row) {
+        const QString before = watched.model.index(row - 1, 0).data().toString();
+        const QString name = watched.model.index(row, 0).data().toString();
+        QVERIFY2(QString::compare(before, name, Qt::CaseInsensitive) <= 0, qPrintable(before + QLatin1String(" > ") + name));
+    }
+    QVERIFY(watched.layout().contains(QStringLiteral("orvel://2[%1,%2]").arg(listedName(1), listedName(2))));
+}
+
+void PersonsModelTest::changeDuringALongListingComesAfterIt_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("gone");
+    QTest::addColumn<QString>("lastInsertion");
+
+    // As listLongerThanAPass() lists them. shown: rows that the change leaves, as
+    // "P[c1,c2]"; gone: person URIs without a row; lastInsertion: the change's, if any.
+    const int newPersons = PersonsModelPrivate::ListedContactsPerPass + 10 - 2;
+    const QString listing = QStringLiteral("root 1-%1").arg(newPersons);
+    QTest::newRow("a change") << QStringLiteral("change") << QStringList{listedUri(3) + QStringLiteral("[Changed]")} << QStringList() << listing;
+    QTest::newRow("a removal") << QStringLiteral("remove") << QStringList() << QStringList{listedUri(3)} << listing;
+    QTest::newRow("a merge") << QStringLiteral("merge")
+                             << QStringList{QStringLiteral("orvel://3[%1,%2]").arg(listedName(3), listedName(4))}
+                             << QStringList{listedUri(3), listedUri(4)} << QStringLiteral("orvel://3 1-1");
+    QTest::newRow("an unmerge") << QStringLiteral("unmerge")
+                                << QStringList{listedUri(1) + QLatin1Char('[') + listedName(1) + QLatin1Char(']'),
+                                               listedUri(2) + QLatin1Char('[') + listedName(2) + QLatin1Char(']')}
+                                << QStringList{QStringLiteral("orvel://2")} << QStringLiteral("root %1-%1").arg(newPersons + 1);
+    QTest::newRow("an addition") << QStringLiteral("add") << QStringList{QStringLiteral("src:new[src:new]")} << QStringList()
+                                 << QStringLiteral("root %1-%1").arg(newPersons + 1);
+}
+
+void PersonsModelTest::changeDuringALongListingComesAfterIt()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, gone);
+    QFETCH(QString, lastInsertion);
+
+    TestContactStore *const source = useSourceBeforeAListing();
+    QVERIFY(source);
+    WatchedModel watched;
+    QSignalSpy initialized(&watched.model, &PersonsModel::modelInitialized);
+    listLongerThanAPass(source);
+    // Part of the listing is taken in, not shown.
+    QCoreApplication::processEvents();
+    QCOMPARE(watched.model.rowCount(), 1);
+    QVERIFY(watched.insertions.isEmpty());
+
+    if (change == QLatin1String("change")) {
+        QVERIFY(source->changeContact(listedUri(3), {{AbstractContact::NameProperty, QStringLiteral("Changed")}}));
+    } else if (change == QLatin1String("remove")) {
+        QVERIFY(source->removeContact(listedUri(3)));
+    } else if (change == QLatin1String("merge")) {
+        QCOMPARE(mergeContacts({listedUri(3), listedUri(4)}), QStringLiteral("orvel://3"));
+    } else if (change == QLatin1String("unmerge")) {
+        QVERIFY(unmergeContact(QStringLiteral("orvel://2")));
+    } else {
+        source->addContact(QStringLiteral("src:new"), propertiesOf(QStringLiteral("src:new")));
+    }
+    // The whole listing first, then the change, at once.
+    QCOMPARE(initialized.count(), 1);
+    QCOMPARE(watched.insertions.mid(0, 2),
+             (QStringList{QStringLiteral("orvel://1 1-1"), QStringLiteral("root 1-%1").arg(PersonsModelPrivate::ListedContactsPerPass + 8)}));
+    QCOMPARE(watched.insertions.last(), lastInsertion);
+    const QStringList layout = watched.layout();
+    QCOMPARE(layout.first(), QStringLiteral("orvel://1[src:a,%1]").arg(listedName(0)));
+    for (const QString &row : qAsConst(shown)) {
+        QVERIFY2(layout.contains(row), qPrintable(row));
+    }
+    for (const QString &personUri : qAsConst(gone)) {
+        QVERIFY2(!watched.model.indexForPersonUri(personUri).isValid(), qPrintable(personUri));
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(initialized.count(), 1);
 }
 
 void PersonsModelTest::contactRowsKeepTheirIndexesWhenRowsAboveGo()

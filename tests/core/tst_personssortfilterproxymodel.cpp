@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 using namespace Orvel;
@@ -228,9 +230,18 @@ public:
 
     void appendName(const QVariant &name, int row = -1)
     {
-        auto *const item = new QStandardItem;
-        item->setData(name, Qt::DisplayRole);
-        insertRow(row < 0 ? rowCount() : row, item);
+        insertNames({name}, row < 0 ? rowCount() : row);
+    }
+
+    /** Inserts a row for each of @p names from @p row on, in one insertion. */
+    void insertNames(const QVariantList &names, int row)
+    {
+        QList<QStandardItem *> items;
+        for (const QVariant &name : names) {
+            items.append(new QStandardItem);
+            items.last()->setData(name, Qt::DisplayRole);
+        }
+        invisibleRootItem()->insertRows(row, items);
     }
 
     QVariant data(const QModelIndex &index, int role) const override
@@ -261,6 +272,26 @@ const QVariantList s_names = {
     QStringLiteral("Straße"), QStringLiteral("STRASSE"), QStringLiteral("emile"), QStringLiteral("Émile"), QVariant(), QStringLiteral("李小龍"),
     QStringLiteral("ﬁnn"), QStringLiteral("Finn"), 42,
 };
+
+/** The texts and empty values of s_names in ascending order as @p like sorts them. */
+QVariantList inAscendingOrder(const QSortFilterProxyModel &like)
+{
+    QVariantList values;
+    std::copy_if(s_names.cbegin(), s_names.cend(), std::back_inserter(values), [](const QVariant &value) {
+        return value.userType() != QMetaType::Int;
+    });
+    NamesModel names(values);
+    QSortFilterProxyModel ascending;
+    ascending.setSourceModel(&names);
+    ascending.setSortCaseSensitivity(like.sortCaseSensitivity());
+    ascending.setSortLocaleAware(like.isSortLocaleAware());
+    ascending.sort(0);
+    values.clear();
+    for (int row = 0; row < ascending.rowCount(); ++row) {
+        values.append(ascending.index(row, 0).data());
+    }
+    return values;
+}
 }
 
 void PersonsSortFilterProxyModelTest::sortsAsTheBaseClassDoes_data()
@@ -308,6 +339,13 @@ void PersonsSortFilterProxyModelTest::sortsAsTheBaseClassDoes()
     QVERIFY(names.removeRows(2, 3));
     QVERIFY(names.removeRows(names.rowCount() - 2, 1));
     QVERIFY(names.setData(names.index(0, 0), QStringLiteral("Zoë")));
+    QCOMPARE(sourceRowsOf(proxy), sourceRowsOf(expected));
+
+    // A run inserted in the order of its keys, ties and rows without a value at its end,
+    // which the proxy places by rank.
+    names.insertNames(inAscendingOrder(expected), 4);
+    QCOMPARE(sourceRowsOf(proxy), sourceRowsOf(expected));
+    QVERIFY(names.setData(names.index(6, 0), QStringLiteral("Finn")));
     QCOMPARE(sourceRowsOf(proxy), sourceRowsOf(expected));
 }
 

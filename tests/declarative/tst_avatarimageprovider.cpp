@@ -1,7 +1,7 @@
 #include "avatarimageprovider.h"
-#include "avataruri.h"
 #include "declarativelogging.h"
 
+#include <LumoPeople/avataruri.h>
 #include <LumoPeople/personmanager.h>
 #include <LumoPeople/personpluginmanager.h>
 #include "storedpersons.h"
@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QImage>
 #include <QLoggingCategory>
+#include <QPixmap>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +26,7 @@ namespace
 {
 const QColor s_wideColor(Qt::red);
 const QColor s_fileColor(Qt::blue);
+const QColor s_pixmapColor(Qt::green);
 
 QString idFor(const QByteArray &bytes, const QString &suffix = QStringLiteral("#42"))
 {
@@ -87,6 +89,7 @@ void AvatarImageProviderTest::initTestCase()
     TestContactStore *const store = source->store();
     store->addContact(QStringLiteral("test:wide"), {{name, QStringLiteral("Wide")}, {photo, filled(QSize(40, 20), s_wideColor)}});
     store->addContact(QStringLiteral("test:file"), {{name, QStringLiteral("File")}, {photo, QUrl::fromLocalFile(picture)}});
+    store->addContact(QStringLiteral("test:pixmap"), {{photo, QPixmap::fromImage(filled(QSize(12, 24), s_pixmapColor))}});
     store->addContact(QStringLiteral("test:nopicture"), {{name, QStringLiteral("Merged")}});
     store->addContact(QStringLiteral("test:plain"), {{name, QStringLiteral("Plain")}});
     store->addContact(QStringLiteral("test:fifo"), {{photo, QUrl::fromLocalFile(fifo)}});
@@ -150,6 +153,7 @@ void AvatarImageProviderTest::servesPicturesOfPersons_data()
 
     QTest::newRow("contact with an image") << idFor(QStringLiteral("test:wide")) << QSize(40, 20) << s_wideColor << QString();
     QTest::newRow("contact with a picture file") << idFor(QStringLiteral("test:file")) << QSize(30, 30) << s_fileColor << QString();
+    QTest::newRow("contact with a pixmap") << idFor(QStringLiteral("test:pixmap")) << QSize(12, 24) << s_pixmapColor << QString();
     QTest::newRow("person of contacts") << idFor(QStringLiteral("orvel://1")) << QSize(40, 20) << s_wideColor << QString();
     QTest::newRow("contact of a person") << idFor(QStringLiteral("test:nopicture")) << QSize(40, 20) << s_wideColor << QString();
     QTest::newRow("no #: decoded whole") << idFor(QStringLiteral("test:wide").toUtf8(), QString()) << QSize(40, 20) << s_wideColor

@@ -1,6 +1,8 @@
 // The example CSV data source, found by the registry as a plugin and shown by the persons model.
 #include <LumoPeople/personmanager.h>
 #include <LumoPeopleBackend/abstractcontact.h>
+#include <LumoPeopleBackend/basepersonsdatasource.h>
+#include <LumoPeopleBackend/sourcedescription.h>
 #include <LumoPeople/personpluginmanager.h>
 #include <LumoPeople/personsmodel.h>
 
@@ -21,6 +23,8 @@ private Q_SLOTS:
     void initTestCase();
     void contactsOfTheFileAreListed_data();
     void contactsOfTheFileAreListed();
+    void sourceSaysWhyItListsNobody_data();
+    void sourceSaysWhyItListsNobody();
 
 private:
     QTemporaryDir m_dir;
@@ -83,6 +87,38 @@ void ExampleDataSourceTest::contactsOfTheFileAreListed()
     }
     shown.sort();
     QCOMPARE(shown, contacts);
+}
+
+void ExampleDataSourceTest::sourceSaysWhyItListsNobody_data()
+{
+    QTest::addColumn<QString>("file"); // in the temporary folder; null: the variable is not set
+    QTest::addColumn<QString>("text"); // %1: the file's path
+    QTest::newRow("no file named") << QString() << QStringLiteral("no CSV file: LUMOPEOPLE_EXAMPLE_CSV is not set");
+    QTest::newRow("a missing file") << QStringLiteral("gone.csv")
+                                    << QStringLiteral("no CSV file: \"%1\", which LUMOPEOPLE_EXAMPLE_CSV names, does not exist");
+    QTest::newRow("a file of comments") << QStringLiteral("comments.csv") << QStringLiteral("the CSV file \"%1\" holds no contacts");
+}
+
+void ExampleDataSourceTest::sourceSaysWhyItListsNobody()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, text);
+    QFile comments(m_dir.filePath(QStringLiteral("comments.csv")));
+    QVERIFY(comments.open(QIODevice::WriteOnly));
+    QVERIFY(comments.write("# id,name,email,phone\n") > 0);
+    comments.close();
+    const QString path = file.isNull() ? QString() : m_dir.filePath(file);
+    if (path.isNull()) {
+        qunsetenv("LUMOPEOPLE_EXAMPLE_CSV");
+    } else {
+        qputenv("LUMOPEOPLE_EXAMPLE_CSV", path.toUtf8());
+    }
+    auto *const description = qobject_cast<SourceDescription *>(PersonPluginManager::dataSource(QStringLiteral("csv")));
+    QVERIFY(description);
+    QCOMPARE(description->emptyStateText(), text.arg(path));
+    QCOMPARE(description->settings().size(), 1);
+    QCOMPARE(description->settings().constFirst().name, QStringLiteral("LUMOPEOPLE_EXAMPLE_CSV"));
+    QCOMPARE(description->logCategory(), QStringLiteral("lumo.people.examplecsv"));
 }
 
 QTEST_GUILESS_MAIN(ExampleDataSourceTest)

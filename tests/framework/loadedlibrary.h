@@ -1,5 +1,5 @@
-#ifndef LUMO_TESTS_LOADEDLIBRARY_H
-#define LUMO_TESTS_LOADEDLIBRARY_H
+#ifndef LOADEDLIBRARY_H
+#define LOADEDLIBRARY_H
 
 #include <QFile>
 #include <QString>

@@ -7,7 +7,8 @@
 
 namespace
 {
-const char domain[] = "orvel5";
+// The catalogues of our own domain, as po/ compiles them.
+const char domain[] = LUMO_TRANSLATION_DOMAIN;
 }
 
 class LocalizedStringTest : public QObject

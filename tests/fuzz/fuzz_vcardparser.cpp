@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     }
     QStringList keys = VCardContactMapping::writableKeys();
-    keys << Orvel::AbstractContact::VCardProperty << VCardContactMapping::UidProperty;
+    keys << Orvel::AbstractContact::VCardProperty << Orvel::AbstractContact::UidProperty;
     for (int i = 0; i < cards.size(); ++i) {
         const VCard &card = cards.at(i);
         if (texts.at(i) != card.text()) {

@@ -7,11 +7,13 @@
 #include <LumoPeopleWidgets/mergedialog.h>
 #include <LumoPeopleWidgets/personactions.h>
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -19,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -120,6 +123,8 @@ private Q_SLOTS:
 
     void searchFiltersAsYouType_data();
     void searchFiltersAsYouType();
+    void searchSortsNobodyAnew();
+    void avatarsAreIconsMadeOncePerPicture();
     void selectingAPersonShowsItsDetails();
     void mergingAndUnmergingChangeTheDatabase();
     void duplicatesManagerMergesACheckedGroup();
@@ -187,6 +192,10 @@ void BrowserTest::openWindow()
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QVERIFY(m_window->isSettled() || settled.wait());
+    // A window without persons has no list.
+    if (QListView *const list = personList()) {
+        new QAbstractItemModelTester(list->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, m_window.get());
+    }
 }
 
 QListView *BrowserTest::personList() const
@@ -260,6 +269,53 @@ void BrowserTest::searchFiltersAsYouType()
     QCOMPARE(shownNames(), shown);
     // The status line follows once the list has changed.
     QTRY_COMPARE(countsText(), counts);
+}
+
+void BrowserTest::searchSortsNobodyAnew()
+{
+    // The list filters persons sorted once below it, so a letter typed sorts nobody anew.
+    auto *const shown = qobject_cast<QSortFilterProxyModel *>(personList()->model());
+    QVERIFY(shown);
+    QCOMPARE(shown->sortColumn(), -1);
+    auto *const sorted = qobject_cast<QSortFilterProxyModel *>(shown->sourceModel());
+    QVERIFY(sorted);
+    QSignalSpy sortedAnew(sorted, &QAbstractItemModel::layoutChanged);
+    QSignalSpy shownAnew(shown, &QAbstractItemModel::layoutChanged);
+
+    auto *const search = m_window->findChild<QLineEdit *>(QStringLiteral("searchField"));
+    QTest::keyClicks(search, QStringLiteral("r"));
+    QCOMPARE(shownNames(), (QStringList{s_ada, s_ada, s_frontDesk, s_bruno, s_mira, s_mira}));
+    QTest::keyClicks(search, QStringLiteral("u"));
+    QCOMPARE(shownNames(), (QStringList{s_frontDesk, s_bruno}));
+    search->clear();
+    QCOMPARE(shownNames(), (QStringList{s_ada, s_ada, s_frontDesk, s_bruno, s_mira, s_mira}));
+    QCOMPARE(shownAnew.count(), 3);
+    QCOMPARE(sortedAnew.count(), 0);
+}
+
+void BrowserTest::avatarsAreIconsMadeOncePerPicture()
+{
+    const QModelIndexList adas = rowsNamed(s_ada);
+    const QModelIndexList brunos = rowsNamed(s_bruno);
+    QCOMPARE(adas.size(), 2);
+    QCOMPARE(brunos.size(), 1);
+    const auto avatarOf = [](const QModelIndex &row) {
+        return row.data(Qt::DecorationRole).value<QIcon>();
+    };
+    // Bruno has no photo and shows the placeholder; one of the Adas has a photo.
+    const qint64 placeholder = avatarOf(brunos.first()).cacheKey();
+    const auto photographed = std::find_if(adas.cbegin(), adas.cend(), [&](const QModelIndex &row) {
+        return avatarOf(row).cacheKey() != placeholder;
+    });
+    QVERIFY(photographed != adas.cend());
+    for (const QModelIndex &row : {*photographed, brunos.first()}) {
+        const QIcon avatar = avatarOf(row);
+        QVERIFY(!avatar.isNull());
+        const QSize size = avatar.availableSizes().value(0);
+        QVERIFY2(size.isValid() && size.width() <= 32 && size.height() <= 32, qPrintable(row.data().toString()));
+        // Painting the row again scales nothing anew.
+        QCOMPARE(avatarOf(row).cacheKey(), avatar.cacheKey());
+    }
 }
 
 void BrowserTest::selectingAPersonShowsItsDetails()
@@ -362,15 +418,19 @@ void BrowserTest::saysWhyThereIsNobody_data()
 {
     QTest::addColumn<bool>("withSource");
     QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("reason"); // %1: the empty folder
 
-    QTest::newRow("no data source") << false << QStringLiteral("No data source is installed");
-    QTest::newRow("an empty address book") << true << QStringLiteral("The address book is empty.");
+    QTest::newRow("no data source") << false << QStringLiteral("No data source is installed") << QString();
+    // In the source's own words.
+    QTest::newRow("an empty address book") << true << QStringLiteral("The address book is empty.")
+                                           << QStringLiteral("\n\nThe address book is empty: no contact cards in \"%1\".");
 }
 
 void BrowserTest::saysWhyThereIsNobody()
 {
     QFETCH(bool, withSource);
     QFETCH(QString, said);
+    QFETCH(QString, reason);
 
     const QTemporaryDir emptyFolder;
     qputenv(s_vcardPathVariable, QFile::encodeName(emptyFolder.path()));
@@ -383,6 +443,9 @@ void BrowserTest::saysWhyThereIsNobody()
     auto *const empty = m_window->findChild<QLabel *>(QStringLiteral("emptyPage"));
     QVERIFY(empty->isVisible());
     QVERIFY2(empty->text().startsWith(said), qPrintable(empty->text()));
+    if (!reason.isNull()) {
+        QVERIFY2(empty->text().endsWith(reason.arg(emptyFolder.path())), qPrintable(empty->text()));
+    }
     QVERIFY(!m_window->findChild<QLineEdit *>(QStringLiteral("searchField"))->isVisible());
     QVERIFY(!m_window->findChild<QAction *>(QStringLiteral("findDuplicatesAction"))->isEnabled());
 }

@@ -40,6 +40,11 @@ private Q_SLOTS:
     void noAccountIsNoFailure();
     void refusedAccountFailsTheSync();
     void goneAddressBookIsCountedAndNamed();
+    void syncCoversEverySourceThatCan_data();
+    void syncCoversEverySourceThatCan();
+    void syncWithoutSuchSourceIsRefused();
+    void changesEndWithTheAnswerOfTheSource_data();
+    void changesEndWithTheAnswerOfTheSource();
     void stalledServerFailsItsAccount_data();
     void stalledServerFailsItsAccount();
     void addAndDeleteReachTheServer_data();
@@ -171,7 +176,7 @@ void LumoPeopleSyncTest::noAccountIsNoFailure()
     const ToolRun sync = run({QStringLiteral("sync")});
     QCOMPARE(sync.status, 0);
     QCOMPARE(sync.output, QStringList());
-    QCOMPARE(sync.errors, QStringLiteral("lumopeople: no CardDAV account to synchronise\n"));
+    QCOMPARE(sync.errors, QStringLiteral("lumopeople: no account to synchronise\n"));
 
     const ToolRun add = run({QStringLiteral("add"), QStringLiteral("--source"), QStringLiteral("carddav"), QStringLiteral("name=Fay New")});
     QCOMPARE(add.status, 1);
@@ -276,6 +281,74 @@ void LumoPeopleSyncTest::goneAddressBookIsCountedAndNamed()
     const QString home = m_server->url().resolved(QUrl(QStringLiteral("/ann/home/"))).toDisplayString();
     QCOMPARE(sync.errors, QStringLiteral("lumopeople: the address book \"%1\" of the account \"mine\" is gone from the server: "
                                          "1 contact removed\n").arg(home));
+}
+
+void LumoPeopleSyncTest::syncCoversEverySourceThatCan_data()
+{
+    QTest::addColumn<QString>("otherError");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("output");
+    QTest::addColumn<QString>("errors");
+    const QString mine = QStringLiteral("mine: 3 added, 0 changed, 0 removed");
+    QTest::newRow("both sources synchronise")
+        << QString() << 0 << QStringList{mine, QStringLiteral("testplugin: 2 added, 0 changed, 0 removed")} << QString();
+    QTest::newRow("the other source fails") << QStringLiteral("its server is down") << 1 << QStringList{mine}
+                                            << QStringLiteral("lumopeople: the account \"testplugin\" could not be synchronised: its server is down\n");
+}
+
+void LumoPeopleSyncTest::syncCoversEverySourceThatCan()
+{
+    QFETCH(QString, otherError);
+    QFETCH(int, status);
+    QFETCH(QStringList, output);
+    QFETCH(QString, errors);
+    QVERIFY(writeAccount(QStringLiteral("mine"), RadicaleServer::Password));
+    m_environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(LUMO_TEST_SOURCE_PLUGIN_DIR));
+    if (!otherError.isEmpty()) {
+        m_environment.insert(QStringLiteral("TESTPLUGIN_SYNC_ERROR"), otherError);
+    }
+    const ToolRun sync = run({QStringLiteral("sync")});
+    QCOMPARE(sync.errors, errors);
+    QCOMPARE(sync.output, output);
+    QCOMPARE(sync.status, status);
+}
+
+void LumoPeopleSyncTest::syncWithoutSuchSourceIsRefused()
+{
+    // A copy of the binary has no plugin directory beside it, so no data source loads.
+    const QString program = m_dir->filePath(QStringLiteral("lumopeople"));
+    QVERIFY(QFile::copy(QStringLiteral(LUMOPEOPLE_TOOL), program));
+    QProcess process;
+    process.setProcessEnvironment(m_environment);
+    process.start(program, {QStringLiteral("sync")});
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    QCOMPARE(process.readAllStandardError(), QByteArray("lumopeople: no data source that can synchronise is installed\n"));
+}
+
+void LumoPeopleSyncTest::changesEndWithTheAnswerOfTheSource_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("output");
+    QTest::newRow("delete") << QStringList{QStringLiteral("delete"), QStringLiteral("testplugin:alice")} << QStringList();
+    QTest::newRow("add") << QStringList{QStringLiteral("add"), QStringLiteral("--source"), QStringLiteral("testplugin"), QStringLiteral("name=Zed")}
+                         << QStringList{QStringLiteral("testplugin:Zed")};
+}
+
+void LumoPeopleSyncTest::changesEndWithTheAnswerOfTheSource()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, output);
+    // A source that synchronises, whose account takes each change at once: the tool waits
+    // for its answer, which comes before the change returns, not for its own timeout,
+    // which is beyond the guard of run().
+    m_environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(LUMO_TEST_SOURCE_PLUGIN_DIR));
+    const ToolRun change = run(QStringList{QStringLiteral("--database"), m_dir->filePath(QStringLiteral("persons.db"))} + arguments);
+    QCOMPARE(change.errors, QString());
+    QCOMPARE(change.status, 0);
+    QCOMPARE(change.output, output);
 }
 
 void LumoPeopleSyncTest::stalledServerFailsItsAccount_data()

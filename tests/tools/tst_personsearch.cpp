@@ -1,4 +1,5 @@
 #include "personsearch.h"
+#include "personsearchproxymodel.h"
 #include "preparedpersons.h"
 
 #include "testcontactstore.h"
@@ -11,6 +12,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QIdentityProxyModel>
+#include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -44,6 +46,7 @@ private Q_SLOTS:
     void tellsWhetherTheTextLookedForChanged_data();
     void tellsWhetherTheTextLookedForChanged();
     void preparesEachPersonOnceUntilItChanges();
+    void proxyShowsFoundPersonsInTheOrderOfItsSource();
 
 private:
     QTemporaryDir m_dir;
@@ -67,6 +70,13 @@ public:
     }
 
     mutable int count = 0;
+};
+
+/** The search proxy, searched as the browsers search it. */
+class SearchedPersons : public PersonSearchProxyModel
+{
+public:
+    using PersonSearchProxyModel::searchFor;
 };
 }
 
@@ -240,6 +250,45 @@ void PersonSearchTest::preparesEachPersonOnceUntilItChanges()
     QVERIFY(m_store->replaceContact(QStringLiteral("src:blank"), {}));
     QCOMPARE(found(QStringLiteral("CORP")), (QStringList{s_ada, s_mira}));
     QCOMPARE(found(QString()), (QStringList{s_ada, s_bruno, s_mira, s_blank}));
+}
+
+void PersonSearchTest::proxyShowsFoundPersonsInTheOrderOfItsSource()
+{
+    // A source sorted against the names (a person without one, first), so that the order
+    // shown is the source's own.
+    QSortFilterProxyModel sorted;
+    sorted.setSourceModel(m_model.get());
+    sorted.sort(0, Qt::DescendingOrder);
+    SearchedPersons searched;
+    searched.setSourceModel(&sorted);
+    QAbstractItemModelTester tester(&searched, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy laidOut(&searched, &QAbstractItemModel::layoutChanged);
+    QSignalSpy removed(&searched, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&searched, &QAbstractItemModel::rowsInserted);
+    const auto shown = [&searched] {
+        QStringList names;
+        for (int row = 0; row < searched.rowCount(); ++row) {
+            names.append(searched.index(row, 0).data().toString());
+        }
+        return names;
+    };
+    QCOMPARE(shown(), (QStringList{s_blank, s_mira, s_bruno, s_ada}));
+
+    searched.searchFor(QStringLiteral("  m.solenko@ "));
+    QCOMPARE(searched.searchedText(), QStringLiteral("m.solenko@"));
+    QCOMPARE(shown(), QStringList{s_mira});
+    // Both of Mira's contacts, the one that the text does not find too.
+    QCOMPARE(searched.rowCount(searched.index(0, 0)), 2);
+    searched.searchFor(QStringLiteral("CORP"));
+    QCOMPARE(shown(), (QStringList{s_mira, s_ada}));
+    searched.searchFor(QStringLiteral(" CORP"));
+    searched.searchFor(QString());
+    QCOMPARE(shown(), (QStringList{s_blank, s_mira, s_bruno, s_ada}));
+    // One pass per text that changed what is looked for, not a change per run of rows.
+    QCOMPARE(laidOut.count(), 3);
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(searched.sortColumn(), -1);
 }
 
 QTEST_GUILESS_MAIN(PersonSearchTest)

@@ -8,7 +8,9 @@
 #include <LumoPeople/personmanager.h>
 #include <LumoPeople/personpluginmanager.h>
 #include <LumoPeople/personsmodel.h>
+#include <LumoPeople/personssortfilterproxymodel.h>
 #include <LumoPeopleBackend/basepersonsdatasource.h>
+#include <LumoPeopleBackend/sourcedescription.h>
 #include <LumoPeopleWidgets/mergedialog.h>
 
 #include <QAction>
@@ -19,7 +21,6 @@
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -34,7 +35,6 @@ namespace
 constexpr int s_avatarSize = 32;
 constexpr int s_listWidth = 320;
 constexpr int s_messageTimeoutMs = 8000;
-const char s_vcardPathVariable[] = "LUMOPEOPLE_VCARD_PATH";
 
 /** Whether any data source can list its contacts; a model without one never finishes loading. */
 bool anySourceLists()
@@ -45,15 +45,20 @@ bool anySourceLists()
     });
 }
 
+/** What the sources tell of why they list nothing, each as a sentence of its own. */
 QString emptyAddressBookText()
 {
-    const QString configured = qEnvironmentVariable(s_vcardPathVariable);
-    const QString where = configured.isEmpty()
-        ? BrowserWindow::tr("Put vCard files into %1, or name the folders that hold them in %2.")
-              .arg(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/contacts"),
-                   QLatin1String(s_vcardPathVariable))
-        : BrowserWindow::tr("No contact cards were found in %1 (%2).").arg(QLatin1String(s_vcardPathVariable), configured);
-    return BrowserWindow::tr("The address book is empty.") + QStringLiteral("\n\n") + where;
+    QStringList why;
+    const QList<Orvel::BasePersonsDataSource *> sources = Orvel::PersonPluginManager::dataSourcePlugins();
+    for (Orvel::BasePersonsDataSource *source : sources) {
+        auto *const description = qobject_cast<Orvel::SourceDescription *>(source);
+        const QString text = description ? description->emptyStateText() : QString();
+        if (!text.isEmpty()) {
+            why.append(text.at(0).toUpper() + text.mid(1) + QLatin1Char('.'));
+        }
+    }
+    const QString empty = BrowserWindow::tr("The address book is empty.");
+    return why.isEmpty() ? empty : empty + QStringLiteral("\n\n") + why.join(QLatin1Char('\n'));
 }
 }
 
@@ -132,9 +137,15 @@ void BrowserWindow::load()
 {
     m_persons = new PersonsModel(this);
     m_hasSources = anySourceLists();
+    // Sorted once below the search, which then only filters: a letter typed does not sort
+    // every person anew.
+    m_sorted = new Orvel::PersonsSortFilterProxyModel(this);
+    m_sorted->setSourceModel(m_persons);
+    m_sorted->setSortCaseSensitivity(Qt::CaseInsensitive);
+    m_sorted->sort(0);
     m_search = new PersonSearchModel(this);
     m_search->setAvatarSize(QSize(s_avatarSize, s_avatarSize));
-    m_search->setSourceModel(m_persons);
+    m_search->setSourceModel(m_sorted);
     m_browserPage = createBrowserPage();
     m_pages->addWidget(m_browserPage);
 
@@ -234,7 +245,7 @@ void BrowserWindow::updateCounts()
     }
     const QString contactsText = contacts == 1 ? tr("1 contact") : tr("%1 contacts").arg(contacts);
     const QString personsText = persons == 1 ? tr("1 person") : tr("%1 persons").arg(persons);
-    m_counts->setText(m_search->searchText().isEmpty()
+    m_counts->setText(m_search->searchedText().isEmpty()
                           ? tr("%1, %2").arg(personsText, contactsText)
                           : tr("%1 of %2, %3").arg(m_search->rowCount()).arg(personsText, contactsText));
 }
@@ -272,7 +283,7 @@ void BrowserWindow::mergeSelected()
 
 void BrowserWindow::selectPerson(const QString &personUri)
 {
-    const QModelIndex row = m_search->mapFromSource(m_persons->indexForPersonUri(personUri));
+    const QModelIndex row = m_search->mapFromSource(m_sorted->mapFromSource(m_persons->indexForPersonUri(personUri)));
     if (row.isValid()) {
         m_personList->setCurrentIndex(row);
         m_personList->scrollTo(row);

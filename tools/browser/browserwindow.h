@@ -15,6 +15,7 @@ namespace Orvel
 {
 class MergeDialog;
 class PersonsModel;
+class PersonsSortFilterProxyModel;
 }
 
 /**
@@ -72,6 +73,7 @@ private:
     QLabel *const m_counts;
     // Made by load().
     Orvel::PersonsModel *m_persons = nullptr;
+    Orvel::PersonsSortFilterProxyModel *m_sorted = nullptr;
     PersonSearchModel *m_search = nullptr;
     QWidget *m_browserPage = nullptr;
     QLineEdit *m_searchField = nullptr;

@@ -1,66 +1,52 @@
 #include "personsearchmodel.h"
 
-#include <QIcon>
 #include <QImage>
 #include <QPixmap>
 
-PersonSearchModel::PersonSearchModel(QObject *parent)
-    : Orvel::PersonsSortFilterProxyModel(parent)
+namespace
 {
-    setSortCaseSensitivity(Qt::CaseInsensitive);
-    sort(0);
+// Enough for the rows of a tall window, with room for scrolling back.
+constexpr int s_keptAvatars = 500;
+}
+
+PersonSearchModel::PersonSearchModel(QObject *parent)
+    : PersonSearchProxyModel(parent)
+    , m_avatars(s_keptAvatars)
+{
 }
 
 PersonSearchModel::~PersonSearchModel() = default;
 
-QString PersonSearchModel::searchText() const
-{
-    return m_search.text();
-}
-
 void PersonSearchModel::setAvatarSize(const QSize &size)
 {
     m_avatarSize = size;
-}
-
-void PersonSearchModel::setSourceModel(QAbstractItemModel *sourceModel)
-{
-    // First, so that a changed person is made anew before it is filtered anew.
-    m_prepared.follow(sourceModel);
-    Orvel::PersonsSortFilterProxyModel::setSourceModel(sourceModel);
+    m_avatars.clear();
 }
 
 QVariant PersonSearchModel::data(const QModelIndex &index, int role) const
 {
-    const QVariant value = Orvel::PersonsSortFilterProxyModel::data(index, role);
+    const QVariant value = PersonSearchProxyModel::data(index, role);
     if (role != Qt::DecorationRole) {
         return value;
     }
     // A view draws an image or pixmap at the size it has, an icon at most at its icon
-    // size; photos come in any size, small ones too.
-    QPixmap photo;
-    if (value.userType() == QMetaType::QImage) {
-        photo = QPixmap::fromImage(value.value<QImage>());
-    } else if (value.userType() == QMetaType::QPixmap) {
-        photo = value.value<QPixmap>();
-    } else {
+    // size; photos come in any size, small ones too. Images and pixmaps number their
+    // cache keys apart, so the type is part of the key.
+    if (value.userType() != QMetaType::QImage && value.userType() != QMetaType::QPixmap) {
         return value;
     }
-    return QIcon(photo.scaled(m_avatarSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    const bool isImage = value.userType() == QMetaType::QImage;
+    const AvatarKey key(value.userType(), isImage ? value.value<QImage>().cacheKey() : value.value<QPixmap>().cacheKey());
+    if (const QIcon *const icon = m_avatars.object(key)) {
+        return *icon;
+    }
+    const QPixmap photo = isImage ? QPixmap::fromImage(value.value<QImage>()) : value.value<QPixmap>();
+    const QIcon icon(photo.scaled(m_avatarSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    m_avatars.insert(key, new QIcon(icon));
+    return icon;
 }
 
 void PersonSearchModel::setSearchText(const QString &text)
 {
-    if (m_search.setText(text)) {
-        // All rows at once, sorted anew by their prepared keys: filtering anew removes and
-        // inserts each run of rows that changes, a pass over all rows per run.
-        invalidate();
-    }
-}
-
-bool PersonSearchModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
-{
-    // Persons are searched; their contacts come with them.
-    return Orvel::PersonsSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent)
-        && (sourceParent.isValid() || m_search.isEmpty() || m_search.finds(m_prepared.personOf(sourceModel()->index(sourceRow, 0, sourceParent))));
+    searchFor(text);
 }

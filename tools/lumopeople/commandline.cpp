@@ -1,9 +1,11 @@
 #include "commandline.h"
 
-#include "contactfolders.h"
 #include "databaseaccess.h"
+#include "installedsources.h"
 #include "newcontact.h"
-#include "storecommands.h"
+
+#include <LumoPeopleBackend/basepersonsdatasource.h>
+#include <LumoPeopleBackend/sourcedescription.h>
 
 #include <algorithm>
 #include <iterator>
@@ -53,34 +55,27 @@ const QString s_commandsHelp = QStringLiteral(
     "  distinct ID ID       declare two persons or contacts different human beings\n"
     "  add KEY=VALUE...     create a contact in one editable data source; prints its URI\n"
     "  delete ID            delete a contact from its data source\n"
-    "  sync                 synchronise every CardDAV account now; prints what changed\n"
+    "  sync                 synchronise the server accounts now; prints what changed\n"
     "\n"
     "IDs:\n"
     "  orvel://N            a person, as list and merge print it\n"
-    "  vcard:...            a contact, by the URI that list prints\n"
+    "%2"
     "  path/to/a.vcf        the contact of a vCard file, by a relative or absolute path\n"
     "\n"
     "Keys of add (name is required; keys starting with all- may repeat):\n"
     "%1\n"
     "  birthday is a date (YYYY-MM-DD or --MM-DD); picture an image file of at most 40\n"
     "  megapixels or an http(s) URL.\n"
-    "  The contact goes into the contact folder (the data source vcard), or into the\n"
-    "  data source --source names: carddav for the first address book of the first\n"
-    "  CardDAV account. When the contact folder holds collections (sub-folders), the\n"
-    "  contact goes into the first of them, or the one --collection names.\n"
+    "%3"
     "\n"
     "Environment:\n"
-    "  %2  the vCard folders and files to read, separated by ':';\n"
-    "                         unset: $XDG_DATA_HOME/contacts (here %3)\n"
-    "  LUMOPEOPLE_CARDDAV_CONFIG\n"
-    "                         the folder of the CardDAV account files;\n"
-    "                         unset: $XDG_CONFIG_HOME/lumopeople/carddav\n"
+    "%4"
     "  XDG_DATA_HOME          the folder of the default contact folder and person database;\n"
     "                         unset: ~/.local/share\n"
     "\n"
-    "Person database: %4, unless --database names another.\n"
+    "Person database: %5, unless --database names another.\n"
     "list, show, duplicates, unmerge and delete never create it; sync does not use it.\n"
-    "Commands other than sync show the CardDAV accounts as last synchronised; add and\n"
+    "Commands other than sync show the server accounts as last synchronised; add and\n"
     "delete synchronise them before they change one, and wait for its server's answer.\n"
     "\n"
     "Exit status: 0 done; 1 refused (unknown ID, nothing to merge, database unusable or busy, ...);\n"
@@ -89,25 +84,104 @@ const QString s_commandsHelp = QStringLiteral(
 const QString s_usagePrefix = QStringLiteral("lumopeople ");
 const QString s_helpIndent = QStringLiteral("  ");
 constexpr int s_helpWidth = 80;
+constexpr int s_idColumn = 23;
+constexpr int s_variableColumn = 25;
 
-// The keys of add as an indented paragraph, wrapped like the rest of the help.
-QString keysParagraph()
+// @p words as an indented paragraph without a final line break, wrapped like the rest of the help.
+QString paragraph(const QStringList &words)
 {
-    const QStringList keys = NewContact::knownKeys();
     QString text = s_helpIndent;
     int lineStart = 0;
-    for (int i = 0; i < keys.size(); ++i) {
-        const QString key = i + 1 < keys.size() ? keys.at(i) + QLatin1Char(',') : keys.at(i);
-        if (i > 0 && text.size() - lineStart + 1 + key.size() > s_helpWidth) {
+    for (int i = 0; i < words.size(); ++i) {
+        if (i > 0 && text.size() - lineStart + 1 + words.at(i).size() > s_helpWidth) {
             text += QLatin1Char('\n');
             lineStart = text.size();
             text += s_helpIndent;
         } else if (i > 0) {
             text += QLatin1Char(' ');
         }
-        text += key;
+        text += words.at(i);
     }
     return text;
+}
+
+// The keys of add, separated by commas.
+QString keysParagraph()
+{
+    QStringList keys = NewContact::knownKeys();
+    for (int i = 0; i + 1 < keys.size(); ++i) {
+        keys[i] += QLatin1Char(',');
+    }
+    return paragraph(keys);
+}
+
+// The line of the contact IDs, by the URI scheme of the default source.
+QString contactIdLine(const QString &defaultId)
+{
+    return defaultId.isEmpty() ? QString() : QString(s_helpIndent + defaultId + QStringLiteral(":...")).leftJustified(s_idColumn) + QStringLiteral("a contact, by the URI that list prints\n");
+}
+
+// Where add puts a contact: into the default source, or into the one --source names.
+QString addParagraph(const QString &defaultId)
+{
+    QString defaultDestination;
+    QStringList others;
+    const QList<Orvel::BasePersonsDataSource *> sources = InstalledSources::sources();
+    for (Orvel::BasePersonsDataSource *source : sources) {
+        const auto *const description = qobject_cast<Orvel::SourceDescription *>(source);
+        const QString destination = description ? description->newContactDestination() : QString();
+        if (destination.isEmpty()) {
+            continue;
+        }
+        if (source->dataSourceId() == defaultId) {
+            defaultDestination = destination;
+        } else {
+            others.append(QStringLiteral("%1 for %2").arg(source->dataSourceId(), destination));
+        }
+    }
+    QString text = QStringLiteral("The contact goes into ");
+    if (!defaultDestination.isEmpty()) {
+        text += QStringLiteral("%1 (the data source %2), or into ").arg(defaultDestination, defaultId);
+    }
+    text += QStringLiteral("the data source --source names");
+    text += others.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + others.join(QStringLiteral("; ")) + QLatin1Char('.');
+    if (!defaultDestination.isEmpty()) {
+        text += QStringLiteral(" When %1 holds collections (sub-folders), the contact goes into the first of them, or the one --collection names.")
+                    .arg(defaultDestination);
+    }
+    return paragraph(text.split(QLatin1Char(' '))) + QLatin1Char('\n');
+}
+
+// The settings of the sources: the name, the description beside it or below a long name, what applies when unset.
+QString environmentLines()
+{
+    const QString indent(s_variableColumn, QLatin1Char(' '));
+    QString lines;
+    const QList<Orvel::SourceDescription *> sources = InstalledSources::descriptions();
+    for (const Orvel::SourceDescription *source : sources) {
+        const QVector<Orvel::SourceDescription::Setting> settings = source->settings();
+        for (const Orvel::SourceDescription::Setting &setting : settings) {
+            const QString name = s_helpIndent + setting.name;
+            lines += name.size() + 2 <= s_variableColumn ? name.leftJustified(s_variableColumn) : name + QLatin1Char('\n') + indent;
+            lines += setting.description + QStringLiteral(";\n") + indent + QStringLiteral("unset: ") + setting.unset + QLatin1Char('\n');
+        }
+    }
+    return lines;
+}
+
+// The editable sources for the help of --source, the default one marked.
+QString sourceChoices()
+{
+    const QString defaultId = InstalledSources::defaultId();
+    QStringList ids = InstalledSources::editableIds();
+    if (ids.isEmpty()) {
+        return QString();
+    }
+    if (ids.constFirst() == defaultId) {
+        ids.first() += QStringLiteral(" (the default)");
+    }
+    const QString last = ids.takeLast();
+    return QStringLiteral(": ") + (ids.isEmpty() ? last : ids.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last);
 }
 }
 
@@ -117,7 +191,7 @@ CommandLine::CommandLine()
     , m_jsonOption(QStringLiteral("json"), QStringLiteral("Print list, show and duplicates as JSON."))
     , m_databaseOption(QStringLiteral("database"), QStringLiteral("Use the person database at <path>."), QStringLiteral("path"))
     , m_collectionOption(QStringLiteral("collection"), QStringLiteral("Let add write into the collection <name>."), QStringLiteral("name"))
-    , m_sourceOption(QStringLiteral("source"), QStringLiteral("Let add create the contact in the data source <id>: vcard (the default) or carddav."), QStringLiteral("id"))
+    , m_sourceOption(QStringLiteral("source"), QStringLiteral("Let add create the contact in the data source <id>%1.").arg(sourceChoices()), QStringLiteral("id"))
     , m_verboseOption(QStringLiteral("verbose"), QStringLiteral("Show the log messages of the libraries and data sources."))
     , m_allOption(QStringLiteral("all"), QStringLiteral("Let duplicates also match e-mail addresses, phone numbers and names written differently."))
 {
@@ -169,9 +243,11 @@ CommandLine::Request CommandLine::parse(const QStringList &arguments)
     if (m_parser.isSet(m_sourceOption) && m_parser.value(m_sourceOption).isEmpty()) {
         return fail(QStringLiteral("--source needs a data source identifier"));
     }
-    // Collections are those of the contact folder.
-    if (m_parser.isSet(m_collectionOption) && m_parser.isSet(m_sourceOption) && m_parser.value(m_sourceOption) != StoreCommands::DefaultSourceId) {
-        return fail(QStringLiteral("--collection applies to the data source %1, not to %2").arg(StoreCommands::DefaultSourceId, m_parser.value(m_sourceOption)));
+    // Collections are those of a place of this machine.
+    if (m_parser.isSet(m_collectionOption) && m_parser.isSet(m_sourceOption) && !InstalledSources::newContactPlace(m_parser.value(m_sourceOption))) {
+        const QString defaultId = InstalledSources::defaultId();
+        return fail(defaultId.isEmpty() ? QStringLiteral("--collection applies to none of the installed data sources")
+                                        : QStringLiteral("--collection applies to the data source %1, not to %2").arg(defaultId, m_parser.value(m_sourceOption)));
     }
     if (m_parser.isSet(m_databaseOption) && m_parser.value(m_databaseOption).isEmpty()) {
         return fail(QStringLiteral("--database needs a file path"));
@@ -183,11 +259,9 @@ CommandLine::Request CommandLine::parse(const QStringList &arguments)
 
 QString CommandLine::helpText() const
 {
+    const QString defaultId = InstalledSources::defaultId();
     return m_parser.helpText() + QLatin1Char('\n')
-        + s_commandsHelp.arg(keysParagraph(),
-                             ContactFolders::PathVariable,
-                             ContactFolders::defaultFolder(),
-                             DatabaseAccess::defaultPath());
+        + s_commandsHelp.arg(keysParagraph(), contactIdLine(defaultId), addParagraph(defaultId), environmentLines(), DatabaseAccess::defaultPath());
 }
 
 CommandLine::Request CommandLine::fail(const QString &message)

@@ -1,6 +1,6 @@
 #include "listingcommands.h"
 
-#include "contactfolders.h"
+#include "installedsources.h"
 #include "idresolver.h"
 #include "jsonwriter.h"
 #include "personcatalog.h"
@@ -9,7 +9,7 @@
 #include "toolerror.h"
 
 #include <LumoPeople/duplicatesfinder.h>
-#include <LumoPeople/personpluginmanager.h>
+#include <LumoPeopleBackend/sourcedescription.h>
 #include <LumoPeople/personsmodel.h>
 
 #include <QCoreApplication>
@@ -25,8 +25,7 @@ static const QString s_confidenceKey = QStringLiteral("confidence");
 static const QString s_listSeparator = QStringLiteral(", ");
 static const QString s_columnGap = QStringLiteral("  ");
 static const QByteArray s_pairSeparator = QByteArrayLiteral("  ~  ");
-static const QString s_vcardSourceId = QStringLiteral("vcard");
-static const QString s_pluginNamespace = QStringLiteral("orvel/datasource");
+static const QString s_pluginNamespace = QStringLiteral(LUMO_DATASOURCE_PLUGIN_NAMESPACE);
 
 // The words for the reasons of a match, in JSON and text alike.
 static const QString s_nameReason = QStringLiteral("name");
@@ -373,9 +372,18 @@ void ListingCommands::reportEmptyState() const
     if (!m_catalog->hasDataSources()) {
         reportNote(QStringLiteral("no data source is installed: no plugin in %1 under %2")
                        .arg(quotedText(s_pluginNamespace), QCoreApplication::libraryPaths().join(s_listSeparator)));
-    } else if (Orvel::PersonPluginManager::dataSource(s_vcardSourceId)) {
-        reportNote(ContactFolders::emptyStateText());
-    } else {
+        return;
+    }
+    bool told = false;
+    const QList<Orvel::SourceDescription *> sources = InstalledSources::descriptions();
+    for (Orvel::SourceDescription *source : sources) {
+        const QString text = source->emptyStateText();
+        if (!text.isNull()) {
+            reportNote(text);
+            told = true;
+        }
+    }
+    if (!told) {
         reportNote(QStringLiteral("the data sources list no contacts"));
     }
 }

@@ -2,37 +2,54 @@
 
 #include "toolerror.h"
 
+#include <LumoPeopleBackend/sourcedescription.h>
+
 #include <QAtomicInt>
+#include <QByteArray>
+#include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QVector>
 #include <QtGlobal>
+
+#include <atomic>
 
 namespace
 {
-const char s_vcardCategory[] = "lumo.people.vcard";
-const char s_carddavCategory[] = "lumo.people.carddav";
+/** A message logged before the command line said whether to print it. */
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
 
 QtMessageHandler s_printMessage = nullptr;
 bool s_verbose = false;
-// Data sources may log from threads of their own.
+// Data sources may log from threads of their own; the mutex guards what follows it.
 QAtomicInt s_cardProblems;
-QBasicMutex s_sourceWarningMutex;
+std::atomic<bool> s_holding{false};
+QBasicMutex s_sourceMutex;
+QVector<HeldMessage> s_held;
+QHash<QByteArray, bool> s_sourceCategories; ///< whether each warning of the category is about one contact
 QString s_sourceWarning;
-
-bool isSourceCategory(const char *category)
-{
-    return category && (qstrcmp(category, s_vcardCategory) == 0 || qstrcmp(category, s_carddavCategory) == 0);
-}
 
 void filterMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if ((type == QtWarningMsg || type == QtCriticalMsg) && isSourceCategory(context.category)) {
-        // Printed as they come, they need no summary.
-        if (!s_verbose && qstrcmp(context.category, s_vcardCategory) == 0) {
-            s_cardProblems.ref();
+    if (s_holding && type != QtFatalMsg) {
+        const QMutexLocker locker(&s_sourceMutex);
+        s_held.append({type, QByteArray(context.category), message});
+        return;
+    }
+    if ((type == QtWarningMsg || type == QtCriticalMsg) && context.category) {
+        const QMutexLocker locker(&s_sourceMutex);
+        const auto category = s_sourceCategories.constFind(QByteArray(context.category));
+        if (category != s_sourceCategories.cend()) {
+            // Printed as they come, they need no summary.
+            if (!s_verbose && category.value()) {
+                s_cardProblems.ref();
+            }
+            s_sourceWarning = message;
         }
-        const QMutexLocker locker(&s_sourceWarningMutex);
-        s_sourceWarning = message;
     }
     // A fatal message ends the process with it; the user should see why.
     if (s_verbose || type == QtFatalMsg) {
@@ -41,10 +58,34 @@ void filterMessage(QtMsgType type, const QMessageLogContext &context, const QStr
 }
 }
 
-void LogFilter::install(bool verbose)
+void LogFilter::install()
+{
+    s_holding = true;
+    s_printMessage = qInstallMessageHandler(filterMessage);
+}
+
+void LogFilter::setVerbose(bool verbose)
 {
     s_verbose = verbose;
-    s_printMessage = qInstallMessageHandler(filterMessage);
+    QVector<HeldMessage> held;
+    {
+        const QMutexLocker locker(&s_sourceMutex);
+        s_holding = false;
+        held.swap(s_held);
+    }
+    if (verbose) {
+        for (const HeldMessage &message : qAsConst(held)) {
+            s_printMessage(message.type, QMessageLogContext(nullptr, 0, nullptr, message.category.constData()), message.text);
+        }
+    }
+}
+
+void LogFilter::watchSources(const QList<Orvel::SourceDescription *> &sources)
+{
+    const QMutexLocker locker(&s_sourceMutex);
+    for (const Orvel::SourceDescription *source : sources) {
+        s_sourceCategories.insert(source->logCategory().toUtf8(), source->warnsPerContact());
+    }
 }
 
 void LogFilter::reportCardProblems()
@@ -59,7 +100,7 @@ void LogFilter::reportCardProblems()
 
 QString LogFilter::takeSourceWarning()
 {
-    const QMutexLocker locker(&s_sourceWarningMutex);
+    const QMutexLocker locker(&s_sourceMutex);
     QString warning;
     warning.swap(s_sourceWarning);
     return warning;

@@ -1,11 +1,14 @@
 #include "commandline.h"
 #include "databaseaccess.h"
+#include "installedsources.h"
 #include "listingcommands.h"
 #include "logfilter.h"
 #include "personcatalog.h"
 #include "storecommands.h"
 #include "synccommand.h"
 #include "toolerror.h"
+
+#include <LumoPeople/personpluginmanager.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,18 +44,17 @@ int main(int argc, char **argv)
     auto app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lumopeople"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMOPEOPLE_VERSION));
-    // A run lists the address book once and ends: the vCard source needs no file watches
-    // and no rescans.
-    qputenv("LUMOPEOPLE_VCARD_WATCH", "0");
-    // Likewise the CardDAV source shows its cache as it stands; only an account never
-    // synchronised fetches its contacts once.
-    qputenv("LUMOPEOPLE_CARDDAV_SYNC", "0");
+    // A run lists the address book once and ends: the sources need no watches and no
+    // periodic syncs, and show what they hold as it stands.
+    Orvel::PersonPluginManager::setOneShot(true);
     if (!isatty(STDOUT_FILENO)) {
         std::setvbuf(stdout, nullptr, _IOFBF, s_outputBufferSize);
     }
     // The data source plugins lie at a fixed place relative to the binary, in the build
     // tree as after install; Qt's own paths and QT_PLUGIN_PATH still apply after it.
     QCoreApplication::addLibraryPath(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(LUMOPEOPLE_PLUGIN_RELATIVE_DIR)));
+    // The command line loads the sources to describe them; what they log meanwhile stays quiet.
+    LogFilter::install();
 
     CommandLine commandLine;
     switch (commandLine.parse(QCoreApplication::arguments())) {
@@ -67,11 +69,12 @@ int main(int argc, char **argv)
     case CommandLine::RunCommand:
         break;
     }
-    LogFilter::install(commandLine.verbose());
+    LogFilter::setVerbose(commandLine.verbose());
+    LogFilter::watchSources(InstalledSources::descriptions());
 
     const CommandLine::Command command = commandLine.command();
     if (command == CommandLine::Sync) {
-        // Only the CardDAV source takes part; the person database is not needed.
+        // Only the sources that can synchronise take part; the person database is not needed.
         SyncCommand sync;
         QObject::connect(&sync, &SyncCommand::finished, app.get(), &QCoreApplication::exit);
         sync.run();

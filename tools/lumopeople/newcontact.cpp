@@ -15,12 +15,6 @@ using Orvel::AbstractContact;
 
 namespace
 {
-const QString s_organizationKey = QStringLiteral("organization");
-const QString s_titleKey = QStringLiteral("title");
-const QString s_nicknameKey = QStringLiteral("nickname");
-const QString s_noteKey = QStringLiteral("note");
-const QString s_birthdayKey = QStringLiteral("birthday");
-const QString s_imppKey = QStringLiteral("all-impp");
 const QString s_listKeyPrefix = QStringLiteral("all-");
 
 const QStringList s_webSchemes = {QStringLiteral("http"), QStringLiteral("https")};
@@ -40,13 +34,13 @@ QStringList NewContact::knownKeys()
             AbstractContact::PhoneNumberProperty,
             AbstractContact::AllPhoneNumbersProperty,
             AbstractContact::GroupsProperty,
-            s_organizationKey,
-            s_titleKey,
-            s_nicknameKey,
-            s_noteKey,
-            s_birthdayKey,
+            AbstractContact::OrganizationProperty,
+            AbstractContact::TitleProperty,
+            AbstractContact::NicknameProperty,
+            AbstractContact::NoteProperty,
+            AbstractContact::BirthdayProperty,
             AbstractContact::PictureProperty,
-            s_imppKey};
+            AbstractContact::AllImppProperty};
 }
 
 bool NewContact::parse(const QStringList &assignments)
@@ -78,19 +72,19 @@ bool NewContact::parse(const QStringList &assignments)
 
 bool NewContact::convertBirthday()
 {
-    if (!m_properties.contains(s_birthdayKey)) {
+    if (!m_properties.contains(AbstractContact::BirthdayProperty)) {
         return true;
     }
-    const QString text = m_properties.value(s_birthdayKey).toString();
+    const QString text = m_properties.value(AbstractContact::BirthdayProperty).toString();
     const QRegularExpressionMatch full = s_fullDate.match(text);
     const QRegularExpressionMatch day = s_dayOfYear.match(text);
     // vCard writes dates without hyphens: 19850412, or --0412 without a year.
     if (full.hasMatch() && QDate(full.captured(1).toInt(), full.captured(2).toInt(), full.captured(3).toInt()).isValid()) {
-        m_properties.insert(s_birthdayKey, QString(full.captured(1) + full.captured(2) + full.captured(3)));
+        m_properties.insert(AbstractContact::BirthdayProperty, QString(full.captured(1) + full.captured(2) + full.captured(3)));
         return true;
     }
     if (day.hasMatch() && QDate(s_anyLeapYear, day.captured(1).toInt(), day.captured(2).toInt()).isValid()) {
-        m_properties.insert(s_birthdayKey, QString(QLatin1String("--") + day.captured(1) + day.captured(2)));
+        m_properties.insert(AbstractContact::BirthdayProperty, QString(QLatin1String("--") + day.captured(1) + day.captured(2)));
         return true;
     }
     return fail(QStringLiteral("birthday %1 is not a date; give YYYY-MM-DD, or --MM-DD without the year").arg(quotedText(text)));

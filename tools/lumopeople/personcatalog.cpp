@@ -14,9 +14,6 @@
 using Orvel::AbstractContact;
 using Orvel::PersonsModel;
 
-const QString PersonCatalog::UidProperty = QStringLiteral("uid");
-const QString PersonCatalog::VCardFileProperty = QStringLiteral("vcard-file");
-
 PersonCatalog::PersonCatalog(QObject *parent)
     : QObject(parent)
 {
@@ -106,7 +103,7 @@ QStringList PersonCatalog::contactsInFile(const QString &canonicalPath) const
 {
     QStringList uris;
     for (auto it = m_contacts.cbegin(); it != m_contacts.cend(); ++it) {
-        if (it.value()->customProperty(VCardFileProperty).toString() == canonicalPath) {
+        if (it.value()->customProperty(AbstractContact::VCardFileProperty).toString() == canonicalPath) {
             uris.append(it.key());
         }
     }
@@ -116,7 +113,7 @@ QStringList PersonCatalog::contactsInFile(const QString &canonicalPath) const
 QString PersonCatalog::contactWithUid(const QString &uid) const
 {
     for (auto it = m_contacts.cbegin(); it != m_contacts.cend(); ++it) {
-        if (it.value()->customProperty(UidProperty).toString() == uid) {
+        if (it.value()->customProperty(AbstractContact::UidProperty).toString() == uid) {
             return it.key();
         }
     }
@@ -136,28 +133,40 @@ bool PersonCatalog::isEmpty() const
 QVector<PersonCatalog::ListedPerson> PersonCatalog::sortedPersons() const
 {
     // Case-folded names compared unit by unit order as the names do compared regardless of
-    // case, without folding two names at every comparison.
+    // case, without folding two names at every comparison. They lie one after the other in
+    // one string, not in one string each, and are sorted with the rows alone.
     struct Sorted {
-        QString nameKey;
-        ListedPerson person;
+        int keyBegin;
+        int keySize;
+        int row;
     };
-    QVector<Sorted> sorted;
     const int count = m_model->rowCount();
+    QVector<ListedPerson> listed;
+    listed.reserve(count);
+    QVector<Sorted> sorted;
     sorted.reserve(count);
+    QString keys;
     for (int row = 0; row < count; ++row) {
         const QModelIndex index = m_model->index(row, 0);
         const QString name = index.data(PersonsModel::FormattedNameRole).toString();
-        sorted.append({name.toCaseFolded(), {index, name, index.data(PersonsModel::PersonUriRole).toString()}});
+        listed.append({index, name, index.data(PersonsModel::PersonUriRole).toString()});
+        const QString key = name.toCaseFolded();
+        sorted.append({int(keys.size()), int(key.size()), row});
+        keys += key;
     }
+    const auto keyOf = [&keys](const Sorted &entry) {
+        return QStringView(keys).mid(entry.keyBegin, entry.keySize);
+    };
     // Sources list their contacts in no fixed order; sorting keeps the output stable.
-    std::sort(sorted.begin(), sorted.end(), [](const Sorted &a, const Sorted &b) {
-        const int byName = QString::compare(a.nameKey, b.nameKey);
-        return byName != 0 ? byName < 0 : a.person.id < b.person.id;
+    std::sort(sorted.begin(), sorted.end(), [&listed, &keyOf](const Sorted &a, const Sorted &b) {
+        const int byName = keyOf(a).compare(keyOf(b));
+        return byName != 0 ? byName < 0 : listed.at(a.row).id < listed.at(b.row).id;
     });
+    keys = QString();
     QVector<ListedPerson> persons;
     persons.reserve(count);
-    for (Sorted &entry : sorted) {
-        persons.append(std::move(entry.person));
+    for (const Sorted &entry : qAsConst(sorted)) {
+        persons.append(std::move(listed[entry.row]));
     }
     return persons;
 }

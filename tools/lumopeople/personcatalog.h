@@ -64,9 +64,6 @@ public:
      */
     QVector<ListedPerson> sortedPersons() const;
 
-    static const QString UidProperty; ///< "uid": the contact property of a card's UID
-    static const QString VCardFileProperty; ///< "vcard-file": the contact property of a card's canonical file path
-
 Q_SIGNALS:
     /** Every data source has listed its contacts; @p complete is false when one of them failed. */
     void ready(bool complete);

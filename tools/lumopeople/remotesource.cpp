@@ -3,28 +3,21 @@
 #include "toolerror.h"
 
 #include <LumoPeopleBackend/basepersonsdatasource.h>
+#include <LumoPeopleBackend/synchronizablesource.h>
 
 #include <QEventLoop>
 #include <QTimer>
 
 namespace
 {
-const char s_synchronizeSlot[] = "synchronize";
-const char s_synchronizeSignature[] = "synchronize()";
 const QString s_failureSeparator = QStringLiteral("; ");
 }
 
 RemoteSource::RemoteSource(Orvel::BasePersonsDataSource *source, QObject *parent)
     : QObject(parent)
-    , m_source(source)
+    , m_source(qobject_cast<Orvel::SynchronizableSource *>(source))
     , m_sourceId(source ? source->dataSourceId() : QString())
 {
-    // String-based: the tool does not link the plugins, it only knows their interface.
-    m_remote = source && source->metaObject()->indexOfSlot(s_synchronizeSignature) >= 0
-        && connect(source, SIGNAL(accountSynchronized(QString, int, int, int, QString)), this,
-                   SLOT(accountSynchronized(QString, int, int, int, QString)))
-        && connect(source, SIGNAL(synchronizationFinished()), this, SLOT(synchronizationFinished()))
-        && connect(source, SIGNAL(changeAnswered(QString, QString)), this, SLOT(changeAnswered(QString, QString)));
 }
 
 RemoteSource::~RemoteSource() = default;
@@ -32,12 +25,19 @@ RemoteSource::~RemoteSource() = default;
 bool RemoteSource::synchronize()
 {
     // A source of this machine has its contacts at hand.
-    if (!m_remote) {
+    if (!m_source || !m_source->canSynchronize()) {
         return true;
     }
     m_synchronized = false;
     m_syncFailures.clear();
-    QMetaObject::invokeMethod(m_source, s_synchronizeSlot);
+    const Orvel::SourceSynchronization *const sync = m_source->synchronize();
+    connect(sync, &Orvel::SourceSynchronization::accountSynchronized, this, &RemoteSource::accountSynchronized);
+    connect(sync, &Orvel::SourceSynchronization::finished, this, &RemoteSource::synchronizationFinished);
+    // Every change goes after a sync, which has connected the accounts that answer it.
+    if (!m_answering) {
+        m_answering = true;
+        connect(sync, &Orvel::SourceSynchronization::changeAnswered, this, &RemoteSource::changeAnswered);
+    }
     if (!waitUntil([this] { return m_synchronized; })) {
         m_errorText = QStringLiteral("the data source %1 did not finish synchronising within %2 seconds")
                           .arg(quotedText(m_sourceId))
@@ -54,7 +54,7 @@ QString RemoteSource::syncFailures() const
 
 bool RemoteSource::awaitAnswer()
 {
-    if (!m_remote) {
+    if (!m_answering) {
         return true;
     }
     if (!waitUntil([this] { return m_answered; })) {
@@ -73,15 +73,19 @@ QString RemoteSource::errorText() const
     return m_errorText;
 }
 
-void RemoteSource::accountSynchronized(const QString &account, int, int, int, const QString &error)
+void RemoteSource::accountSynchronized(const Orvel::SourceSynchronization::Account &account)
 {
-    if (!error.isEmpty()) {
-        m_syncFailures.append(QStringLiteral("the account %1 could not be synchronised: %2").arg(quotedText(account), error));
+    if (!account.error.isEmpty()) {
+        m_syncFailures.append(QStringLiteral("the account %1 could not be synchronised: %2").arg(quotedText(account.name), account.error));
     }
 }
 
 void RemoteSource::synchronizationFinished()
 {
+    // The source goes on reporting the syncs asked for later.
+    const auto *const sync = static_cast<const Orvel::SourceSynchronization *>(sender());
+    disconnect(sync, &Orvel::SourceSynchronization::accountSynchronized, this, &RemoteSource::accountSynchronized);
+    disconnect(sync, &Orvel::SourceSynchronization::finished, this, &RemoteSource::synchronizationFinished);
     m_synchronized = true;
     Q_EMIT reported();
 }

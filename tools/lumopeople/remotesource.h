@@ -1,25 +1,26 @@
 #ifndef LUMOPEOPLE_REMOTESOURCE_H
 #define LUMOPEOPLE_REMOTESOURCE_H
 
+#include <LumoPeopleBackend/sourcesynchronization.h>
+
 #include <QObject>
-#include <QPointer>
 #include <QStringList>
 
 namespace Orvel
 {
 class BasePersonsDataSource;
+class SynchronizableSource;
 }
 
 /**
- * A data source that keeps its contacts on a server, as the CardDAV source does, driven
- * for one change: such a source connects by a sync (its synchronize() slot with the
- * accountSynchronized() and synchronizationFinished() signals) and tells by
- * changeAnswered() whether the server took a change. The tool runs without the sources'
- * periodic syncs, so it syncs the source itself before it changes something there, and
- * waits for the server's answer before it ends.
+ * A data source that keeps its contacts on a server, driven for one change: such a source
+ * synchronises on request (Orvel::SynchronizableSource), which connects its accounts, and
+ * tells through its synchronisations whether the server took a change. The tool runs
+ * one-shot sources, without periodic syncs, so it syncs the source itself before it
+ * changes something there, and waits for the server's answer before it ends.
  *
  * Each wait runs the event loop until the source reports, for at most TimeoutSeconds. A
- * source without a synchronize() slot keeps its contacts here and needs none of this.
+ * source that cannot synchronise keeps its contacts here and needs none of this.
  */
 class RemoteSource : public QObject
 {
@@ -53,19 +54,18 @@ Q_SIGNALS:
     /** The source reported something the wait may be over with. */
     void reported();
 
-private Q_SLOTS:
-    void accountSynchronized(const QString &account, int added, int changed, int removed, const QString &error);
+private:
+    void accountSynchronized(const Orvel::SourceSynchronization::Account &account);
     void synchronizationFinished();
     void changeAnswered(const QString &account, const QString &error);
 
-private:
     /** Runs the event loop until @p done says so or the time is up; what @p done says then. */
     template<typename Done>
     bool waitUntil(Done done);
 
-    QPointer<Orvel::BasePersonsDataSource> const m_source;
+    Orvel::SynchronizableSource *const m_source; ///< null for a source of this machine
     QString const m_sourceId; ///< for the messages
-    bool m_remote = false;
+    bool m_answering = false; ///< whether a change goes to a server, which answers it
     bool m_synchronized = false;
     QStringList m_syncFailures;
     bool m_answered = false;

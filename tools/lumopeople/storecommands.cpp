@@ -1,8 +1,8 @@
 #include "storecommands.h"
 
-#include "contactfolders.h"
 #include "databaseaccess.h"
 #include "idresolver.h"
+#include "installedsources.h"
 #include "logfilter.h"
 #include "newcontact.h"
 #include "personcatalog.h"
@@ -12,18 +12,16 @@
 #include <LumoPeople/global.h>
 #include <LumoPeople/personmanager.h>
 #include <LumoPeople/personpluginmanager.h>
+#include <LumoPeopleBackend/abstractcontact.h>
 #include <LumoPeopleBackend/basepersonsdatasourcev2.h>
+#include <LumoPeopleBackend/newcontactplace.h>
 
-#include <QDir>
-#include <QFileInfo>
 #include <QUrl>
 #include <QUuid>
 #include <QVector>
 
 namespace
 {
-const QString s_uidProperty = QStringLiteral("uid");
-const QString s_collectionProperty = QStringLiteral("collection");
 const QString s_listSeparator = QStringLiteral(", ");
 
 /** The reason a source refused a change: why its accounts failed to sync, else its last warning. */
@@ -37,19 +35,11 @@ QString refusalReason(const RemoteSource &remote)
 /** The identifiers of the editable sources, sorted. */
 QStringList editableSourceIds()
 {
-    QStringList ids;
-    const QList<Orvel::BasePersonsDataSource *> sources = Orvel::PersonPluginManager::dataSourcePlugins();
-    for (Orvel::BasePersonsDataSource *source : sources) {
-        if (qobject_cast<Orvel::BasePersonsDataSourceV2 *>(source)) {
-            ids.append(source->dataSourceId());
-        }
-    }
+    QStringList ids = InstalledSources::editableIds();
     ids.sort();
     return ids;
 }
 }
-
-const QString StoreCommands::DefaultSourceId = QStringLiteral("vcard");
 
 StoreCommands::StoreCommands(const PersonCatalog *catalog, const DatabaseAccess *database)
     : m_catalog(catalog)
@@ -187,22 +177,27 @@ int StoreCommands::add(const QStringList &assignments, const QString &collection
     QVariantMap properties = contact.properties();
     // Adding asks only the sources already loaded; listing them loads the plugins.
     const QStringList editable = editableSourceIds();
-    const QString target = sourceId.isEmpty() ? DefaultSourceId : sourceId;
+    const QString target = sourceId.isEmpty() ? InstalledSources::defaultId() : sourceId;
+    if (editable.isEmpty()) {
+        return reportError(ExitStatus::Refused, QStringLiteral("no editable data source is installed"));
+    }
+    if (target.isEmpty()) {
+        return reportError(ExitStatus::Refused, QStringLiteral("no editable data source keeps its contacts on this machine; name one with --source: %1")
+                                                    .arg(editable.join(s_listSeparator)));
+    }
     if (!editable.contains(target)) {
-        return reportError(ExitStatus::Refused,
-                           editable.isEmpty() ? QStringLiteral("no editable data source is installed")
-                                              : QStringLiteral("no editable data source %1 is installed; the editable ones are %2")
+        return reportError(ExitStatus::Refused, QStringLiteral("no editable data source %1 is installed; the editable ones are %2")
                                                     .arg(quotedText(target), editable.join(s_listSeparator)));
     }
-    if (target == DefaultSourceId) {
-        const int status = chooseCollection(collection, &properties);
+    if (const Orvel::NewContactPlace *place = InstalledSources::newContactPlace(target)) {
+        const int status = chooseCollection(*place, collection, &properties);
         if (status != int(ExitStatus::Success)) {
             return status;
         }
     }
     // Our own UID finds the new contact in the listing.
     m_addedUid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    properties.insert(s_uidProperty, m_addedUid);
+    properties.insert(Orvel::AbstractContact::UidProperty, m_addedUid);
 
     RemoteSource remote(Orvel::PersonPluginManager::dataSource(target));
     if (!remote.synchronize()) {
@@ -223,15 +218,15 @@ int StoreCommands::add(const QStringList &assignments, const QString &collection
     return int(ExitStatus::Success);
 }
 
-int StoreCommands::chooseCollection(const QString &collection, QVariantMap *properties)
+int StoreCommands::chooseCollection(const Orvel::NewContactPlace &place, const QString &collection, QVariantMap *properties)
 {
-    const QString folder = ContactFolders::contactFolder();
-    // A mistyped folder would become a new address book; only the default one is made.
-    if (!folder.isEmpty() && !QFileInfo::exists(folder) && folder != QDir::cleanPath(ContactFolders::defaultFolder())) {
-        return reportError(ExitStatus::Refused, QStringLiteral("the contact folder %1 does not exist; create it first, or correct %2")
-                                                    .arg(quotedText(folder), ContactFolders::PathVariable));
+    const QString refusal = place.newContactRefusal();
+    if (!refusal.isNull()) {
+        return reportError(ExitStatus::Refused, refusal);
     }
-    const QStringList collections = folder.isEmpty() ? QStringList() : ContactFolders::collections(folder);
+    const QString folder = place.newContactPlace();
+    m_addedPlace = folder;
+    const QStringList collections = place.newContactCollections();
     if (!collection.isEmpty() && !collections.contains(collection)) {
         return reportError(ExitStatus::Refused,
                            collections.isEmpty() ? QStringLiteral("no collection %1: the contact folder %2 holds none").arg(quotedText(collection), quotedText(folder))
@@ -241,7 +236,7 @@ int StoreCommands::chooseCollection(const QString &collection, QVariantMap *prop
     // Other programs reading a folder of collections look only inside the collections.
     m_addedCollection = collection.isEmpty() ? collections.value(0) : collection;
     if (!m_addedCollection.isEmpty()) {
-        properties->insert(s_collectionProperty, m_addedCollection);
+        properties->insert(Orvel::AbstractContact::CollectionProperty, m_addedCollection);
     }
     return int(ExitStatus::Success);
 }
@@ -255,7 +250,7 @@ int StoreCommands::reportAdded() const
     }
     writeOutput(uri + QLatin1Char('\n'));
     if (!m_addedCollection.isEmpty()) {
-        reportNote(QStringLiteral("added to the collection %1 of %2").arg(quotedText(m_addedCollection), quotedText(ContactFolders::contactFolder())));
+        reportNote(QStringLiteral("added to the collection %1 of %2").arg(quotedText(m_addedCollection), quotedText(m_addedPlace)));
     }
     return int(ExitStatus::Success);
 }

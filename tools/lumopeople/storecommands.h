@@ -7,6 +7,11 @@
 class DatabaseAccess;
 class PersonCatalog;
 
+namespace Orvel
+{
+class NewContactPlace;
+}
+
 /**
  * The commands that change something: merge and unmerge in the person database, add and
  * delete through the editable data sources. Each returns the tool's exit code and
@@ -32,25 +37,23 @@ public:
 
     /**
      * Creates a contact from KEY=VALUE @p assignments in the editable source @p sourceId,
-     * DefaultSourceId when empty; in the vCard source in @p collection, or in the first
-     * collection of the contact folder when it has any. A source on a server is
+     * by default the one of this machine (InstalledSources::defaultId()); in a source with
+     * collections in @p collection, or in the first collection when it has any. A source on a server is
      * synchronised first, and the server's answer awaited. Call before loading the catalog.
      */
     int add(const QStringList &assignments, const QString &collection, const QString &sourceId);
     /** Prints the URI of the contact add created, as the loaded catalog lists it. */
     int reportAdded() const;
 
-    /** "vcard": the source of the contact folder, which add writes into unless told otherwise. */
-    static const QString DefaultSourceId;
-
 private:
-    /** Checks @p collection of the contact folder, or chooses one, for a new contact of @p properties. */
-    int chooseCollection(const QString &collection, QVariantMap *properties);
+    /** Checks @p collection of @p place, or chooses one, for a new contact of @p properties. */
+    int chooseCollection(const Orvel::NewContactPlace &place, const QString &collection, QVariantMap *properties);
 
     const PersonCatalog *const m_catalog;
     const DatabaseAccess *const m_database;
     QString m_addedUid;
     QString m_addedCollection;
+    QString m_addedPlace; ///< where the collection lies
 };
 
 #endif

@@ -1,15 +1,15 @@
 #ifndef LUMOPEOPLE_SYNCCOMMAND_H
 #define LUMOPEOPLE_SYNCCOMMAND_H
 
+#include <LumoPeopleBackend/sourcesynchronization.h>
+
 #include <QObject>
 #include <QString>
 
 /**
- * The sync command: synchronises every CardDAV account now and prints per account what
- * changed, or on standard error why it failed (an account whose file was refused fails too).
- *
- * The CardDAV source is a plugin; it is driven through its synchronize() slot and its
- * accountSynchronized(), addressBookRemoved() and synchronizationFinished() signals.
+ * The sync command: synchronises every account of every data source that can synchronise
+ * (see Orvel::SynchronizableSource) now, and prints per account what changed, or on
+ * standard error why it failed.
  */
 class SyncCommand : public QObject
 {
@@ -18,21 +18,18 @@ public:
     explicit SyncCommand(QObject *parent = nullptr);
     ~SyncCommand() override;
 
-    /** Starts the sync; finished() follows from the event loop. */
+    /** Starts the syncs; finished() follows from the event loop. */
     void run();
 
 Q_SIGNALS:
-    /** The exit status: Refused when the source is missing or an account failed. */
+    /** The exit status: Refused when no source can synchronise or an account failed. */
     void finished(int status);
 
-private Q_SLOTS:
-    void accountSynchronized(const QString &account, int added, int changed, int removed, const QString &error);
-    void addressBookRemoved(const QString &account, const QString &addressBook, int contacts);
-    void synchronizationFinished();
-
 private:
-    void finishLater(int status);
+    void accountSynchronized(const Orvel::SourceSynchronization::Account &account);
+    void sourceFinished();
 
+    int m_running = 0; ///< the sources whose sync has not finished
     int m_accounts = 0;
     bool m_failed = false;
 };

@@ -4,7 +4,6 @@
 #include "carddavcache.h"
 #include "carddavcardbatch.h"
 #include "carddavclient.h"
-#include "ownedworker.h"
 
 #include <LumoPeopleBackend/abstractcontact.h>
 
@@ -12,9 +11,11 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
-#include <QQueue>
 #include <QSet>
-#include <QStringList>
+
+#include <memory>
+
+class CardDavBookSync;
 
 /**
  * One address book of an account: its contacts, as its cache holds them, kept up to date
@@ -28,9 +29,11 @@
  * (addressbook-multiget), each written to the cache before it is announced. Card hrefs that
  * point outside the book are ignored with a warning.
  *
- * While one answer is read and written to the cache on the book's own worker thread, the
+ * While one answer is read and written to the cache on the sync's own worker thread, the
  * next batches are already on their way, so that the server never waits for us. The
  * worker ends with the book: no card is written once the book is gone.
+ *
+ * The book keeps the cached state and the edits; each sync is a CardDavBookSync of its own.
  */
 class CardDavAddressBook : public QObject
 {
@@ -42,7 +45,7 @@ public:
         int removed = 0;
     };
 
-    /** The book of @p account cached in @p cache; call load() or setUrl() next. */
+    /** The book of @p account cached in @p cache; call load() or setLocation() next. */
     CardDavAddressBook(const QString &account, const CardDavCache &cache, QObject *parent = nullptr);
     ~CardDavAddressBook() override;
 
@@ -65,7 +68,10 @@ public:
      */
     void synchronize();
     bool isSynchronizing() const;
-    /** Removes the book's cache and announces its contacts removed, as for a book gone from the server; how many they were. */
+    /**
+     * Removes the book's cache and announces its contacts removed, as for a book gone from
+     * the server; how many they were. A sync under way ends unannounced, taking no more answers.
+     */
     int discard();
 
     /**
@@ -96,29 +102,22 @@ Q_SIGNALS:
     void changeAnswered(const QString &error);
 
 private:
-    /** Sends a request of the sync under way to the book; false without a connection. */
-    bool sendForSync(const QByteArray &method, const QByteArray &body, const QByteArray &depth,
-                     const CardDavClient::Callback &done);
-    void requestChanges(const QString &token);
-    void changesArrived(const CardDavResponse &response, const QString &token);
-    void requestEtags();
-    void etagsArrived(const CardDavResponse &response);
-    /** Sends the next batches, reads the next answer, or ends the sync, as far as each is due. */
-    void proceed();
-    void cardsArrived(const CardDavResponse &response, const QStringList &asked);
-    void readNext();
-    void cardsRead();
-    void apply(const CardDavCardBatch &batch);
-    /** Ends the sync under way, whose answers its lost connection no longer brings. */
-    void cutOff();
+    // A sync works on the cached state below, as the book's own helper.
+    friend class CardDavBookSync;
+
     /** Whether the book has a connection to send edits on; false with a warning. */
     bool canSend() const;
     /** Sends an edit of @p what (a URI or href, for the messages) to the book. */
     void sendEdit(const QByteArray &method, const QUrl &url, const QByteArray &body, const CardDavClient::Headers &headers,
                   const QString &what);
-    void install(const CardDavCardBatch::Card &card);
-    void remove(const QString &href);
-    void finish(const QString &error);
+    /** Keeps @p card and announces it; true when the book had it before, so that it changed. */
+    bool install(const CardDavCardBatch::Card &card);
+    /** Forgets the card of @p href and removes its file; true when a contact of it was announced removed. */
+    bool remove(const QString &href);
+    /** The cache entry of the card @p href, to be written: with the file it has, or a new name promised to it. */
+    CardDavCache::Card entryToWrite(const QString &href);
+    /** The sync under way ended with @p changes; @p error is empty on success. */
+    void syncEnded(const Changes &changes, const QString &error);
     QString uriOf(const QString &href) const;
     bool put(const QString &href, const QByteArray &text, const QByteArray &condition, const QByteArray &value);
     void editAnswered(const CardDavResponse &response, const QString &what);
@@ -131,31 +130,12 @@ private:
     QHash<QString, QString> m_hrefs;                         ///< by URI
     QSet<QString> m_files;                                   ///< the cache's file names, taken or promised
     QPointer<CardDavClient> m_client;
-
-    // The sync under way.
-    bool m_running = false;
-    bool m_again = false;
-    int m_generation = 0; ///< counts the syncs cut off, whose answers are dropped
+    /** Whether the server has no report of changes (sync-collection): syncs compare every ETag. */
     bool m_noSyncReport = false;
-    bool m_truncated = false;
-    int m_syncRounds = 0;
-    QString m_newToken;
-    QStringList m_toFetch;
-    Changes m_changes;
-    QString m_error; ///< why the sync fails, once the requests under way are back
-
-    // Answers of card batches, read one after another.
-    struct Answer {
-        CardDavResponse response;
-        QStringList asked;
-    };
-    int m_inFlight = 0;
-    QQueue<Answer> m_answers;
-    // Set until its result is applied, which is after the watcher stops running.
-    bool m_readingAnswer = false;
-    CardDavResponse m_reading; ///< the answer being read, for its failure
-    OwnedWorker<CardDavCardBatch> m_reader;
-    bool m_discarded = false;
+    /** Whether a sync was asked for during the one under way; it waits for a connection if that one lost its own. */
+    bool m_syncDue = false;
+    /** The sync under way; null when there is none. Last, so that it ends first. */
+    std::unique_ptr<CardDavBookSync> m_sync;
 };
 
 Q_DECLARE_METATYPE(CardDavAddressBook::Changes)

@@ -2,22 +2,17 @@
 
 #include "carddavclient.h"
 #include "carddavdiscovery.h"
+#include "carddavhttpstatus.h"
 #include "carddavlogging.h"
 #include "carddavxml.h"
 #include "vcardparser.h"
-
-namespace
-{
-constexpr int MultiStatus = 207;
-constexpr int NotFound = 404;
-}
 
 CardDavCardBatch CardDavCardBatch::read(const CardDavResponse &response, const QUrl &book,
                                         const QHash<QString, CardDavCache::Card> &asked, const CardDavCache &cache)
 {
     CardDavCardBatch batch;
     const CardDavXml::MultiStatus answer = CardDavXml::parse(response.body);
-    if (response.status != MultiStatus) {
+    if (response.status != CardDavHttpStatus::MultiStatus) {
         return batch;
     }
     if (!answer.valid) {
@@ -34,7 +29,7 @@ CardDavCardBatch CardDavCardBatch::read(const CardDavResponse &response, const Q
         if (entry == asked.constEnd()) {
             continue;
         }
-        if (resource.status == NotFound) {
+        if (resource.status == CardDavHttpStatus::NotFound) {
             batch.gone.append(key);
             continue;
         }

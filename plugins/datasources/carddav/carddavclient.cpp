@@ -2,6 +2,7 @@
 
 #include "carddavaccount.h"
 #include "carddavbodydecoder.h"
+#include "carddavhttpstatus.h"
 
 #include <QDeadlineTimer>
 #include <QNetworkAccessManager>
@@ -26,7 +27,9 @@ const char CutOffProperty[] = "cutOff";
 
 bool isRedirect(int status)
 {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    using namespace CardDavHttpStatus;
+    return status == MovedPermanently || status == Found || status == SeeOther || status == TemporaryRedirect
+        || status == PermanentRedirect;
 }
 
 /** @p milliseconds as seconds for a message, "60 s". */
@@ -194,7 +197,7 @@ void CardDavClient::finish(QNetworkReply *reply, const std::shared_ptr<Request> 
     // A transfer that broke off brought no whole answer, whatever status its headers gave.
     const bool broken = reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied;
     if (cutOff.isValid() || broken) {
-        response.status = 0;
+        response.status = CardDavHttpStatus::NoAnswer;
         response.received = request->received + request->answer.size();
         response.error = cutOff.isValid()
             ? cutOff.toString()
@@ -204,7 +207,7 @@ void CardDavClient::finish(QNetworkReply *reply, const std::shared_ptr<Request> 
     }
     // Every byte was read as it came; a compressed body must have come to its end.
     if (request->decoder && !request->decoder->isComplete()) {
-        response.status = 0;
+        response.status = CardDavHttpStatus::NoAnswer;
         response.error = damaged(request->url);
         request->done(response);
         return;
@@ -223,11 +226,11 @@ void CardDavClient::finish(QNetworkReply *reply, const std::shared_ptr<Request> 
             return;
         }
         response.error = QStringLiteral("too many redirects from \"%1\"").arg(request->url.toDisplayString());
-        response.status = 0;
+        response.status = CardDavHttpStatus::NoAnswer;
         request->done(response);
         return;
     }
-    if (response.status == 0) {
+    if (response.status == CardDavHttpStatus::NoAnswer) {
         response.error = QStringLiteral("\"%1\": %2").arg(request->url.toDisplayString(), reply->errorString());
     }
     response.etag = reply->rawHeader("ETag");

@@ -52,16 +52,56 @@ QVector<CardDavAccountSource *> CardDavDataSource::accounts()
     return m_accounts;
 }
 
-void CardDavDataSource::synchronize()
+bool CardDavDataSource::canSynchronize() const
+{
+    return true;
+}
+
+QVector<Orvel::SourceDescription::Setting> CardDavDataSource::settings() const
+{
+    return {{CardDavAccount::FolderVariable, QStringLiteral("the folder of the CardDAV account files"),
+             QStringLiteral("$XDG_CONFIG_HOME/lumopeople/carddav")}};
+}
+
+QString CardDavDataSource::emptyStateText()
+{
+    ensureLoaded();
+    if (m_accounts.isEmpty() && m_refused.isEmpty()) {
+        return QString();
+    }
+    return QStringLiteral("no contacts in the CardDAV accounts of \"%1\"").arg(m_folder);
+}
+
+QString CardDavDataSource::newContactDestination() const
+{
+    return QStringLiteral("the first address book of the first CardDAV account");
+}
+
+QString CardDavDataSource::logCategory() const
+{
+    return QString::fromLatin1(LUMO_PEOPLE_CARDDAV().categoryName());
+}
+
+bool CardDavDataSource::warnsPerContact() const
+{
+    return false;
+}
+
+Orvel::SourceSynchronization *CardDavDataSource::synchronize()
 {
     ensureLoaded();
     // Nothing else tells a user who asked for a sync that an account of theirs took no part.
     for (const CardDavAccount::Refusal &refusal : qAsConst(m_refused)) {
         Q_EMIT accountSynchronized(refusal.name, 0, 0, 0, refusal.reason);
+        Orvel::SourceSynchronization::Account refused;
+        refused.name = refusal.name;
+        refused.error = refusal.reason;
+        m_synchronization.report(refused);
     }
     if (m_accounts.isEmpty()) {
         QMetaObject::invokeMethod(this, &CardDavDataSource::synchronizationFinished, Qt::QueuedConnection);
-        return;
+        m_synchronization.finish();
+        return &m_synchronization;
     }
     // All are awaited before any starts, as an account may end its sync at once.
     for (const CardDavAccountSource *account : qAsConst(m_accounts)) {
@@ -70,6 +110,7 @@ void CardDavDataSource::synchronize()
     for (CardDavAccountSource *account : qAsConst(m_accounts)) {
         account->synchronize();
     }
+    return &m_synchronization;
 }
 
 Orvel::AllContactsMonitor *CardDavDataSource::createAllContactsMonitor()
@@ -84,9 +125,10 @@ void CardDavDataSource::ensureLoaded()
         return;
     }
     m_loaded = true;
-    const bool syncing = qEnvironmentVariable(SyncVariable) != SyncOff;
+    const bool syncing = !isOneShot() && qEnvironmentVariable(SyncVariable) != SyncOff;
     const QString cacheRoot = CardDavCache::root();
-    const QVector<CardDavAccount> accounts = CardDavAccount::load(CardDavAccount::folder(), &m_refused);
+    m_folder = CardDavAccount::folder();
+    const QVector<CardDavAccount> accounts = CardDavAccount::load(m_folder, &m_refused);
     for (const CardDavAccount &account : accounts) {
         auto *source = new CardDavAccountSource(account, cacheRoot, this);
         connect(source, &CardDavAccountSource::synchronized, this,
@@ -94,10 +136,14 @@ void CardDavDataSource::ensureLoaded()
                     accountFinished(source, changes.added, changes.changed, changes.removed, error);
                 });
         connect(source, &CardDavAccountSource::addressBookRemoved, this, [this, source](const QUrl &url, int contacts) {
+            m_goneBooks[source].append({url.toDisplayString(), contacts});
             Q_EMIT addressBookRemoved(source->name(), url.toDisplayString(), contacts);
         });
         connect(source, &CardDavAccountSource::changeAnswered, this,
-                [this, source](const QString &error) { Q_EMIT changeAnswered(source->name(), error); });
+                [this, source](const QString &error) {
+                    m_synchronization.answerChange(source->name(), error);
+                    Q_EMIT changeAnswered(source->name(), error);
+                });
         m_accounts.append(source);
         // Accounts never synchronised wait for their first sync; the others show their cache meanwhile.
         if (!source->load() || syncing) {
@@ -124,8 +170,10 @@ void CardDavDataSource::accountFinished(CardDavAccountSource *account, int added
 {
     const bool awaited = m_awaited.take(account);
     Q_EMIT accountSynchronized(account->name(), added, changed, removed, error);
+    m_synchronization.report({account->name(), added, changed, removed, error, m_goneBooks.take(account)});
     // Unless a sync was asked for meanwhile.
     if (awaited && m_awaited.isEmpty()) {
         Q_EMIT synchronizationFinished();
+        m_synchronization.finish();
     }
 }

@@ -1,6 +1,7 @@
 #include "carddavdiscovery.h"
 
 #include "carddavclient.h"
+#include "carddavhttpstatus.h"
 #include "carddavxml.h"
 
 #include <algorithm>
@@ -71,9 +72,9 @@ void CardDavDiscovery::examine(const QUrl &url, bool wellKnown)
 void CardDavDiscovery::examined(const CardDavResponse &response, bool wellKnown)
 {
     const CardDavXml::MultiStatus answer = CardDavXml::parse(response.body);
-    if (response.status != 207 || !answer.valid || answer.resources.isEmpty()) {
+    if (response.status != CardDavHttpStatus::MultiStatus || !answer.valid || answer.resources.isEmpty()) {
         // A server without the well-known name may still answer at its root.
-        if (wellKnown && response.status != 401 && response.status != 0) {
+        if (wellKnown && response.status != CardDavHttpStatus::Unauthorized && response.status != CardDavHttpStatus::NoAnswer) {
             examine(m_url, false);
             return;
         }
@@ -97,7 +98,7 @@ void CardDavDiscovery::findHome(const QUrl &principal)
     m_client->send(Propfind, principal, CardDavXml::discoveryPropfind(), depth("0"),
                    [this](const CardDavResponse &response) {
                        const CardDavXml::MultiStatus answer = CardDavXml::parse(response.body);
-                       if (response.status != 207 || answer.resources.isEmpty()) {
+                       if (response.status != CardDavHttpStatus::MultiStatus || answer.resources.isEmpty()) {
                            fail(response);
                            return;
                        }
@@ -115,7 +116,7 @@ void CardDavDiscovery::listHome(const QUrl &home)
 void CardDavDiscovery::listed(const CardDavResponse &response)
 {
     const CardDavXml::MultiStatus answer = CardDavXml::parse(response.body);
-    if (response.status != 207 || !answer.valid) {
+    if (response.status != CardDavHttpStatus::MultiStatus || !answer.valid) {
         fail(response);
         return;
     }
@@ -139,10 +140,10 @@ void CardDavDiscovery::fail(const CardDavResponse &response)
 {
     QString error = response.error;
     const CardDavXml::MultiStatus answer = CardDavXml::parse(response.body);
-    if (error.isEmpty() && response.status == 207 && !answer.valid) {
+    if (error.isEmpty() && response.status == CardDavHttpStatus::MultiStatus && !answer.valid) {
         error = CardDavXml::unreadable(response.url, answer);
     } else if (error.isEmpty()) {
-        error = response.status == 401
+        error = response.status == CardDavHttpStatus::Unauthorized
             ? QStringLiteral("the server refused the user name or password (HTTP 401) at \"%1\"")
                   .arg(response.url.toDisplayString())
             : QStringLiteral("no address books found at \"%1\" (HTTP %2)")

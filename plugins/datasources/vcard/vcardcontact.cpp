@@ -1,11 +1,10 @@
 #include "vcardcontact.h"
 
 #include "vcardcontactmapping.h"
+#include "vcardsnapshot.h"
 #include "vcardstore.h"
 
-const QString VCardContact::FileProperty = QStringLiteral("vcard-file");
-
-VCardContact::VCardContact(const QString &uri, const QString &collection, const QString &fileName, const QByteArray &text,
+VCardContact::VCardContact(const QString &uri, const QString &collection, const QString &fileName, const VCardHeldText &text,
                            VCardStore *store)
     : m_uri(uri)
     , m_collection(collection)
@@ -24,10 +23,14 @@ QString VCardContact::path() const
 
 QVariant VCardContact::customProperty(const QString &key) const
 {
-    if (key == FileProperty) {
+    if (key == VCardFileProperty) {
         return path();
     }
-    return VCardContactMapping::contactProperty(m_text, key);
+    if (!m_text.isWhole() && (key == PictureProperty || key == VCardProperty)) {
+        const QByteArray whole = m_text.whole(VCardSnapshot::read(path()).data);
+        return whole.isEmpty() ? QVariant() : VCardContactMapping::contactProperty(whole, key);
+    }
+    return VCardContactMapping::contactProperty(m_text.text(), key);
 }
 
 bool VCardContact::setCustomProperty(const QString &key, const QVariant &value)

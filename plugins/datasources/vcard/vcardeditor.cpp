@@ -26,8 +26,6 @@ bool isFileNameSafe(const QString &uid)
 }
 }
 
-const QString VCardEditor::CollectionProperty = QStringLiteral("collection");
-
 VCardEditor::VCardEditor(const VCardFolders &folders, const VCardIndex *index, VCardScanner *scanner)
     : m_folders(folders)
     , m_index(index)
@@ -49,7 +47,7 @@ bool VCardEditor::addContact(const QVariantMap &properties)
     const QString folder = VCardFolders::canonical(configured);
     // Other programs of vdirs look into the collections only.
     const QStringList collections = VCardFolders::collections(folder);
-    const QString requested = properties.value(CollectionProperty).toString();
+    const QString requested = properties.value(Orvel::AbstractContact::CollectionProperty).toString();
     QString collection = collections.isEmpty() ? folder : collections.first();
     if (!requested.isEmpty()) {
         collection = folder + Separator + requested;
@@ -58,7 +56,7 @@ bool VCardEditor::addContact(const QVariantMap &properties)
             return false;
         }
     }
-    QString uid = properties.value(VCardContactMapping::UidProperty).toString().trimmed();
+    QString uid = properties.value(Orvel::AbstractContact::UidProperty).toString().trimmed();
     if (uid.isEmpty()) {
         uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     } else if (m_index->find(m_index->uriForUid(collection, uid))) {
@@ -99,7 +97,7 @@ bool VCardEditor::deleteContact(const QString &uri)
         return true;
     }
     QByteArray data = located.snapshot.data;
-    data.remove(located.offset, cards.at(located.position).text.size());
+    data.remove(located.offset, located.text.size());
     return replaceFile(located, data);
 }
 
@@ -112,13 +110,13 @@ bool VCardEditor::writeProperty(const QString &uri, const QString &key, const QV
     const VCardIndex::Card card = m_index->cards(located.path).at(located.position);
     QString problem;
     const QByteArray changed =
-        VCardContactMapping::withProperty(VCardNaming::textToEdit(card.text, card.contentUid), key, value, &problem);
+        VCardContactMapping::withProperty(VCardNaming::textToEdit(located.text, card.contentUid), key, value, &problem);
     if (changed.isEmpty()) {
         qCWarning(LUMO_PEOPLE_VCARD).noquote() << CannotChangeMessage.arg(uri, problem);
         return false;
     }
     QByteArray data = located.snapshot.data;
-    data.replace(located.offset, card.text.size(), changed);
+    data.replace(located.offset, located.text.size(), changed);
     return replaceFile(located, data);
 }
 
@@ -171,12 +169,13 @@ bool VCardEditor::find(const QString &uri, Located *located, QString *reason)
     const QVector<VCardIndex::Card> cards = m_index->cards(path);
     int from = 0;
     for (int i = 0; i <= located->position; ++i) {
-        located->offset = located->snapshot.data.indexOf(cards.at(i).text, from);
+        located->text = cards.at(i).text.whole(located->snapshot.data);
+        located->offset = located->text.isEmpty() ? -1 : located->snapshot.data.indexOf(located->text, from);
         if (located->offset < 0) {
             *reason = QStringLiteral("its card cannot be found in \"%1\"").arg(path);
             return false;
         }
-        from = located->offset + cards.at(i).text.size();
+        from = located->offset + located->text.size();
     }
     return true;
 }

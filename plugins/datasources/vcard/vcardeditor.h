@@ -26,7 +26,7 @@ public:
 
     /**
      * Writes a new vCard 4.0 file, readable by its owner only, into the first folder: into
-     * its collection named by the property CollectionProperty, else into its first
+     * its collection named by the property "collection", else into its first
      * collection by name, and only when it has none into the folder itself. The card's UID
      * is the property "uid", else a fresh one. Refuses an unknown collection and a UID the
      * collection already has.
@@ -37,9 +37,6 @@ public:
     /** Replaces the property @p key of the card @p uri, keeping the rest of the file as it was. */
     bool writeProperty(const QString &uri, const QString &key, const QVariant &value);
 
-    /** "collection": the property of addContact() naming the collection of the new card. */
-    static const QString CollectionProperty;
-
 private:
     /** A card located for a change, in its file as read right now. */
     struct Located {
@@ -47,6 +44,7 @@ private:
         VCardSnapshot snapshot;
         int position = -1;
         int offset = -1;
+        QByteArray text; ///< the card's whole text, at offset in the snapshot
     };
 
     /** Finds the card @p uri, looking again after a rescan when it is not where it was; warns when not found. */

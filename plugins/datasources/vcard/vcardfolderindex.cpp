@@ -265,13 +265,13 @@ bool VCardFolderIndex::save(const VCardIndex &index, const QHash<QString, QStrin
             // A card named by its file (its URI has no query: VCardUri) though it has a UID
             // shares that UID with the card named by it.
             if (selectable && !card.uri.contains(QLatin1Char('?'))) {
-                const QString uid = VCardNaming::uid(card.text);
+                const QString uid = VCardNaming::uid(card.text.text());
                 selectable = uid.isEmpty() && cards.size() == 1;
                 if (!uid.isEmpty()) {
                     unselectable.insert(VCardUri::forUid(collection, uid).toUtf8());
                 }
             } else if (!selectable) {
-                const QString uid = VCardNaming::uid(card.text);
+                const QString uid = VCardNaming::uid(card.text.text());
                 if (!uid.isEmpty()) {
                     unselectable.insert(VCardUri::forUid(collection, uid).toUtf8());
                 }

@@ -95,7 +95,12 @@ VCardFolders VCardFolders::fromEnvironment()
     if (!configured.isEmpty()) {
         return VCardFolders(configured.split(QLatin1Char(':'), Qt::SkipEmptyParts));
     }
-    return VCardFolders({QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + DefaultFolderName});
+    return VCardFolders({defaultFolder()});
+}
+
+QString VCardFolders::defaultFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + DefaultFolderName;
 }
 
 QStringList VCardFolders::entries() const

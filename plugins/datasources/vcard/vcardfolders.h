@@ -28,6 +28,8 @@ public:
     explicit VCardFolders(const QStringList &entries);
     /** The places named by the environment, or the default folder. */
     static VCardFolders fromEnvironment();
+    /** The folder read when the environment names none: "contacts" in the generic data location. */
+    static QString defaultFolder();
 
     /** The configured places, as absolute paths. */
     QStringList entries() const;

@@ -133,6 +133,12 @@ bool VCardIndex::find(const QString &uri, Location *location) const
 void VCardIndex::install(const QString &path, const VCardSnapshot::Signature &signature, const QVector<QByteArray> &cards,
                          const QStringList &uids)
 {
+    install(path, signature, VCardHeldText::held(cards), uids);
+}
+
+void VCardIndex::install(const QString &path, const VCardSnapshot::Signature &signature, const QVector<VCardHeldText> &cards,
+                         const QStringList &uids)
+{
     retire(path);
     const QString collection = collectionOf(path);
     // The collection's key is the one string of its path that its files and contacts share.
@@ -142,11 +148,11 @@ void VCardIndex::install(const QString &path, const VCardSnapshot::Signature &si
     }
     File file;
     file.signature = signature;
-    file.cost = VCardMemory::cost(cards);
     file.cards.reserve(cards.size());
+    file.cost = VCardMemory::cost(cards);
     const bool uidsRead = uids.size() == cards.size();
     for (int i = 0; i < cards.size(); ++i) {
-        const QString uid = uidsRead ? uids.at(i) : VCardNaming::uid(cards.at(i));
+        const QString uid = uidsRead ? uids.at(i) : VCardNaming::uid(cards.at(i).text());
         file.cards.append({cards.at(i), uid, QString(), QString(), {}});
         if (!uid.isEmpty()) {
             ++files->uidCounts[uid];
@@ -253,7 +259,8 @@ void VCardIndex::nameCollection(const QString &collection, const QSet<QString> *
         const QString path = pathOf(files.key(), file.key());
         for (int i = 0; i < file->cards.size(); ++i) {
             Card &card = file->cards[i];
-            cards.append({path, i, file->cards.size() == 1, card.uid, card.text});
+            // Only a card alone in its file is held without its photo, and naming reads no such text.
+            cards.append({path, i, file->cards.size() == 1, card.uid, card.text.text()});
             places.append({file.key(), &card});
         }
     };

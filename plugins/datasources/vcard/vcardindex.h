@@ -2,6 +2,7 @@
 #define VCARDINDEX_H
 
 #include "vcardfolders.h"
+#include "vcardheldtext.h"
 #include "vcardsnapshot.h"
 
 #include <LumoPeopleBackend/abstractcontact.h>
@@ -40,7 +41,7 @@ class VCardIndex
 public:
     /** One card of a file. */
     struct Card {
-        QByteArray text;    ///< from BEGIN:VCARD to the line break after END:VCARD
+        VCardHeldText text; ///< from BEGIN:VCARD to the line break after END:VCARD, as VCardHeldText holds it
         QString uid;        ///< as VCardNaming::uid() reads it; empty when it has none
         QString uri;        ///< empty until named
         QString contentUid; ///< the UID it is named by without having one; else empty
@@ -86,6 +87,9 @@ public:
      */
     void install(const QString &path, const VCardSnapshot::Signature &signature, const QVector<QByteArray> &cards,
                  const QStringList &uids = QStringList());
+    /** Takes the cards @p cards, held as VCardHeldText::held() holds them, as install() does their texts. */
+    void install(const QString &path, const VCardSnapshot::Signature &signature, const QVector<VCardHeldText> &cards,
+                 const QStringList &uids = QStringList());
     /** Forgets @p path, gone. */
     void retire(const QString &path);
     /** Forgets every file but those of @p present. */
@@ -114,7 +118,7 @@ private:
     };
     /** A card whose URI was given up by a change, until a card takes it up again. */
     struct Released {
-        QByteArray text;
+        VCardHeldText text;
         QString fileName; ///< in the collection its URI names
         Orvel::AbstractContact::Ptr contact;
     };

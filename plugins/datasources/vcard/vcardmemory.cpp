@@ -18,11 +18,11 @@ qint64 VCardMemory::cost(qint64 textBytes, qint64 cards)
     return textBytes + cards * PerCard;
 }
 
-qint64 VCardMemory::cost(const QVector<QByteArray> &cards)
+qint64 VCardMemory::cost(const QVector<VCardHeldText> &cards)
 {
     qint64 textBytes = 0;
-    for (const QByteArray &card : cards) {
-        textBytes += card.size();
+    for (const VCardHeldText &card : cards) {
+        textBytes += card.text().size();
     }
     return cost(textBytes, cards.size());
 }

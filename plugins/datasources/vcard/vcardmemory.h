@@ -1,15 +1,18 @@
 #ifndef VCARDMEMORY_H
 #define VCARDMEMORY_H
 
+#include "vcardheldtext.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVector>
 
 /**
  * What the cards of the vCard source are counted to take in memory, and the most they may
- * take together. A card counts as its text and a fixed amount for its URI, its entries in
- * the index and its contact object, so that a file of many tiny cards is counted for what
- * it costs, not for its size.
+ * take together. A card counts as its text as held (VCardHeldText: a photo that stays in
+ * the file is not counted) and a fixed amount for its URI, its entries in the index and its
+ * contact object, so that a file of many tiny cards is counted for what it costs, not for
+ * its size.
  */
 class VCardMemory
 {
@@ -23,8 +26,8 @@ public:
 
     /** What @p cards cards of @p textBytes bytes together are counted to take. */
     static qint64 cost(qint64 textBytes, qint64 cards);
-    /** What the cards of texts @p cards are counted to take. */
-    static qint64 cost(const QVector<QByteArray> &cards);
+    /** What the cards held as @p cards are counted to take. */
+    static qint64 cost(const QVector<VCardHeldText> &cards);
     /**
      * The number of cards @p data holds, counted without splitting it: the lines that are
      * BEGIN:VCARD, in any case. Never fewer than the parser finds.

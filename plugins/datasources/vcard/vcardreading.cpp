@@ -41,16 +41,18 @@ VCardReading VCardReading::read(const VCardFolders::Listing &listing, const QHas
             }
             continue;
         }
-        // Counted before it is split, which would cost more than the file itself.
+        // Counted before it is split, which would cost more than the file itself; a file
+        // of one card costs no more, and may be held in less (VCardHeldText).
         const int counted = VCardMemory::countCards(snapshot.data);
         const qint64 estimate = VCardMemory::cost(snapshot.data.size(), counted);
-        if (taken + estimate > memoryLimit) {
+        if (counted > 1 && taken + estimate > memoryLimit) {
             reading.overLimit.append({path, snapshot.signature, counted, estimate});
             continue;
         }
         // The cards keep what they need of the file's bytes.
         File file{path, snapshot.signature, {}, {}, {}, 0};
-        file.cards = VCardParser::cardTexts(snapshot.data, &file.problems);
+        // Held as the index holds them, so that no photo waits here for the other files to be read.
+        file.cards = VCardHeldText::held(VCardParser::cardTexts(snapshot.data, &file.problems));
         file.cost = VCardMemory::cost(file.cards);
         if (taken + file.cost > memoryLimit) {
             reading.overLimit.append({path, snapshot.signature, int(file.cards.size()), file.cost});
@@ -58,8 +60,8 @@ VCardReading VCardReading::read(const VCardFolders::Listing &listing, const QHas
         }
         taken += file.cost;
         file.uids.reserve(file.cards.size());
-        for (const QByteArray &card : qAsConst(file.cards)) {
-            file.uids.append(VCardNaming::uid(card));
+        for (const VCardHeldText &card : qAsConst(file.cards)) {
+            file.uids.append(VCardNaming::uid(card.text()));
         }
         reading.files.append(std::move(file));
     }

@@ -2,9 +2,9 @@
 #define VCARDREADING_H
 
 #include "vcardfolders.h"
+#include "vcardheldtext.h"
 #include "vcardsnapshot.h"
 
-#include <QByteArray>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -26,7 +26,7 @@ public:
     struct File {
         QString path;
         VCardSnapshot::Signature signature; ///< the version read
-        QVector<QByteArray> cards;
+        QVector<VCardHeldText> cards;
         QStringList uids;     ///< of the cards, as VCardNaming::uid() reads them
         QStringList problems; ///< where the file is not sound; the sound cards are still there
         qint64 cost = 0;      ///< what its cards are counted to take (VCardMemory)

@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -148,6 +150,9 @@ void VCardScanner::startReading(Purpose purpose)
         taken.reading.known = {};
         taken.reading.present = {};
         taken.reading.listing.files.clear();
+        // What the reading took is free now, but stays with this thread's arena of the C
+        // heap, where the program's own thread cannot use it: given back to the system.
+        ::malloc_trim(0);
         return taken;
     });
 }

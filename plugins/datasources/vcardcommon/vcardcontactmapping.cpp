@@ -21,14 +21,6 @@
 
 using Orvel::AbstractContact;
 
-const QString VCardContactMapping::UidProperty = QStringLiteral("uid");
-const QString VCardContactMapping::OrganizationProperty = QStringLiteral("organization");
-const QString VCardContactMapping::NoteProperty = QStringLiteral("note");
-const QString VCardContactMapping::BirthdayProperty = QStringLiteral("birthday");
-const QString VCardContactMapping::NicknameProperty = QStringLiteral("nickname");
-const QString VCardContactMapping::TitleProperty = QStringLiteral("title");
-const QString VCardContactMapping::AllImppProperty = QStringLiteral("all-impp");
-
 namespace {
 using Kind = VCardWriter::Kind;
 using Shape = VCardWriter::Shape;
@@ -288,19 +280,19 @@ const QVector<KeySource> &keySources()
          [](const Fields &fields) { return listValue(groupsOf(fields)); }},
         {AbstractContact::PictureProperty, {VCardSyntax::Photo}, {},
          [](const Fields &fields) { return pictureOf(fields[PhotoField]); }},
-        {VCardContactMapping::OrganizationProperty, {VCardSyntax::Org}, {},
+        {AbstractContact::OrganizationProperty, {VCardSyntax::Org}, {},
          [](const Fields &fields) { return textValue(organizationOf(fields)); }},
-        {VCardContactMapping::AllImppProperty, {VCardSyntax::Impp}, {},
+        {AbstractContact::AllImppProperty, {VCardSyntax::Impp}, {},
          [](const Fields &fields) { return listValue(allValues(fields[ImppField], trimmedValue)); }},
-        {VCardContactMapping::UidProperty, {VCardSyntax::Uid}, {},
+        {AbstractContact::UidProperty, {VCardSyntax::Uid}, {},
          [](const Fields &fields) { return textValue(firstValue(fields[UidField])); }},
-        {VCardContactMapping::NoteProperty, {VCardSyntax::Note}, {},
+        {AbstractContact::NoteProperty, {VCardSyntax::Note}, {},
          [](const Fields &fields) { return textValue(firstValue(fields[NoteField])); }},
-        {VCardContactMapping::BirthdayProperty, {VCardSyntax::Bday}, {},
+        {AbstractContact::BirthdayProperty, {VCardSyntax::Bday}, {},
          [](const Fields &fields) { return textValue(firstValue(fields[BdayField])); }},
-        {VCardContactMapping::NicknameProperty, {VCardSyntax::Nickname}, {},
+        {AbstractContact::NicknameProperty, {VCardSyntax::Nickname}, {},
          [](const Fields &fields) { return textValue(firstValue(fields[NicknameField])); }},
-        {VCardContactMapping::TitleProperty, {VCardSyntax::Title}, {},
+        {AbstractContact::TitleProperty, {VCardSyntax::Title}, {},
          [](const Fields &fields) { return textValue(firstValue(fields[TitleField])); }},
     };
     return sources;
@@ -337,12 +329,12 @@ const QVector<KeyRule> &keyRules()
         {AbstractContact::AllPhoneNumbersProperty, {VCardSyntax::Tel, Shape::List, Kind::Text}},
         {AbstractContact::GroupsProperty, {VCardSyntax::Categories, Shape::Joined, Kind::Text}},
         {AbstractContact::PictureProperty, {VCardSyntax::Photo, Shape::Single, Kind::Media}},
-        {VCardContactMapping::OrganizationProperty, {VCardSyntax::Org, Shape::Single, Kind::Structured}},
-        {VCardContactMapping::NoteProperty, {VCardSyntax::Note, Shape::Single, Kind::Text}},
-        {VCardContactMapping::BirthdayProperty, {VCardSyntax::Bday, Shape::Single, Kind::Date}},
-        {VCardContactMapping::NicknameProperty, {VCardSyntax::Nickname, Shape::Single, Kind::Text}},
-        {VCardContactMapping::TitleProperty, {VCardSyntax::Title, Shape::Single, Kind::Text}},
-        {VCardContactMapping::AllImppProperty, {VCardSyntax::Impp, Shape::List, Kind::Uri}},
+        {AbstractContact::OrganizationProperty, {VCardSyntax::Org, Shape::Single, Kind::Structured}},
+        {AbstractContact::NoteProperty, {VCardSyntax::Note, Shape::Single, Kind::Text}},
+        {AbstractContact::BirthdayProperty, {VCardSyntax::Bday, Shape::Single, Kind::Date}},
+        {AbstractContact::NicknameProperty, {VCardSyntax::Nickname, Shape::Single, Kind::Text}},
+        {AbstractContact::TitleProperty, {VCardSyntax::Title, Shape::Single, Kind::Text}},
+        {AbstractContact::AllImppProperty, {VCardSyntax::Impp, Shape::List, Kind::Uri}},
     };
     return rules;
 }

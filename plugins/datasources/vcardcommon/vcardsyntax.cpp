@@ -2,10 +2,16 @@
 
 #include <QDate>
 #include <QRegularExpression>
-#include <QTextCodec>
+#include <QSysInfo>
+#include <QtEndian>
+
+#include <unicode/ucnv.h>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <iterator>
+#include <memory>
 
 const QByteArray VCardSyntax::BeginCard = QByteArrayLiteral("BEGIN:VCARD");
 const QByteArray VCardSyntax::EndCard = QByteArrayLiteral("END:VCARD");
@@ -56,6 +62,243 @@ bool isAscii(const QByteArray &bytes)
         }
     }
     return true;
+}
+
+/**
+ * @p bytes as Latin-1, up to the first NUL byte as Qt 5 reads a QByteArray; Qt 6 reads past
+ * it, and the text must not depend on the Qt it was built with.
+ */
+QString latin1Text(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.constData(), int(qstrnlen(bytes.constData(), uint(bytes.size()))));
+}
+
+// A charset reads as Qt 5's QTextCodec reads it, whichever Qt the library is built with, so
+// that a card keeps its text: through ICU's converter under ICU's MIME (else IANA) name for
+// the charset, but for the names of the two tables below, and for UTF-8, UTF-16 and UTF-32,
+// which Qt reads itself, as written out here.
+
+struct CharsetAlias {
+    const char *alias;
+    const char *name;
+};
+
+// Names that ICU gives no MIME or IANA name but that name a charset all the same.
+constexpr CharsetAlias ExtraCharsetAliases[] = {
+    {"windows-874", "TIS-620"}, {"windows-874-2000", "TIS-620"}, {"MS874", "TIS-620"}, {"x-windows-874", "TIS-620"},
+    {"ISO 8859-11", "TIS-620"}, {"CP949", "windows-949"},        {"Apple Roman", "macintosh"},
+};
+
+// Korean and simplified Chinese text is read through the superset that Windows writes it in.
+constexpr CharsetAlias CharsetSupersets[] = {
+    {"EUC-KR", "windows-949"}, {"KSC_5601", "windows-949"}, {"cp1363", "windows-949"},
+    {"GB2312", "GBK"},         {"GB_2312-80", "GBK"},
+};
+
+enum class ByteOrder { Detect, LittleEndian, BigEndian };
+
+/** How decodeText() reads a charset: through an ICU converter, or as one of the Unicode forms. */
+struct Charset {
+    enum Kind { Unknown, Icu, Utf8, Utf16, Utf32 };
+    Kind kind = Unknown;
+    const char *icuName = nullptr; ///< the converter's name, for Icu
+    ByteOrder order = ByteOrder::Detect; ///< for Utf16 and Utf32
+};
+
+using Converter = std::unique_ptr<UConverter, decltype(&ucnv_close)>;
+
+Converter openConverter(const char *name)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    UConverter *const converter = ucnv_open(name, &error);
+    return Converter(U_SUCCESS(error) ? converter : nullptr, &ucnv_close);
+}
+
+const char *standardCharsetName(const char *alias)
+{
+    for (const char *standard : {"MIME", "IANA"}) {
+        UErrorCode error = U_ZERO_ERROR;
+        const char *const name = ucnv_getStandardName(alias, standard, &error);
+        if (U_SUCCESS(error) && name) {
+            return name;
+        }
+    }
+    return nullptr;
+}
+
+/** The name @p alias has in @p table, compared as ICU compares charset names; null when none. */
+template<std::size_t Size>
+const char *lookUp(const char *alias, const CharsetAlias (&table)[Size])
+{
+    const auto found = std::find_if(std::begin(table), std::end(table), [alias](const CharsetAlias &entry) {
+        return ucnv_compareNames(entry.alias, alias) == 0;
+    });
+    return found == std::end(table) ? nullptr : found->name;
+}
+
+Charset findCharset(const QByteArray &alias)
+{
+    const char *name = standardCharsetName(alias.constData());
+    if (!name) {
+        name = lookUp(alias.constData(), ExtraCharsetAliases);
+    }
+    if (!name) {
+        return {};
+    }
+    if (const char *const superset = lookUp(name, CharsetSupersets)) {
+        name = superset;
+    }
+    static const struct {
+        const char *name;
+        Charset::Kind kind;
+        ByteOrder order;
+    } unicodeForms[] = {
+        {"UTF-8", Charset::Utf8, ByteOrder::Detect},
+        {"UTF-16", Charset::Utf16, ByteOrder::Detect},
+        {"UTF-16LE", Charset::Utf16, ByteOrder::LittleEndian},
+        {"UTF-16BE", Charset::Utf16, ByteOrder::BigEndian},
+        {"UTF-32", Charset::Utf32, ByteOrder::Detect},
+        {"UTF-32LE", Charset::Utf32, ByteOrder::LittleEndian},
+        {"UTF-32BE", Charset::Utf32, ByteOrder::BigEndian},
+    };
+    for (const auto &form : unicodeForms) {
+        if (std::strcmp(form.name, name) == 0) {
+            return {form.kind, nullptr, form.order};
+        }
+    }
+    // Standard names ICU lists may still lack a converter in the ICU data installed.
+    return openConverter(name) ? Charset{Charset::Icu, name, ByteOrder::Detect} : Charset{};
+}
+
+/**
+ * @p bytes through @p converter; false when the converter reported an error. With @p flush
+ * false, an incomplete character at the end is left out.
+ */
+bool convert(UConverter *converter, const QByteArray &bytes, bool flush, QString *text)
+{
+    QString result(bytes.size() + 1, Qt::Uninitialized);
+    const char *source = bytes.constData();
+    const char *const sourceEnd = source + bytes.size();
+    int length = 0;
+    for (;;) {
+        auto *const start = reinterpret_cast<UChar *>(result.data());
+        UChar *target = start + length;
+        UErrorCode error = U_ZERO_ERROR;
+        ucnv_toUnicode(converter, &target, start + result.size(), &source, sourceEnd, nullptr, flush, &error);
+        length = int(target - start);
+        if (error != U_BUFFER_OVERFLOW_ERROR) {
+            result.truncate(length);
+            *text = result;
+            return U_SUCCESS(error);
+        }
+        result.resize(result.size() * 2);
+    }
+}
+
+QString decodeWithIcu(const char *name, const QByteArray &bytes)
+{
+    const Converter converter = openConverter(name);
+    if (!converter) {
+        return latin1Text(bytes);
+    }
+    // A "?" substitute makes ICU write U+FFFD for every byte without a character: its
+    // default for some single-byte charsets is U+001A, a control character.
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_setSubstChars(converter.get(), "?", 1, &error);
+    QString text;
+    convert(converter.get(), bytes, false, &text);
+    return text;
+}
+
+/** @p bytes as text when they are valid UTF-8; a byte order mark stays in the text. */
+bool decodeStrictUtf8(const QByteArray &bytes, QString *text)
+{
+    const Converter converter = openConverter("UTF-8");
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &error);
+    return U_SUCCESS(error) && convert(converter.get(), bytes, true, text);
+}
+
+/** The unit at @p data, in @p order. */
+template<typename Unit>
+Unit unitAt(const char *data, ByteOrder order)
+{
+    return order == ByteOrder::BigEndian ? qFromBigEndian<Unit>(data) : qFromLittleEndian<Unit>(data);
+}
+
+/**
+ * The byte order of the UTF-16 or UTF-32 units of @p bytes, and the offset of their first
+ * unit: a byte order mark is left out. Without one the units are in @p order, else in
+ * the machine's own order.
+ */
+template<typename Unit>
+ByteOrder unitOrder(const QByteArray &bytes, ByteOrder order, int *start)
+{
+    *start = 0;
+    if (bytes.size() < int(sizeof(Unit))) {
+        return order;
+    }
+    const ByteOrder orders[] = {ByteOrder::LittleEndian, ByteOrder::BigEndian};
+    for (const ByteOrder candidate : orders) {
+        if ((order == ByteOrder::Detect || order == candidate) && unitAt<Unit>(bytes.constData(), candidate) == 0xfeff) {
+            *start = int(sizeof(Unit));
+            return candidate;
+        }
+    }
+    if (order != ByteOrder::Detect) {
+        return order;
+    }
+    return QSysInfo::ByteOrder == QSysInfo::BigEndian ? ByteOrder::BigEndian : ByteOrder::LittleEndian;
+}
+
+/** UTF-16 @p bytes in @p order; lone surrogates are kept, an odd last byte is left out. */
+QString decodeUtf16(const QByteArray &bytes, ByteOrder order)
+{
+    int i = 0;
+    order = unitOrder<quint16>(bytes, order, &i);
+    QString text;
+    text.reserve(bytes.size() / 2);
+    for (; i + 1 < bytes.size(); i += 2) {
+        text.append(QChar(unitAt<quint16>(bytes.constData() + i, order)));
+    }
+    return text;
+}
+
+/** UTF-32 @p bytes in @p order; an incomplete last unit is left out. */
+QString decodeUtf32(const QByteArray &bytes, ByteOrder order)
+{
+    int i = 0;
+    order = unitOrder<quint32>(bytes, order, &i);
+    QString text;
+    text.reserve(bytes.size() / 4);
+    for (; i + 3 < bytes.size(); i += 4) {
+        const quint32 codePoint = unitAt<quint32>(bytes.constData() + i, order);
+        if (QChar::requiresSurrogates(codePoint) && codePoint <= QChar::LastValidCodePoint) {
+            text.append(QChar(QChar::highSurrogate(codePoint)));
+            text.append(QChar(QChar::lowSurrogate(codePoint)));
+        } else {
+            text.append(codePoint <= 0xffff ? QChar(codePoint) : QChar(QChar::ReplacementCharacter));
+        }
+    }
+    return text;
+}
+
+QString decode(const Charset &charset, const QByteArray &bytes)
+{
+    switch (charset.kind) {
+    case Charset::Icu:
+        return decodeWithIcu(charset.icuName, bytes);
+    case Charset::Utf8:
+        // Read leniently as named: a leading byte order mark goes, invalid bytes become U+FFFD.
+        return QString::fromUtf8(bytes.constData(), bytes.size());
+    case Charset::Utf16:
+        return decodeUtf16(bytes, charset.order);
+    case Charset::Utf32:
+        return decodeUtf32(bytes, charset.order);
+    case Charset::Unknown:
+        break;
+    }
+    return latin1Text(bytes);
 }
 }
 
@@ -180,25 +423,24 @@ QString VCardSyntax::decodeText(const QByteArray &bytes, const QByteArray &chars
         *known = true;
     }
     if (!isUtf8(charset)) {
-        QTextCodec *const codec = QTextCodec::codecForName(charset);
-        if (!codec && known) {
+        const Charset found = findCharset(charset);
+        if (found.kind == Charset::Unknown && known) {
             *known = false;
         }
-        if (codec && !isAscii(bytes)) {
-            return codec->toUnicode(bytes);
+        // Not only the other bytes: ASCII ones mean other characters in ISO-2022-JP or UTF-16.
+        if (found.kind != Charset::Unknown) {
+            return decode(found, bytes);
         }
     }
     if (isAscii(bytes)) {
-        return QString::fromLatin1(bytes);
+        return latin1Text(bytes);
     }
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    static QTextCodec *const utf8 = QTextCodec::codecForName("UTF-8");
-    const QString text = utf8->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars == 0 && state.remainingChars == 0) {
+    QString text;
+    if (decodeStrictUtf8(bytes, &text)) {
         return text;
     }
     // Old 8-bit exports without a charset: read them as Latin-1 rather than lose characters.
-    return QString::fromLatin1(bytes);
+    return latin1Text(bytes);
 }
 
 bool VCardSyntax::isUtf8(const QByteArray &charset)
@@ -208,7 +450,7 @@ bool VCardSyntax::isUtf8(const QByteArray &charset)
 
 bool VCardSyntax::isKnownCharset(const QByteArray &charset)
 {
-    return isUtf8(charset) || QTextCodec::codecForName(charset);
+    return isUtf8(charset) || findCharset(charset).kind != Charset::Unknown;
 }
 
 bool VCardSyntax::isValidBase64(const QByteArray &encoded)

@@ -6,6 +6,7 @@
 #include "scriptedhttpserver.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -118,6 +119,7 @@ private Q_SLOTS:
     void batchesAreCachedAsTheyArrive();
     void answersOfADroppedConnectionAreLeftOut();
     void editAnsweredAfterItsBookIsGone();
+    void aBookDiscardedDuringItsSyncTakesNoLateAnswer();
 };
 
 void CardDavClientTest::redirectKeepsCredentialsOnlyAtHome_data()
@@ -521,6 +523,34 @@ void CardDavClientTest::editAnsweredAfterItsBookIsGone()
     // The answer reached nobody: nothing more was asked of the server.
     QCoreApplication::processEvents();
     QCOMPARE(server.requests().size(), 3);
+}
+
+void CardDavClientTest::aBookDiscardedDuringItsSyncTakesNoLateAnswer()
+{
+    qRegisterMetaType<CardDavAddressBook::Changes>();
+    qRegisterMetaType<QNetworkReply *>();
+    // The listing waits until the test answers it.
+    QVector<QTcpSocket *> listings;
+    ScriptedHttpServer server([&listings](const ScriptedHttpServer::Request &, QTcpSocket *socket) { listings.append(socket); });
+    QVERIFY(server.listen());
+    QTemporaryDir cache;
+    CardDavClient client(server.url(), QStringLiteral("ann"), QStringLiteral("secret"), {});
+    const std::unique_ptr<CardDavAddressBook> book = workBook(server, cache, &client);
+    QSignalSpy synchronized(book.get(), &CardDavAddressBook::synchronized);
+    book->synchronize();
+    QTRY_COMPARE(listings.size(), 1);
+
+    // The book goes from the server while its listing is on its way, which then comes.
+    QCOMPARE(book->discard(), 0);
+    QVERIFY(!QFileInfo::exists(cache.path()));
+    QSignalSpy lateAnswer(client.findChild<QNetworkAccessManager *>(), &QNetworkAccessManager::finished);
+    ScriptedHttpServer::answer(listings.constFirst(), 207, "Content-Type: application/xml\r\n", multiStatus({}));
+    QVERIFY(lateAnswer.wait(AnswerTimeout));
+    QCoreApplication::processEvents();
+    // The answer belonged to no sync: the cache of the gone book stays removed.
+    QVERIFY(!QFileInfo::exists(cache.path()));
+    QCOMPARE(synchronized.size(), 0);
+    QVERIFY(!book->isSynchronizing());
 }
 
 QTEST_GUILESS_MAIN(CardDavClientTest)

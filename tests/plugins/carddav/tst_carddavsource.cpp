@@ -8,6 +8,9 @@
 
 #include "personpicture.h"
 #include <LumoPeopleBackend/abstracteditablecontact.h>
+#include <LumoPeopleBackend/sourcedescription.h>
+#include <LumoPeopleBackend/sourcesynchronization.h>
+#include <LumoPeopleBackend/synchronizablesource.h>
 
 #include <QBuffer>
 #include <QImage>
@@ -121,8 +124,17 @@ private Q_SLOTS:
     void serverCardsNeverNameLocalPictures_data();
     void serverCardsNeverNameLocalPictures();
     void tlsNeedsTheAccountsCertificate();
+    void synchronizeReportsEveryAccountAndWhyOneFailed();
+    void oneShotSourceSyncsOnlyAccountsWithoutCache_data();
+    void oneShotSourceSyncsOnlyAccountsWithoutCache();
+    void sourceDescribesItself();
 
 private:
+    /** Writes the account file of @p name with @p password into @p folder, readable by others when @p shared. */
+    bool writeAccount(const QString &folder, const QString &name, const QString &password, bool shared = false) const;
+    /** A data source of the accounts in @p folder, made with @p args. */
+    static std::unique_ptr<CardDavDataSource> dataSourceOf(const QString &folder, const QVariantList &args = {});
+
     CardDavAccount account(const QUrl &url, const QString &password = RadicaleServer::Password) const;
     std::unique_ptr<CardDavAccountSource> source(const CardDavAccount &account);
     /** Synchronises @p source; the error it ended with. */
@@ -211,6 +223,26 @@ std::unique_ptr<CardDavDataSource> CardDavSourceTest::dataSource() const
     const bool loaded = source->accounts().size() == 1;
     qputenv(CardDavAccount::FolderVariable.data(), configured);
     return loaded ? std::move(source) : nullptr;
+}
+
+bool CardDavSourceTest::writeAccount(const QString &folder, const QString &name, const QString &password, bool shared) const
+{
+    QFile file(folder + QLatin1Char('/') + name + QStringLiteral(".conf"));
+    const QByteArray text = "[General]\nurl=" + m_server->url().toEncoded() + "\nuser=" + RadicaleServer::User.toUtf8()
+        + "\npassword=" + password.toUtf8() + "\n";
+    const QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | (shared ? QFile::ReadOther : QFile::Permissions());
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.setPermissions(permissions);
+}
+
+std::unique_ptr<CardDavDataSource> CardDavSourceTest::dataSourceOf(const QString &folder, const QVariantList &args)
+{
+    const QByteArray configured = qgetenv(CardDavAccount::FolderVariable.data());
+    qputenv(CardDavAccount::FolderVariable.data(), folder.toUtf8());
+    auto source = std::make_unique<CardDavDataSource>(nullptr, args);
+    // The accounts are read on first use.
+    source->accounts();
+    qputenv(CardDavAccount::FolderVariable.data(), configured);
+    return source;
 }
 
 QStringList CardDavSourceTest::cacheFiles()
@@ -716,6 +748,110 @@ void CardDavSourceTest::tlsNeedsTheAccountsCertificate()
     auto accepted = source(trusted);
     QCOMPARE(synchronize(accepted.get()), QString());
     QCOMPARE(accepted->contacts().size(), 3);
+}
+
+void CardDavSourceTest::synchronizeReportsEveryAccountAndWhyOneFailed()
+{
+    const QTemporaryDir accounts;
+    QVERIFY(writeAccount(accounts.path(), QStringLiteral("mine"), RadicaleServer::Password));
+    QVERIFY(writeAccount(accounts.path(), QStringLiteral("stale"), QStringLiteral("wrong")));
+    QVERIFY(writeAccount(accounts.path(), QStringLiteral("shared"), RadicaleServer::Password, true));
+    const std::unique_ptr<CardDavDataSource> source = dataSourceOf(accounts.path());
+    auto *const synchronizable = qobject_cast<Orvel::SynchronizableSource *>(source.get());
+    QVERIFY(synchronizable);
+    QVERIFY(synchronizable->canSynchronize());
+
+    using Account = Orvel::SourceSynchronization::Account;
+    const auto synchronize = [synchronizable] {
+        QMap<QString, Account> results;
+        Orvel::SourceSynchronization *const sync = synchronizable->synchronize();
+        const QMetaObject::Connection reported = connect(sync, &Orvel::SourceSynchronization::accountSynchronized, sync,
+                                                         [&results](const Account &account) { results.insert(account.name, account); });
+        QSignalSpy finished(sync, &Orvel::SourceSynchronization::finished);
+        const bool ended = finished.wait(SyncTimeout) && finished.size() == 1;
+        disconnect(reported);
+        return ended ? results : QMap<QString, Account>();
+    };
+    QMap<QString, Account> results = synchronize();
+    QCOMPARE(results.keys(), (QStringList{QStringLiteral("mine"), QStringLiteral("shared"), QStringLiteral("stale")}));
+    const Account mine = results.value(QStringLiteral("mine"));
+    QCOMPARE(mine.error, QString());
+    QCOMPARE(mine.added, 3);
+    QCOMPARE(mine.changed + mine.removed, 0);
+    QVERIFY2(results.value(QStringLiteral("stale")).error.contains(QLatin1String("user name or password")),
+             qPrintable(results.value(QStringLiteral("stale")).error));
+    QVERIFY2(results.value(QStringLiteral("shared")).error.contains(QLatin1String("others can read it")),
+             qPrintable(results.value(QStringLiteral("shared")).error));
+
+    // An address book gone from the server is named with the contacts it took along.
+    QCOMPARE(m_server->curl("DELETE", QStringLiteral("/ann/home/")), 200);
+    results = synchronize();
+    const Account after = results.value(QStringLiteral("mine"));
+    QCOMPARE(after.error, QString());
+    QCOMPARE(after.removed, 1);
+    QCOMPARE(after.goneCollections.size(), 1);
+    QCOMPARE(after.goneCollections.constFirst().name, m_server->url().resolved(QUrl(QStringLiteral("/ann/home/"))).toDisplayString());
+    QCOMPARE(after.goneCollections.constFirst().contacts, 1);
+}
+
+void CardDavSourceTest::oneShotSourceSyncsOnlyAccountsWithoutCache_data()
+{
+    QTest::addColumn<bool>("oneShot");
+    QTest::addColumn<bool>("cached");
+    QTest::addColumn<bool>("syncing");
+    QTest::newRow("live, with a cache") << false << true << true;
+    QTest::newRow("one-shot, with a cache") << true << true << false;
+    QTest::newRow("one-shot, never synchronised") << true << false << true;
+}
+
+void CardDavSourceTest::oneShotSourceSyncsOnlyAccountsWithoutCache()
+{
+    QFETCH(bool, oneShot);
+    QFETCH(bool, cached);
+    QFETCH(bool, syncing);
+    const QTemporaryDir accounts;
+    QVERIFY(writeAccount(accounts.path(), QStringLiteral("mine"), RadicaleServer::Password));
+    if (cached) {
+        const std::unique_ptr<CardDavDataSource> first = dataSourceOf(accounts.path());
+        QSignalSpy finished(first.get(), &CardDavDataSource::synchronizationFinished);
+        QVERIFY(finished.wait(SyncTimeout));
+    }
+    const QVariantList args{QVariantMap{{Orvel::BasePersonsDataSource::OneShotArgument, oneShot}}};
+    const std::unique_ptr<CardDavDataSource> source = dataSourceOf(accounts.path(), args);
+    QCOMPARE(source->isOneShot(), oneShot);
+    QCOMPARE(source->accounts().size(), 1);
+    // The sync of the start is started from the event loop.
+    QCoreApplication::processEvents();
+    QCOMPARE(source->accounts().constFirst()->isSynchronizing(), syncing);
+    if (syncing) {
+        QSignalSpy finished(source.get(), &CardDavDataSource::synchronizationFinished);
+        QVERIFY(finished.wait(SyncTimeout));
+    }
+}
+
+void CardDavSourceTest::sourceDescribesItself()
+{
+    const QTemporaryDir accounts;
+    const QString none = accounts.filePath(QStringLiteral("none"));
+    QVERIFY(QDir().mkpath(none));
+    const std::unique_ptr<CardDavDataSource> unconfigured = dataSourceOf(none);
+    auto *description = qobject_cast<Orvel::SourceDescription *>(unconfigured.get());
+    QVERIFY(description);
+    QCOMPARE(description->settings().size(), 1);
+    QCOMPARE(description->settings().constFirst().name, QStringLiteral("LUMOPEOPLE_CARDDAV_CONFIG"));
+    QCOMPARE(description->settings().constFirst().unset, QStringLiteral("$XDG_CONFIG_HOME/lumopeople/carddav"));
+    QCOMPARE(description->logCategory(), QStringLiteral("lumo.people.carddav"));
+    QVERIFY(!description->warnsPerContact());
+    QVERIFY(!description->newContactDestination().isEmpty());
+    // The source is optional: without accounts it has nothing to say about being empty.
+    QCOMPARE(description->emptyStateText(), QString());
+
+    QVERIFY(writeAccount(accounts.path(), QStringLiteral("mine"), RadicaleServer::Password));
+    const std::unique_ptr<CardDavDataSource> configured = dataSourceOf(accounts.path());
+    description = qobject_cast<Orvel::SourceDescription *>(configured.get());
+    QVERIFY2(description->emptyStateText().contains(accounts.path()), qPrintable(description->emptyStateText()));
+    QSignalSpy finished(configured.get(), &CardDavDataSource::synchronizationFinished);
+    QVERIFY(finished.wait(SyncTimeout));
 }
 
 QTEST_GUILESS_MAIN(CardDavSourceTest)

@@ -6,6 +6,9 @@
 #include "vcardtestfiles.h"
 
 #include <LumoPeopleBackend/abstracteditablecontact.h>
+#include <LumoPeopleBackend/newcontactplace.h>
+#include <LumoPeopleBackend/sourcedescription.h>
+#include <LumoPeopleBackend/synchronizablesource.h>
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -175,6 +178,7 @@ private Q_SLOTS:
     void aFileBeyondTheMemoryLimitGivesOneWarning();
     void filesBeyondTheMemoryLimitAreReported();
     void contactsAnswerTheirPictures();
+    void photosStayInTheFilesOfCardsAloneInThem();
 
     void deletingACardKeepsTheUrisOfTheOthers_data();
     void deletingACardKeepsTheUrisOfTheOthers();
@@ -193,11 +197,18 @@ private Q_SLOTS:
     void addContactGoesIntoACollection();
     void oneShotProgramsSetUpNoWatches_data();
     void oneShotProgramsSetUpNoWatches();
+    void sourceSaysWhyItIsEmpty_data();
+    void sourceSaysWhyItIsEmpty();
+    void sourceDescribesItsSettingsAndLog();
+    void newContactsGoIntoTheFirstFolder_data();
+    void newContactsGoIntoTheFirstFolder();
     void onlyTheFilesOfInterruptedWritesAreRemoved();
 
 private:
     /** A source over LUMOPEOPLE_VCARD_PATH, its initial fetch done. */
-    void startSource();
+    void startSource(const QVariantList &args = {});
+    /** Sets LUMOPEOPLE_VCARD_PATH to the entries @p configured names below the temporary folder, or unsets it when null. */
+    void configure(const QString &configured) const;
     /** The canonical path of the temporary folder. */
     QString folder() const;
     QString path(const QString &relative) const;
@@ -238,9 +249,22 @@ void VCardSourceTest::cleanup()
     qunsetenv(WatchVariable);
 }
 
-void VCardSourceTest::startSource()
+void VCardSourceTest::configure(const QString &configured) const
 {
-    m_source.reset(new VCardDataSource(nullptr, {}));
+    if (configured.isNull()) {
+        qunsetenv(PathVariable);
+        return;
+    }
+    QStringList entries = configured.split(QLatin1Char(':'));
+    for (QString &entry : entries) {
+        entry = path(entry);
+    }
+    qputenv(PathVariable, entries.join(QLatin1Char(':')).toUtf8());
+}
+
+void VCardSourceTest::startSource(const QVariantList &args)
+{
+    m_source.reset(new VCardDataSource(nullptr, args));
     m_monitor = m_source->allContactsMonitor();
     QVERIFY(m_monitor);
     QSignalSpy fetched(m_monitor.data(), &AllContactsMonitor::initialFetchComplete);
@@ -308,7 +332,7 @@ void VCardSourceTest::listingFollowsTheFolderRules()
         QCOMPARE(QUrl(it.key(), QUrl::TolerantMode).scheme(), m_source->dataSourceId());
         QVERIFY(dynamic_cast<AbstractEditableContact *>(it.value().data()));
         QVERIFY(it.value()->customProperty(AbstractContact::VCardProperty).toString().startsWith(QLatin1String("BEGIN:VCARD")));
-        QVERIFY(QFile::exists(it.value()->customProperty(VCardContact::FileProperty).toString()));
+        QVERIFY(QFile::exists(it.value()->customProperty(AbstractContact::VCardFileProperty).toString()));
     }
     QCOMPARE(s_warnings, QStringList());
 }
@@ -596,10 +620,10 @@ void VCardSourceTest::refusedValuesAreNamedInTheWarning_data()
     for (const bool edit : {false, true}) {
         const char *const change = edit ? "edit" : "new contact";
         QTest::addRow("%s, a birthday that is no date", change)
-            << edit << VCardContactMapping::BirthdayProperty << QVariant(QStringLiteral("2001-02-29"))
+            << edit << AbstractContact::BirthdayProperty << QVariant(QStringLiteral("2001-02-29"))
             << QStringLiteral("the value of \"birthday\" is not a date");
         QTest::addRow("%s, a line break in a URI", change)
-            << edit << VCardContactMapping::AllImppProperty << QVariant(QStringList{QStringLiteral("xmpp:a\nEMAIL:b")})
+            << edit << AbstractContact::AllImppProperty << QVariant(QStringList{QStringLiteral("xmpp:a\nEMAIL:b")})
             << QStringLiteral("the value of \"all-impp\" holds a control character");
         QTest::addRow("%s, a picture of text", change)
             << edit << AbstractContact::PictureProperty << QVariant(QStringLiteral("not an image"))
@@ -809,7 +833,7 @@ void VCardSourceTest::filesBeyondTheMemoryLimitAreReported()
     // A file gone leaves room for one of the others.
     QSignalSpy added(&store, &VCardStore::contactAdded);
     QSignalSpy removed(&store, &VCardStore::contactRemoved);
-    QVERIFY(QFile::remove(store.contacts().first()->customProperty(VCardContact::FileProperty).toString()));
+    QVERIFY(QFile::remove(store.contacts().first()->customProperty(AbstractContact::VCardFileProperty).toString()));
     QTRY_COMPARE(added.count(), 1);
     QCOMPARE(removed.count(), 1);
     QCOMPARE(store.contacts().size(), Room);
@@ -851,6 +875,65 @@ void VCardSourceTest::contactsAnswerTheirPictures()
     QCOMPARE(contacts.value(fileUri(uriPhoto))->customProperty(AbstractContact::PictureProperty),
              QVariant(QUrl(QStringLiteral("http://example.org/a.png"))));
     QVERIFY(!contacts.value(fileUri(noPicture))->customProperty(AbstractContact::PictureProperty).isValid());
+}
+
+void VCardSourceTest::photosStayInTheFilesOfCardsAloneInThem()
+{
+    // Bitmaps of one size take the same bytes whatever their colours.
+    const auto photoOf = [](Qt::GlobalColor colour, QImage *image) -> QByteArray {
+        *image = QImage(16, 16, QImage::Format_RGB32);
+        image->fill(colour);
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        image->save(&buffer, "BMP");
+        QByteArray line = "PHOTO;ENCODING=b;TYPE=BMP:" + bmp.toBase64();
+        for (int fold = 75; fold < line.size(); fold += 76) {
+            line.insert(fold, "\r\n ");
+        }
+        return line + "\r\n";
+    };
+    QImage blue;
+    QImage red;
+    const QByteArray bluePhoto = photoOf(Qt::blue, &blue);
+    const QByteArray redPhoto = photoOf(Qt::red, &red);
+    QCOMPARE(redPhoto.size(), bluePhoto.size());
+    const QByteArray head = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:p\r\nFN:Pat\r\n";
+    const QByteArray tail = "EMAIL:pat@example.org\r\nEND:VCARD\r\n";
+    const QString file = path(QStringLiteral("pat.vcf"));
+    QVERIFY(VCardTestFiles::write(file, head + bluePhoto + tail));
+    VCardStore store(VCardFolders({folder()}), VCardStore::Watching::On);
+    // Room for the card and its edits, not for its photo.
+    const int room = head.size() + tail.size() + 64;
+    QVERIFY(room < bluePhoto.size());
+    store.setMemoryLimit(VCardMemory::cost(room, 1));
+    QSignalSpy loaded(&store, &VCardStore::loaded);
+    store.start();
+    QVERIFY(loaded.wait());
+    QVERIFY2(s_warnings.isEmpty(), qPrintable(s_warnings.join(QLatin1Char('\n'))));
+    const QString uri = uidUri(folder(), QStringLiteral("p"));
+    const AbstractContact::Ptr pat = store.contacts().value(uri);
+    QVERIFY(pat);
+    QCOMPARE(pat->customProperty(AbstractContact::PictureProperty).value<QImage>().convertToFormat(QImage::Format_RGB32), blue);
+    QCOMPARE(pat->customProperty(AbstractContact::VCardProperty).toString(), QString::fromUtf8(head + bluePhoto + tail));
+    QCOMPARE(pat->customProperty(AbstractContact::EmailProperty).toString(), QStringLiteral("pat@example.org"));
+
+    // An edit keeps the photo in the file.
+    QSignalSpy changed(&store, &VCardStore::contactChanged);
+    QVERIFY(static_cast<VCardContact *>(pat.data())->setCustomProperty(AbstractContact::NameProperty, QStringLiteral("Pat Lee")));
+    const QByteArray written = VCardTestFiles::read(file);
+    QVERIFY2(written.contains(bluePhoto) && written.contains("FN:Pat Lee\r\n"), written.constData());
+    QTRY_COMPARE(changed.count(), 1);
+    const AbstractContact::Ptr edited = changed.takeFirst().last().value<AbstractContact::Ptr>();
+    QCOMPARE(edited->customProperty(AbstractContact::PictureProperty).value<QImage>().convertToFormat(QImage::Format_RGB32), blue);
+
+    // Another program swaps the photo for one of the same size: the card held no longer
+    // answers for the file, and the changed card takes its place.
+    QVERIFY(VCardTestFiles::write(file, VCardTestFiles::read(file).replace(bluePhoto, redPhoto)));
+    QVERIFY(!edited->customProperty(AbstractContact::PictureProperty).isValid());
+    QTRY_COMPARE(changed.count(), 1);
+    const AbstractContact::Ptr swapped = changed.first().last().value<AbstractContact::Ptr>();
+    QCOMPARE(swapped->customProperty(AbstractContact::PictureProperty).value<QImage>().convertToFormat(QImage::Format_RGB32), red);
 }
 
 void VCardSourceTest::deletingACardKeepsTheUrisOfTheOthers_data()
@@ -932,7 +1015,7 @@ void VCardSourceTest::renamingAFileKeepsTheUriOfItsCard()
 
     const QString renamed = path(QStringLiteral("work/ann-smith.vcf"));
     QVERIFY(QFile::rename(ann, renamed));
-    QTRY_COMPARE(m_monitor->contacts().value(uris.first())->customProperty(VCardContact::FileProperty).toString(), renamed);
+    QTRY_COMPARE(m_monitor->contacts().value(uris.first())->customProperty(AbstractContact::VCardFileProperty).toString(), renamed);
     QCOMPARE(m_monitor->contacts().keys(), uris);
 
     // Another human saved under the old name is another contact.
@@ -974,7 +1057,7 @@ void VCardSourceTest::theSameFolderReachedAnyWayGivesTheSameUris()
     QVERIFY(contacts.contains(QStringLiteral("vcard:book/bob.vcf")));
     QVERIFY(contacts.contains(QStringLiteral("vcard:book?uid=") + QString::fromLatin1(QUrl::toPercentEncoding(contentUid(cy)))));
     for (const AbstractContact::Ptr &contact : contacts) {
-        const QString file = contact->customProperty(VCardContact::FileProperty).toString();
+        const QString file = contact->customProperty(AbstractContact::VCardFileProperty).toString();
         QCOMPARE(QFileInfo(file).canonicalFilePath(), file);
         QVERIFY(file.startsWith(book + QLatin1Char('/')));
     }
@@ -1005,7 +1088,7 @@ void VCardSourceTest::aFreshSyncIntoNewFileNamesKeepsTheUris()
     QTRY_COMPARE(changed.count(), Cards);
     QCOMPARE(m_monitor->contacts().keys(), before);
     for (const AbstractContact::Ptr &contact : m_monitor->contacts()) {
-        QVERIFY(!contact->customProperty(VCardContact::FileProperty).toString().contains(QLatin1String("card-")));
+        QVERIFY(!contact->customProperty(AbstractContact::VCardFileProperty).toString().contains(QLatin1String("card-")));
     }
     QCOMPARE(added.count(), 0);
     QCOMPARE(removed.count(), 0);
@@ -1092,7 +1175,7 @@ void VCardSourceTest::changesFindTheCardInWhateverFileHoldsIt()
     QVERIFY(m_source->deleteContact(byName.value(QStringLiteral("Ann"))));
     QCOMPARE(VCardTestFiles::read(together), bob);
     QCOMPARE(m_monitor->contacts().keys(), QStringList{byName.value(QStringLiteral("Bob"))});
-    QCOMPARE(m_monitor->contacts().first()->customProperty(VCardContact::FileProperty).toString(), together);
+    QCOMPARE(m_monitor->contacts().first()->customProperty(AbstractContact::VCardFileProperty).toString(), together);
 }
 
 void VCardSourceTest::aConcurrentWriterLosesNoCard()
@@ -1157,7 +1240,7 @@ void VCardSourceTest::writtenFilesAreTheOwnersOnly()
     QVERIFY(::chmod(QFile::encodeName(shared).constData(), 0640) == 0);
     startSource();
 
-    QVERIFY(m_source->addContact({{AbstractContact::NameProperty, QStringLiteral("Dee")}, {VCardContactMapping::UidProperty, QStringLiteral("d")}}));
+    QVERIFY(m_source->addContact({{AbstractContact::NameProperty, QStringLiteral("Dee")}, {AbstractContact::UidProperty, QStringLiteral("d")}}));
     QCOMPARE(modeOf(path(QStringLiteral("d.vcf"))), 0600u);
     auto *const ann = dynamic_cast<AbstractEditableContact *>(m_monitor->contacts().value(uidUri(folder(), QStringLiteral("a"))).data());
     QVERIFY(ann);
@@ -1178,8 +1261,8 @@ void VCardSourceTest::addContactGoesIntoACollection_data()
     QTest::addColumn<QVariantMap>("properties");
     QTest::addColumn<QString>("into");
     const QStringList two{QStringLiteral("work"), QStringLiteral("home")};
-    const QString collection = VCardEditor::CollectionProperty;
-    const QString uid = VCardContactMapping::UidProperty;
+    const QString collection = AbstractContact::CollectionProperty;
+    const QString uid = AbstractContact::UidProperty;
     QTest::newRow("no collections: the folder itself") << QStringList() << QString() << QVariantMap() << QStringLiteral(".");
     QTest::newRow("the first collection by name") << two << QString() << QVariantMap() << QStringLiteral("home");
     QTest::newRow("hidden folders are no collections")
@@ -1227,7 +1310,7 @@ void VCardSourceTest::addContactGoesIntoACollection()
     QCOMPARE(written.size(), 1);
     const QString target = into == QLatin1String(".") ? folder() : path(into);
     QCOMPARE(QFileInfo(written.first()).path(), target);
-    const QString uid = properties.value(VCardContactMapping::UidProperty).toString();
+    const QString uid = properties.value(AbstractContact::UidProperty).toString();
     if (!uid.isEmpty()) {
         QCOMPARE(VCardTestFiles::read(written.first()).count("UID:"), 1);
         QCOMPARE(QFileInfo(written.first()).fileName() == uid + QStringLiteral(".vcf"), !uid.contains(QLatin1Char('/')));
@@ -1239,15 +1322,18 @@ void VCardSourceTest::addContactGoesIntoACollection()
 void VCardSourceTest::oneShotProgramsSetUpNoWatches_data()
 {
     QTest::addColumn<QByteArray>("watch");
+    QTest::addColumn<bool>("oneShot");
     QTest::addColumn<bool>("watching");
-    QTest::newRow("by default") << QByteArray() << true;
-    QTest::newRow("LUMOPEOPLE_VCARD_WATCH=1") << QByteArrayLiteral("1") << true;
-    QTest::newRow("LUMOPEOPLE_VCARD_WATCH=0") << QByteArrayLiteral("0") << false;
+    QTest::newRow("by default") << QByteArray() << false << true;
+    QTest::newRow("LUMOPEOPLE_VCARD_WATCH=1") << QByteArrayLiteral("1") << false << true;
+    QTest::newRow("LUMOPEOPLE_VCARD_WATCH=0") << QByteArrayLiteral("0") << false << false;
+    QTest::newRow("one-shot source") << QByteArray() << true << false;
 }
 
 void VCardSourceTest::oneShotProgramsSetUpNoWatches()
 {
     QFETCH(QByteArray, watch);
+    QFETCH(bool, oneShot);
     QFETCH(bool, watching);
     if (!watch.isEmpty()) {
         qputenv(WatchVariable, watch);
@@ -1256,7 +1342,7 @@ void VCardSourceTest::oneShotProgramsSetUpNoWatches()
         QVERIFY(VCardTestFiles::write(path(QStringLiteral("work/%1.vcf").arg(i)), VCardTestFiles::card(QStringLiteral("Person %1").arg(i))));
     }
     QCOMPARE(inotifyWatches(), 0);
-    startSource();
+    startSource({QVariantMap{{BasePersonsDataSource::OneShotArgument, oneShot}}});
     if (watching) {
         // The folders are watched after the listing, and a rescan follows.
         QTRY_COMPARE(s_rescans.size(), 1);
@@ -1311,6 +1397,88 @@ void VCardSourceTest::onlyTheFilesOfInterruptedWritesAreRemoved()
         QVERIFY2(QFile::exists(file), qPrintable(file));
     }
     QCOMPARE(names(m_monitor->contacts()), QStringList{QStringLiteral("Ann")});
+}
+
+void VCardSourceTest::sourceSaysWhyItIsEmpty_data()
+{
+    QTest::addColumn<QString>("configured"); // below the temporary folder; null: not set
+    QTest::addColumn<QString>("text");       // %dir: the temporary folder, %default: the default folder
+    QTest::newRow("no default folder")
+        << QString() << "no contact folders: LUMOPEOPLE_VCARD_PATH is not set and the default folder $XDG_DATA_HOME/contacts (\"%default\") does not exist";
+    QTest::newRow("nothing configured exists") << "gone:gone.vcf"
+                                               << "no contact folders: nothing that LUMOPEOPLE_VCARD_PATH names exists (\"%dir/gone\", \"%dir/gone.vcf\")";
+    QTest::newRow("an empty folder") << "empty:gone" << "the address book is empty: no contact cards in \"%dir/empty\"";
+}
+
+void VCardSourceTest::sourceSaysWhyItIsEmpty()
+{
+    QFETCH(QString, configured);
+    QFETCH(QString, text);
+    const QString defaultFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/contacts");
+    QVERIFY(!QFileInfo::exists(defaultFolder));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("empty"))));
+    configure(configured);
+    VCardDataSource source(nullptr, {});
+    SourceDescription *const description = qobject_cast<SourceDescription *>(&source);
+    QVERIFY(description);
+    QCOMPARE(description->emptyStateText(), text.replace(QLatin1String("%dir"), folder()).replace(QLatin1String("%default"), defaultFolder));
+}
+
+void VCardSourceTest::sourceDescribesItsSettingsAndLog()
+{
+    VCardDataSource source(nullptr, {});
+    const SourceDescription *const description = qobject_cast<SourceDescription *>(&source);
+    QVERIFY(description);
+    const QVector<SourceDescription::Setting> settings = description->settings();
+    QCOMPARE(settings.size(), 1);
+    QCOMPARE(settings.constFirst().name, QString::fromLatin1(PathVariable));
+    QCOMPARE(settings.constFirst().description, QStringLiteral("the vCard folders and files to read, separated by ':'"));
+    QCOMPARE(settings.constFirst().unset, QStringLiteral("$XDG_DATA_HOME/contacts (here %1/contacts)")
+                                              .arg(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)));
+    QCOMPARE(description->logCategory(), SourceCategory);
+    QVERIFY(description->warnsPerContact());
+    QCOMPARE(description->newContactDestination(), QStringLiteral("the contact folder"));
+    QVERIFY(!qobject_cast<SynchronizableSource *>(&source));
+}
+
+void VCardSourceTest::newContactsGoIntoTheFirstFolder_data()
+{
+    QTest::addColumn<QString>("configured"); // below the temporary folder; null: not set
+    QTest::addColumn<QString>("place");      // %dir: the temporary folder, %default: the default folder
+    QTest::addColumn<QStringList>("collections");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("a folder of collections") << "book.vcf:book" << "%dir/book" << QStringList{"home", "work"} << QString();
+    QTest::newRow("a folder without collections") << "empty" << "%dir/empty" << QStringList() << QString();
+    QTest::newRow("a missing folder")
+        << "gone" << "%dir/gone" << QStringList()
+        << "the contact folder \"%dir/gone\" does not exist; create it first, or correct LUMOPEOPLE_VCARD_PATH";
+    QTest::newRow("the missing default folder is made") << QString() << "%default" << QStringList() << QString();
+    QTest::newRow("files only") << "book.vcf" << QString() << QStringList() << QString();
+}
+
+void VCardSourceTest::newContactsGoIntoTheFirstFolder()
+{
+    QFETCH(QString, configured);
+    QFETCH(QString, place);
+    QFETCH(QStringList, collections);
+    QFETCH(QString, refusal);
+    const QString defaultFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/contacts");
+    const auto expand = [this, &defaultFolder](QString text) {
+        return text.isNull() ? text : text.replace(QLatin1String("%dir"), folder()).replace(QLatin1String("%default"), defaultFolder);
+    };
+    QVERIFY(QDir().mkpath(path(QStringLiteral("empty"))));
+    // Hidden folders are no collections.
+    for (const char *collection : {"book/work", "book/home", "book/.hidden"}) {
+        QVERIFY(QDir().mkpath(path(QLatin1String(collection))));
+    }
+    QVERIFY(VCardTestFiles::write(path(QStringLiteral("book.vcf")), VCardTestFiles::card(QStringLiteral("Ann"))));
+    configure(configured);
+    VCardDataSource source(nullptr, {});
+    const NewContactPlace *const newContacts = qobject_cast<NewContactPlace *>(&source);
+    QVERIFY(newContacts);
+    QCOMPARE(newContacts->newContactPlace(), expand(place));
+    QCOMPARE(newContacts->newContactCollections(), collections);
+    QCOMPARE(newContacts->newContactRefusal(), expand(refusal));
 }
 
 QTEST_GUILESS_MAIN(VCardSourceTest)

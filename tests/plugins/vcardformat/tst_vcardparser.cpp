@@ -40,6 +40,13 @@ bool sameValue(const QVariant &a, const QVariant &b)
     return a == b;
 }
 
+/** The bytes of @p text, NUL bytes included. */
+template<int Size>
+QByteArray raw(const char (&text)[Size])
+{
+    return QByteArray(text, Size - 1);
+}
+
 QByteArray pngBase64(const QSize &size)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -62,6 +69,8 @@ private Q_SLOTS:
     void readsEveryLineEnding();
     void decodesValues_data();
     void decodesValues();
+    void decodesCharsets_data();
+    void decodesCharsets();
     void decodesParameters_data();
     void decodesParameters();
     void queriesParameters_data();
@@ -192,6 +201,103 @@ void VCardParserTest::decodesValues()
     QCOMPARE(onlyProperty(cards.first(), name).value, value);
 }
 
+void VCardParserTest::decodesCharsets_data()
+{
+    QTest::addColumn<QByteArray>("charset");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("known");
+
+    const auto row = [](const char *name, const QByteArray &charset, const QByteArray &bytes, const char *text, bool known = true) {
+        QTest::newRow(name) << charset << bytes << QString::fromUtf8(text) << known;
+    };
+    // The single-byte charsets of Europe, the Middle East and Thailand, with the names cards give them.
+    row("ISO-8859-1", "ISO-8859-1", "Ren\xe9", "René");
+    row("latin1", "latin1", "Ren\xe9", "René");
+    row("ISO-8859-2", "ISO-8859-2", "\xb3\xf3" "d\xbc", "łódź");
+    row("ISO-8859-5", "ISO-8859-5", "\xbc\xde\xe1\xda\xd2\xd0", "Москва");
+    row("ISO-8859-7", "ISO-8859-7", "\xc1\xe8\xde\xed\xe1", "Αθήνα");
+    row("ISO-8859-8", "ISO-8859-8", "\xf9\xec\xe5\xed", "שלום");
+    row("ISO-8859-9", "iso-8859-9", "\xdd\xf0", "İğ");
+    row("ISO-8859-15: the euro sign where Latin-1 has the currency sign", "ISO-8859-15", "5 \xa4", "5 €");
+    row("windows-1250", "windows-1250", "\xa3\xf3" "d\x9f", "Łódź");
+    row("Windows-1251", "Windows-1251", "\xcc\xee\xf1\xea\xe2\xe0", "Москва");
+    row("windows-1252: euro, dash and quotes where Latin-1 has controls", "windows-1252", "5 \x80 \x96 \x93ok\x94",
+        "5 € – “ok”");
+    row("WINDOWS-1252", "WINDOWS-1252", "\x80", "€");
+    row("cp1252", "cp1252", "\x80", "€");
+    row("windows-1253", "windows-1253", "\xc1\xe8\xde\xed\xe1", "Αθήνα");
+    row("windows-1254", "windows-1254", "\xdd\xf0", "İğ");
+    row("windows-1255", "windows-1255", "\xf9\xec\xe5\xed", "שלום");
+    row("windows-1256", "windows-1256", "\xe3\xd1\xcd\xc8\xc7", "مرحبا");
+    row("windows-1257", "windows-1257", "\xc0", "Ą");
+    row("windows-1258", "windows-1258", "\xf0", "đ");
+    row("TIS-620", "TIS-620", "\xa1", "ก");
+    row("windows-874, a name ICU has no standard name for", "windows-874", "\xa1", "ก");
+    row("KOI8-R", "KOI8-R", "\xed\xcf\xd3\xcb\xd7\xc1", "Москва");
+    row("KOI8-U: letters where KOI8-R draws boxes", "koi8-u", "\xeb\xc9\xa7\xd7 \xa4", "Київ є");
+    row("IBM866", "IBM866", "\x8c\xae\xe1\xaa\xa2\xa0", "Москва");
+    row("macintosh", "macintosh", "\x8e", "é");
+    // Japanese, Chinese and Korean: multi-byte charsets, GB2312 and EUC-KR read through their supersets.
+    row("Shift_JIS", "Shift_JIS", "\x93\x8c\x8b\x9e", "東京");
+    row("SJIS", "SJIS", "\x93\x8c\x8b\x9e", "東京");
+    row("x-sjis", "x-sjis", "\x93\x8c\x8b\x9e", "東京");
+    row("MS_Kanji", "MS_Kanji", "\x93\x8c\x8b\x9e", "東京");
+    row("windows-31j", "windows-31j", "\x93\x8c\x8b\x9e", "東京");
+    row("Shift_JIS cut inside a character", "Shift_JIS", "\x93\x8c\x8b", "東");
+    row("EUC-JP", "EUC-JP", "\xc5\xec\xb5\xfe", "東京");
+    row("x-euc-jp", "x-euc-jp", "\xc5\xec\xb5\xfe", "東京");
+    row("GB2312", "GB2312", "\xb1\xb1\xbe\xa9", "北京");
+    row("GB2312 read as GBK", "gb2312", "\x81\x40", "丂");
+    row("GBK", "GBK", "\xb1\xb1\x81\x40", "北丂");
+    row("GB18030: four bytes for a character beyond the BMP", "GB18030", "\x90\x30\x81\x30", "\xf0\x90\x80\x80");
+    // Seven-bit charsets: their text is ASCII bytes that mean other characters.
+    row("ISO-2022-JP", "ISO-2022-JP", "\x1b$BEl5~\x1b(B", "東京");
+    row("UTF-16LE of ASCII letters", "UTF-16LE", raw("A\0b\0"), "Ab");
+    row("Big5", "Big5", "\xa5\x78\xa5\x5f", "台北");
+    row("big5", "big5", "\xa5\x78\xa5\x5f", "台北");
+    row("EUC-KR", "EUC-KR", "\xbc\xad\xbf\xef", "서울");
+    row("EUC-KR read as windows-949", "euc-kr", "\x81\x41", "갂");
+    row("ks_c_5601-1987", "ks_c_5601-1987", "\xbc\xad\xbf\xef", "서울");
+    row("a byte that has no character", "Shift_JIS", "a\xa0" "b", "a\xef\xbf\xbd" "b");
+    // The Unicode forms.
+    row("UTF-16LE", "UTF-16LE", raw("R\0e\0n\0\xe9\0"), "René");
+    row("UTF-16BE", "UTF-16BE", raw("\0R\0e\0n\0\xe9"), "René");
+    row("UTF-16, big-endian byte order mark", "UTF-16", raw("\xfe\xff\0R\0\xe9"), "Ré");
+    row("UTF-16, little-endian byte order mark", "utf-16", raw("\xff\xfeR\0\xe9\0"), "Ré");
+    row("UTF-16LE, surrogate pair", "UTF-16LE", raw("\x3d\xd8\0\xde"), "\xf0\x9f\x98\x80");
+    row("UTF-32BE", "UTF-32BE", raw("\0\0\0R\0\0\0\xe9\0\x01\xf6\0"), "Ré\xf0\x9f\x98\x80");
+    row("utf8: read leniently as named", "utf8", "Caf\xc3\xa9 \xff", "Café \xef\xbf\xbd");
+    row("UTF-8 that is not: read as Latin-1", "UTF-8", "Ren\xe9", "René");
+    row("utf-8", "utf-8", "Caf\xc3\xa9", "Café");
+    // Unknown: read as UTF-8, else Latin-1.
+    row("unknown charset, UTF-8 bytes", "X-MARTIAN", "Caf\xc3\xa9", "Café", false);
+    row("unknown charset, 8-bit bytes", "X-MARTIAN", "Ren\xe9", "René", false);
+}
+
+void VCardParserTest::decodesCharsets()
+{
+    QFETCH(QByteArray, charset);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(bool, known);
+
+    QCOMPARE(VCardSyntax::isKnownCharset(charset), known);
+    bool decoded = !known;
+    QCOMPARE(VCardSyntax::decodeText(bytes, charset, &decoded), text);
+    QCOMPARE(decoded, known);
+
+    // As a vCard 2.1 value, whatever its bytes: quoted-printable.
+    const QByteArray head = "NOTE;CHARSET=" + charset + ";ENCODING=QUOTED-PRINTABLE";
+    QStringList problems;
+    const QVector<VCard> cards
+        = VCardParser::parse(card(head + ':' + VCardSyntax::encodeQuotedPrintable(bytes, "\r\n", head.size() + 1) + "\r\n", "2.1"), &problems);
+    QCOMPARE(cards.size(), 1);
+    QCOMPARE(onlyProperty(cards.first(), "NOTE").value, text);
+    const QStringList expectedProblems{QStringLiteral("card 1: NOTE has unknown charset \"%1\", read as UTF-8").arg(QString::fromLatin1(charset))};
+    QCOMPARE(problems, known ? QStringList() : expectedProblems);
+}
+
 void VCardParserTest::decodesParameters_data()
 {
     QTest::addColumn<QByteArray>("line");
@@ -320,7 +426,7 @@ void VCardParserTest::contactProperties_data()
     QTest::newRow("name from N with escaped separators")
         << card("N:Doe\\;Smith;Ann;;;\r\n") << map({{name, "Ann Doe;Smith"}});
     QTest::newRow("name from ORG") << card("ORG:Acme\\, Inc.;Sales\r\n")
-                                   << map({{name, "Acme, Inc."}, {VCardContactMapping::OrganizationProperty, "Acme, Inc."}});
+                                   << map({{name, "Acme, Inc."}, {AbstractContact::OrganizationProperty, "Acme, Inc."}});
     QTest::newRow("name from the preferred e-mail")
         << card("EMAIL:a@x.org\r\nEMAIL;TYPE=pref:b@x.org\r\n")
         << map({{name, "b@x.org"}, {email, "b@x.org"}, {emails, QStringList{"a@x.org", "b@x.org"}}});
@@ -343,9 +449,9 @@ void VCardParserTest::contactProperties_data()
         << map({{name, "A"}, {groups, QStringList{"Friends", "Work", "Chess, club"}}});
     QTest::newRow("IMPP, note, birthday, uid and the rest")
         << card("FN:A\r\nIMPP:xmpp:a@x.org\r\nNOTE:n\\nm\r\nBDAY:1980-03-22\r\nUID:u1\r\nNICKNAME:Al\r\nTITLE:Boss\r\n")
-        << map({{name, "A"}, {VCardContactMapping::AllImppProperty, QStringList{"xmpp:a@x.org"}}, {VCardContactMapping::NoteProperty, "n\nm"},
-                {VCardContactMapping::BirthdayProperty, "1980-03-22"}, {VCardContactMapping::UidProperty, "u1"}, {VCardContactMapping::NicknameProperty, "Al"},
-                {VCardContactMapping::TitleProperty, "Boss"}});
+        << map({{name, "A"}, {AbstractContact::AllImppProperty, QStringList{"xmpp:a@x.org"}}, {AbstractContact::NoteProperty, "n\nm"},
+                {AbstractContact::BirthdayProperty, "1980-03-22"}, {AbstractContact::UidProperty, "u1"}, {AbstractContact::NicknameProperty, "Al"},
+                {AbstractContact::TitleProperty, "Boss"}});
 }
 
 void VCardParserTest::contactProperties()
@@ -599,7 +705,7 @@ void VCardParserTest::cardTextsAndSinglePropertiesReadAsTheWholeCard()
     QCOMPARE(textProblems, problems);
     QCOMPARE(texts.size(), cards.size());
     QStringList keys = VCardContactMapping::writableKeys();
-    keys << AbstractContact::VCardProperty << VCardContactMapping::UidProperty << QStringLiteral("no-such-key");
+    keys << AbstractContact::VCardProperty << AbstractContact::UidProperty << QStringLiteral("no-such-key");
     for (int i = 0; i < cards.size(); ++i) {
         const VCard &whole = cards.at(i);
         QCOMPARE(texts.at(i), whole.text());

@@ -125,7 +125,7 @@ void VCardWriterTest::createdCardReadsBack()
     properties.insert(AbstractContact::AllPhoneNumbersProperty, QStringList{"+1 555 0100"});
     properties.insert(AbstractContact::GroupsProperty, QStringList{"Friends", "Chess, club"});
     properties.insert(AbstractContact::PictureProperty, image);
-    properties.insert(VCardContactMapping::NoteProperty, QStringLiteral("line one\nline two"));
+    properties.insert(AbstractContact::NoteProperty, QStringLiteral("line one\nline two"));
 
     const QByteArray text = VCardContactMapping::createCard(properties, QStringLiteral("uid-1"));
     QStringList problems;
@@ -138,7 +138,7 @@ void VCardWriterTest::createdCardReadsBack()
     QVariantMap read = VCardContactMapping::contactProperties(cards.first());
     QCOMPARE(read.take(AbstractContact::PictureProperty).value<QImage>().convertToFormat(QImage::Format_ARGB32), image);
     QCOMPARE(read.take(AbstractContact::VCardProperty).toString().toUtf8(), text);
-    QCOMPARE(read.take(VCardContactMapping::UidProperty).toString(), QStringLiteral("uid-1"));
+    QCOMPARE(read.take(AbstractContact::UidProperty).toString(), QStringLiteral("uid-1"));
     QVariantMap expected = properties;
     expected.remove(AbstractContact::PictureProperty);
     expected.insert(AbstractContact::AllEmailsProperty, QStringList{"b@x.org", "a@x.org"});
@@ -195,12 +195,12 @@ void VCardWriterTest::writesEveryValueEscaped_data()
         {AbstractContact::AllPhoneNumbersProperty, "TEL", TextList},
         {AbstractContact::GroupsProperty, "CATEGORIES", TextList},
         {AbstractContact::PictureProperty, "PHOTO", Picture},
-        {VCardContactMapping::OrganizationProperty, "ORG", Text},
-        {VCardContactMapping::NoteProperty, "NOTE", Text},
-        {VCardContactMapping::BirthdayProperty, "BDAY", Date},
-        {VCardContactMapping::NicknameProperty, "NICKNAME", Text},
-        {VCardContactMapping::TitleProperty, "TITLE", Text},
-        {VCardContactMapping::AllImppProperty, "IMPP", UriList},
+        {AbstractContact::OrganizationProperty, "ORG", Text},
+        {AbstractContact::NoteProperty, "NOTE", Text},
+        {AbstractContact::BirthdayProperty, "BDAY", Date},
+        {AbstractContact::NicknameProperty, "NICKNAME", Text},
+        {AbstractContact::TitleProperty, "TITLE", Text},
+        {AbstractContact::AllImppProperty, "IMPP", UriList},
     };
     QStringList covered;
     for (const auto &key : keys) {
@@ -257,7 +257,7 @@ void VCardWriterTest::writesEveryValueEscaped()
     QFETCH(QVariant, expected);
 
     const QVariantMap base{{AbstractContact::NameProperty, QStringLiteral("Old Name")},
-                           {VCardContactMapping::NoteProperty, QStringLiteral("old, note")}};
+                           {AbstractContact::NoteProperty, QStringLiteral("old, note")}};
     QVariantMap properties = base;
     properties.insert(key, value);
     const QString uid = QStringLiteral("uid-1");
@@ -301,16 +301,16 @@ void VCardWriterTest::writesWellFormedLines_data()
     const QByteArray longGroup(90, 'g');
     QTest::newRow("long group name, LF card")
         << QByteArray("BEGIN:VCARD\nVERSION:4.0\n" + longGroup + ".NOTE:old\nEND:VCARD\n") << QByteArray("\n")
-        << VCardContactMapping::NoteProperty << mixed.repeated(20);
+        << AbstractContact::NoteProperty << mixed.repeated(20);
     QTest::newRow("long head exactly one line, then the value")
         << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\n" + QByteArray(69, 'g') + ".NOTE:old\r\nEND:VCARD\r\n")
-        << QByteArray("\r\n") << VCardContactMapping::NoteProperty << QString(100, QLatin1Char('n'));
+        << QByteArray("\r\n") << AbstractContact::NoteProperty << QString(100, QLatin1Char('n'));
     QTest::newRow("2.1 quoted-printable after long parameters")
         << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;X-LONG=" + QByteArray(80, 'p') + ":old\r\nEND:VCARD\r\n")
-        << QByteArray("\r\n") << VCardContactMapping::NoteProperty << QStringLiteral("one\ntwo ") + mixed.repeated(20);
+        << QByteArray("\r\n") << AbstractContact::NoteProperty << QStringLiteral("one\ntwo ") + mixed.repeated(20);
     QTest::newRow("2.1 quoted-printable after short parameters")
         << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE:old\r\nEND:VCARD\r\n") << QByteArray("\r\n")
-        << VCardContactMapping::NoteProperty << QStringLiteral("one\ntwo ") + mixed.repeated(20);
+        << AbstractContact::NoteProperty << QStringLiteral("one\ntwo ") + mixed.repeated(20);
 }
 
 void VCardWriterTest::writesWellFormedLines()
@@ -354,14 +354,14 @@ void VCardWriterTest::writesOnlyBirthdaysThatAreDates()
     QFETCH(bool, date);
 
     const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nBDAY:1970-01-01\r\nEND:VCARD\r\n";
-    const QByteArray created = VCardContactMapping::createCard({{VCardContactMapping::BirthdayProperty, birthday}}, QStringLiteral("u"));
-    const QByteArray edited = VCardContactMapping::withProperty(card, VCardContactMapping::BirthdayProperty, birthday);
+    const QByteArray created = VCardContactMapping::createCard({{AbstractContact::BirthdayProperty, birthday}}, QStringLiteral("u"));
+    const QByteArray edited = VCardContactMapping::withProperty(card, AbstractContact::BirthdayProperty, birthday);
     QCOMPARE(created.isEmpty(), !date);
     QCOMPARE(edited.isEmpty(), !date);
     if (date) {
-        QCOMPARE(VCardContactMapping::contactProperties(VCardParser::parse(created).value(0)).value(VCardContactMapping::BirthdayProperty).toString(),
+        QCOMPARE(VCardContactMapping::contactProperties(VCardParser::parse(created).value(0)).value(AbstractContact::BirthdayProperty).toString(),
                  birthday);
-        QCOMPARE(VCardContactMapping::contactProperties(VCardParser::parse(edited).value(0)).value(VCardContactMapping::BirthdayProperty).toString(),
+        QCOMPARE(VCardContactMapping::contactProperties(VCardParser::parse(edited).value(0)).value(AbstractContact::BirthdayProperty).toString(),
                  birthday);
     }
 }
@@ -382,7 +382,7 @@ void VCardWriterTest::editKeepsOtherLines_data()
         << QVariant(QStringLiteral("Neu, Name")) << head + "item1.FN;LANGUAGE=de:Neu\\, Name\r\n" + photo + tail;
     QTest::newRow("name added before END") << head + tail << AbstractContact::NameProperty
         << QVariant(QStringLiteral("New")) << head + "NOTE:folded\r\n  note\r\nFN:New\r\nEND:VCARD\r\n";
-    QTest::newRow("note removed with its folded line") << head + photo + tail << VCardContactMapping::NoteProperty << QVariant()
+    QTest::newRow("note removed with its folded line") << head + photo + tail << AbstractContact::NoteProperty << QVariant()
                                                        << head + photo + "END:VCARD\r\n";
     QTest::newRow("preferred e-mail replaced, the other kept")
         << head + "EMAIL;TYPE=work:a@x.org\r\nEMAIL;TYPE=pref:b@x.org\r\n" + tail << AbstractContact::EmailProperty
@@ -399,23 +399,23 @@ void VCardWriterTest::editKeepsOtherLines_data()
         << AbstractContact::PictureProperty << QVariant(QUrl(QStringLiteral("http://example.org/p.png")))
         << head + "PHOTO;VALUE=uri:http://example.org/p.png\r\n" + tail;
     QTest::newRow("organization: the first component replaced, the units kept")
-        << head + "ORG;TYPE=work:Old\\, Co;Unit\\;A;Unit B\r\n" + tail << VCardContactMapping::OrganizationProperty
+        << head + "ORG;TYPE=work:Old\\, Co;Unit\\;A;Unit B\r\n" + tail << AbstractContact::OrganizationProperty
         << QVariant(QStringLiteral("New; Co")) << head + "ORG;TYPE=work:New\\; Co;Unit\\;A;Unit B\r\n" + tail;
     QTest::newRow("CR CR LF card: the new line ends with CR LF")
-        << QByteArray("BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nFN:A\r\r\nEND:VCARD\r\r\n") << VCardContactMapping::NoteProperty
+        << QByteArray("BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nFN:A\r\r\nEND:VCARD\r\r\n") << AbstractContact::NoteProperty
         << QVariant(QStringLiteral("n"))
         << QByteArray("BEGIN:VCARD\r\r\nVERSION:3.0\r\r\nFN:A\r\r\nNOTE:n\r\nEND:VCARD\r\r\n");
     QTest::newRow("CR card: the new lines end with CR")
-        << QByteArray("BEGIN:VCARD\rVERSION:3.0\rFN:A\rEND:VCARD\r") << VCardContactMapping::NoteProperty
+        << QByteArray("BEGIN:VCARD\rVERSION:3.0\rFN:A\rEND:VCARD\r") << AbstractContact::NoteProperty
         << QVariant(QString(80, QLatin1Char('n')))
         << QByteArray("BEGIN:VCARD\rVERSION:3.0\rFN:A\rNOTE:" + QByteArray(70, 'n') + "\r " + QByteArray(10, 'n')
                       + "\rEND:VCARD\r");
     const QByteArray head21 = "BEGIN:VCARD\nVERSION:2.1\nTEL;WORK:1\n";
     QTest::newRow("2.1, LF: line break through quoted-printable, charset for UTF-8")
-        << head21 + "NOTE:old\nEND:VCARD\n" << VCardContactMapping::NoteProperty << QVariant(QString::fromUtf8("é\nb"))
+        << head21 + "NOTE:old\nEND:VCARD\n" << AbstractContact::NoteProperty << QVariant(QString::fromUtf8("é\nb"))
         << head21 + "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=C3=A9=0D=0Ab\nEND:VCARD\n";
     QTest::newRow("2.1: the encoding and charset the old value needed dropped, quoted parameters kept")
-        << head21 + "NOTE;QUOTED-PRINTABLE;X-A=\"b;c:d\";charset=ISO-8859-1;HOME:ol=E9\nEND:VCARD\n" << VCardContactMapping::NoteProperty
+        << head21 + "NOTE;QUOTED-PRINTABLE;X-A=\"b;c:d\";charset=ISO-8859-1;HOME:ol=E9\nEND:VCARD\n" << AbstractContact::NoteProperty
         << QVariant(QStringLiteral("new")) << head21 + "NOTE;X-A=\"b;c:d\";HOME:new\nEND:VCARD\n";
 }
 

@@ -11,9 +11,9 @@
 #include <QVector>
 
 /**
- * Between vCard properties and contact properties (the Orvel::AbstractContact keys and the
- * extra keys below): what a card tells of a contact, and the card text a new contact or a
- * changed contact property makes.
+ * Between vCard properties and contact properties (the Orvel::AbstractContact keys): what
+ * a card tells of a contact, and the card text a new contact or a changed contact property
+ * makes.
  *
  * Each failure comes with a problem, worded for a message: "the value of \"birthday\" is not
  * a date".
@@ -42,10 +42,10 @@ public:
     /**
      * A new vCard 4.0 card with UID @p uid from contact-key @p properties ("name",
      * "email"/"all-email", "phoneNumber"/"all-phoneNumber", "all-groups", "picture" as a
-     * QImage (inline PNG) or QUrl, and the extra keys below). Keys it cannot write are left
-     * out, as are null and empty values. An empty QByteArray, with @p problem set, when a
-     * value cannot be written for its key (see withProperty()) or @p uid holds a control
-     * character.
+     * QImage (inline PNG) or QUrl, "organization", "note", "birthday", "nickname", "title" and
+     * "all-impp"). Keys it cannot write are left out, as are null and empty values. An empty
+     * QByteArray, with @p problem set, when a value cannot be written for its key (see
+     * withProperty()) or @p uid holds a control character.
      */
     static QByteArray createCard(const QVariantMap &properties, const QString &uid, QString *problem = nullptr);
     /**
@@ -60,14 +60,6 @@ public:
      */
     static QByteArray withProperty(const QByteArray &cardText, const QString &key, const QVariant &value,
                                    QString *problem = nullptr);
-
-    static const QString UidProperty;          ///< "uid"
-    static const QString OrganizationProperty; ///< "organization"
-    static const QString NoteProperty;         ///< "note"
-    static const QString BirthdayProperty;     ///< "birthday"
-    static const QString NicknameProperty;     ///< "nickname"
-    static const QString TitleProperty;        ///< "title"
-    static const QString AllImppProperty;      ///< "all-impp": instant messaging URIs
 };
 
 #endif

@@ -29,7 +29,10 @@ public:
      */
     static QByteArray encodeQuotedPrintable(const QByteArray &data, const QByteArray &lineBreak, int firstLineUsed);
 
-    /** @p bytes as text in @p charset (empty: UTF-8, else Latin-1 when not valid UTF-8); @p known false for a charset Qt lacks. */
+    /**
+     * @p bytes as text in @p charset (empty: UTF-8, else Latin-1 when not valid UTF-8); @p known
+     * false for a charset not known, whose bytes are read as without one.
+     */
     static QString decodeText(const QByteArray &bytes, const QByteArray &charset, bool *known = nullptr);
     /** Whether decodeText() knows @p charset. */
     static bool isKnownCharset(const QByteArray &charset);

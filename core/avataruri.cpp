@@ -2,6 +2,8 @@
 
 #include <QRandomGenerator>
 
+namespace Orvel
+{
 QString AvatarUri::providerName()
 {
     return QStringLiteral("orvel-avatar");
@@ -11,4 +13,5 @@ QString AvatarUri::forPerson(const QString &personUri)
 {
     return QLatin1String("image://") + providerName() + QLatin1Char('/') + QString::fromLatin1(personUri.toUtf8().toBase64())
         + QLatin1Char('#') + QString::number(QRandomGenerator::system()->generate());
+}
 }
