@@ -151,7 +151,7 @@ QVector<PersonCatalog::ListedPerson> PersonCatalog::sortedPersons() const
         const QString name = index.data(PersonsModel::FormattedNameRole).toString();
         listed.append({index, name, index.data(PersonsModel::PersonUriRole).toString()});
         const QString key = name.toCaseFolded();
-        sorted.append({keys.size(), key.size(), row});
+        sorted.append({int(keys.size()), int(key.size()), row});
         keys += key;
     }
     const auto keyOf = [&keys](const Sorted &entry) {
