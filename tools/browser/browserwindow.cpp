@@ -155,6 +155,7 @@ void BrowserWindow::load()
     if (!missingPlugins.isEmpty()) {
         auto *const note = new QLabel(missingPlugins, this);
         note->setObjectName(QStringLiteral("missingPluginsNote"));
+        note->setWordWrap(true);
         statusBar()->addWidget(note, 1);
     }
     // Sorted once below the search, which then only filters: a letter typed does not sort
