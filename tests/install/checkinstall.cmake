@@ -41,6 +41,25 @@ run(${CMAKE_COMMAND} --build "${consumer_build}")
 run(${CMAKE_COMMAND} -E env "LD_LIBRARY_PATH=${prefix}/${LUMO_INSTALL_LIBDIR}"
     "${consumer_build}/consumer" "${consumer_build}/plugins" "${LUMO_WORK_DIR}/persondb")
 
+# The desktop integration of both applications, launcher entries, metainfo and icons,
+# comes with the programs.
+set(datarootdir "${prefix}/${LUMO_INSTALL_DATAROOTDIR}")
+set(desktop_files)
+foreach(id org.vantor.people.Browser org.vantor.people.QuickBrowser)
+    list(APPEND desktop_files applications/${id}.desktop metainfo/${id}.metainfo.xml)
+endforeach()
+list(APPEND desktop_files icons/hicolor/scalable/apps/org.vantor.people.svg)
+foreach(size 16 22 24 32 48 64 128 256)
+    list(APPEND desktop_files icons/hicolor/${size}x${size}/apps/org.vantor.people.png)
+endforeach()
+foreach(file ${desktop_files})
+    if(LUMO_INSTALL_PROGRAMS AND NOT EXISTS "${datarootdir}/${file}")
+        message(FATAL_ERROR "the install lacks ${datarootdir}/${file}")
+    elseif(NOT LUMO_INSTALL_PROGRAMS AND EXISTS "${datarootdir}/${file}")
+        message(FATAL_ERROR "${file} was installed although LUMO_INSTALL_PROGRAMS is off")
+    endif()
+endforeach()
+
 # The QML module where Qt looks for the prefix's modules, and an application that
 # lists the plugin's persons through it.
 set(module "${prefix}/${LUMO_QML_INSTALL_DIR}/org/vantor/people")

@@ -131,6 +131,8 @@ private Q_SLOTS:
     void actionsOpenTheirUrls();
     void saysWhyThereIsNobody_data();
     void saysWhyThereIsNobody();
+    void saysWhichPluginsAreMissing_data();
+    void saysWhichPluginsAreMissing();
 
 private:
     /** Opens the browser over the data source now registered, and waits until it settles. */
@@ -169,7 +171,9 @@ void BrowserTest::init()
     // A fresh source for every case, reading the sample folder as the plugin would.
     qputenv(s_vcardPathVariable, QFile::encodeName(m_contacts));
     Orvel::PersonPluginManager::setDataSourcePlugins({{QStringLiteral("vcard"), new VCardDataSource(nullptr, {})}});
-    if (QTest::currentTestFunction() != QByteArray("saysWhyThereIsNobody")) {
+    // These open the window themselves, in a setting of their own.
+    const QByteArray test = QTest::currentTestFunction();
+    if (test != "saysWhyThereIsNobody" && test != "saysWhichPluginsAreMissing") {
         openWindow();
     }
 }
@@ -448,6 +452,57 @@ void BrowserTest::saysWhyThereIsNobody()
     }
     QVERIFY(!m_window->findChild<QLineEdit *>(QStringLiteral("searchField"))->isVisible());
     QVERIFY(!m_window->findChild<QAction *>(QStringLiteral("findDuplicatesAction"))->isEnabled());
+}
+
+void BrowserTest::saysWhichPluginsAreMissing_data()
+{
+    QTest::addColumn<bool>("ownPluginPath");      // else the test's, with every plugin
+    QTest::addColumn<QStringList>("pluginKinds"); // the plugin namespaces copied onto the own path
+    QTest::addColumn<QString>("said");            // empty: no note at all
+
+    const QString noDetails = QStringLiteral("No detail plugins found: phone numbers, organizations, groups and notes are not shown.");
+    const QString noActions = QStringLiteral("No action plugins found: there are no buttons to write, call or chat.");
+    QTest::newRow("every plugin") << false << QStringList() << QString();
+    QTest::newRow("no plugin") << true << QStringList() << noDetails + QLatin1Char(' ') + noActions;
+    QTest::newRow("actions only") << true << QStringList{QStringLiteral("orvel/actions")} << noDetails;
+    QTest::newRow("details only") << true << QStringList{QStringLiteral("orvel/widgets")} << noActions;
+}
+
+void BrowserTest::saysWhichPluginsAreMissing()
+{
+    QFETCH(bool, ownPluginPath);
+    QFETCH(QStringList, pluginKinds);
+    QFETCH(QString, said);
+
+    // A plugin path that holds only the plugins of the given kinds, copied from the build's.
+    const QTemporaryDir pluginPath;
+    const QStringList libraryPaths = QCoreApplication::libraryPaths();
+    if (ownPluginPath) {
+        const QString buildPlugins = qEnvironmentVariable("QT_PLUGIN_PATH");
+        for (const QString &kind : qAsConst(pluginKinds)) {
+            const QDir from(buildPlugins + QLatin1Char('/') + kind);
+            const QStringList files = from.entryList(QDir::Files);
+            QVERIFY(!files.isEmpty());
+            QVERIFY(QDir().mkpath(pluginPath.filePath(kind)));
+            for (const QString &file : files) {
+                QVERIFY(QFile::copy(from.filePath(file), pluginPath.filePath(kind + QLatin1Char('/') + file)));
+            }
+        }
+        QCoreApplication::setLibraryPaths({pluginPath.path()});
+    }
+    openWindow();
+    QCoreApplication::setLibraryPaths(libraryPaths);
+
+    auto *const note = m_window->findChild<QLabel *>(QStringLiteral("missingPluginsNote"));
+    if (said.isEmpty()) {
+        QVERIFY(!note);
+    } else {
+        QVERIFY(note);
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), said);
+    }
+    // The persons show all the same.
+    QVERIFY(!shownNames().isEmpty());
 }
 
 QTEST_MAIN(BrowserTest)

@@ -104,6 +104,8 @@ private Q_SLOTS:
     void addedContactArrives();
     void commandLinePersonOpensItsPage_data();
     void commandLinePersonOpensItsPage();
+    void saysWhenNoActionPluginIsFound_data();
+    void saysWhenNoActionPluginIsFound();
 
 private:
     QQuickItem *item(const QString &objectName) const;
@@ -392,6 +394,41 @@ void QuickBrowserTest::commandLinePersonOpensItsPage()
         QTRY_COMPARE(shownName->property("text").toString(), name);
         QCOMPARE(window->property("unknownPersonUri").toString(), QString());
     }
+}
+
+void QuickBrowserTest::saysWhenNoActionPluginIsFound_data()
+{
+    QTest::addColumn<bool>("withPlugins");
+    QTest::newRow("the build's plugins") << true;
+    QTest::newRow("no plugin") << false;
+}
+
+void QuickBrowserTest::saysWhenNoActionPluginIsFound()
+{
+    QFETCH(bool, withPlugins);
+
+    // A window of its own, loaded over a plugin path without plugins.
+    const QTemporaryDir emptyPluginPath;
+    const QStringList libraryPaths = QCoreApplication::libraryPaths();
+    if (!withPlugins) {
+        QCoreApplication::setLibraryPaths({emptyPluginPath.path()});
+    }
+    QQmlApplicationEngine engine;
+    QQuickWindow *const window = QuickBrowser::load(&engine);
+    QCoreApplication::setLibraryPaths(libraryPaths);
+    QVERIFY(window);
+    QTRY_VERIFY(window->property("settled").toBool());
+
+    // Only shown items are found.
+    const QQuickItem *const note = findItem(window->contentItem(), QStringLiteral("missingPluginsNote"));
+    QCOMPARE(note != nullptr, !withPlugins);
+    if (note) {
+        QCOMPARE(note->property("text").toString(), QStringLiteral("No action plugins found: there are no buttons to write, call or chat."));
+    }
+    // The persons show all the same.
+    const QQuickItem *const list = findItem(window->contentItem(), QStringLiteral("personList"));
+    QVERIFY(list);
+    QVERIFY(list->property("count").toInt() > 0);
 }
 
 QTEST_MAIN(QuickBrowserTest)

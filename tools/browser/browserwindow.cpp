@@ -4,6 +4,7 @@
 #include "personsearchmodel.h"
 #include "storefailure.h"
 
+#include <LumoCoreAddons/vpluginmetadata.h>
 #include <LumoPeople/global.h>
 #include <LumoPeople/personmanager.h>
 #include <LumoPeople/personpluginmanager.h>
@@ -43,6 +44,19 @@ bool anySourceLists()
     return std::any_of(sources.cbegin(), sources.cend(), [](Orvel::BasePersonsDataSource *source) {
         return !source->allContactsMonitor().isNull();
     });
+}
+
+/** What the window lacks for want of action or detail plugins; empty when it has both kinds. */
+QString missingPluginsText()
+{
+    QStringList missing;
+    if (VPluginMetaData::findPlugins(QStringLiteral(LUMO_FIELD_PLUGIN_NAMESPACE)).isEmpty()) {
+        missing.append(BrowserWindow::tr("No detail plugins found: phone numbers, organizations, groups and notes are not shown."));
+    }
+    if (VPluginMetaData::findPlugins(QStringLiteral(LUMO_ACTION_PLUGIN_NAMESPACE)).isEmpty()) {
+        missing.append(BrowserWindow::tr("No action plugins found: there are no buttons to write, call or chat."));
+    }
+    return missing.join(QLatin1Char(' '));
 }
 
 /** What the sources tell of why they list nothing, each as a sentence of its own. */
@@ -137,6 +151,13 @@ void BrowserWindow::load()
 {
     m_persons = new PersonsModel(this);
     m_hasSources = anySourceLists();
+    const QString missingPlugins = missingPluginsText();
+    if (!missingPlugins.isEmpty()) {
+        auto *const note = new QLabel(missingPlugins, this);
+        note->setObjectName(QStringLiteral("missingPluginsNote"));
+        note->setWordWrap(true);
+        statusBar()->addWidget(note, 1);
+    }
     // Sorted once below the search, which then only filters: a letter typed does not sort
     // every person anew.
     m_sorted = new Orvel::PersonsSortFilterProxyModel(this);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QIcon>
 
 #include <cstdio>
 
@@ -45,6 +46,9 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    // The desktop matches the window to its launcher entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vantor.people.Browser"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.vantor.people.svg")));
     // The plugins lie at a fixed place relative to the binary, in the build tree as after
     // install; Qt's own paths and QT_PLUGIN_PATH still apply after it.
     QApplication::addLibraryPath(QDir(QApplication::applicationDirPath()).filePath(QStringLiteral(LUMOPEOPLE_PLUGIN_RELATIVE_DIR)));

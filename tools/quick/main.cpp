@@ -9,6 +9,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 
@@ -76,6 +77,9 @@ int main(int argc, char **argv)
         QQuickWindow::setSceneGraphBackend(QStringLiteral("software"));
     }
     QGuiApplication app(argc, argv);
+    // The desktop matches the window to its launcher entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vantor.people.QuickBrowser"));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.vantor.people.svg")));
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
         return fail(QStringLiteral("unexpected argument \"%1\" (see --help)").arg(parser.positionalArguments().constFirst()), BadUsage);

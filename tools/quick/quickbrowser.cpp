@@ -2,6 +2,7 @@
 
 #include "personsearchmodel.h"
 
+#include <LumoCoreAddons/vpluginmetadata.h>
 #include <LumoPeople/personpluginmanager.h>
 
 #include <QCoreApplication>
@@ -36,6 +37,7 @@ QQuickWindow *QuickBrowser::load(QQmlApplicationEngine *engine, const QString &p
     // Asking the registry loads the data source plugins, which the persons model does anyway.
     engine->setInitialProperties({
         {QStringLiteral("hasDataSources"), !Orvel::PersonPluginManager::dataSourcePlugins().isEmpty()},
+        {QStringLiteral("hasActionPlugins"), !VPluginMetaData::findPlugins(QStringLiteral(LUMO_ACTION_PLUGIN_NAMESPACE)).isEmpty()},
         {QStringLiteral("initialPersonUri"), personUri},
     });
     engine->load(QUrl(s_mainFile));

@@ -11,6 +11,7 @@ Page {
     // Null until the window has made it.
     property PersonsModel persons: null
     property bool hasDataSources: true
+    property bool hasActionPlugins: true
 
     signal personActivated(string personUri)
 
@@ -34,6 +35,14 @@ Page {
                 onClicked: addContact.start()
             }
         }
+    }
+
+    footer: Label {
+        objectName: "missingPluginsNote"
+        visible: !page.hasActionPlugins
+        text: qsTr("No action plugins found: there are no buttons to write, call or chat.")
+        wrapMode: Text.Wrap
+        padding: 8
     }
 
     PersonsSortFilterProxyModel {

@@ -7,6 +7,7 @@ ApplicationWindow {
 
     // Given by the launcher.
     property bool hasDataSources: true
+    property bool hasActionPlugins: true
     property string initialPersonUri
 
     // Made once the window has shown its first frame, with the busy indicator: the data
@@ -42,6 +43,7 @@ ApplicationWindow {
         initialItem: PersonListPage {
             persons: window.persons
             hasDataSources: window.hasDataSources
+            hasActionPlugins: window.hasActionPlugins
             onPersonActivated: pages.push(personPage, {personUri: personUri})
         }
     }
