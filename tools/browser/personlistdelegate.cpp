@@ -42,7 +42,7 @@ void PersonListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     // The style paints the background, selection and focus; the row's contents are ours.
     opt.text.clear();
     opt.icon = QIcon();
-    opt.features &= ~QStyleOptionViewItem::HasDecoration;
+    opt.features.setFlag(QStyleOptionViewItem::HasDecoration, false);
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 
     const QRect content = opt.rect.adjusted(s_margin, 0, -s_margin, 0);
