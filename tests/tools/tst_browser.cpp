@@ -81,7 +81,7 @@ const QByteArray s_longCard = QByteArrayLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nU
 // The tests that open the window over a folder of their own.
 const QByteArrayList s_ownWindowTests = {"saysWhyThereIsNobody", "detailsAreLabelledRowsWithLinks", "longValuesKeepTheLayout"};
 
-/** One row of the details: its caption, the whole texts of its values, and the links of those that link. */
+/** One row of the details: its caption, the whole texts of its values, and the links that clicking them opens. */
 struct DetailRow {
     QString caption;
     QStringList values;
@@ -132,7 +132,8 @@ QList<DetailRow> detailRows(const QWidget *window)
             QString link;
             detail.values.append(labelText(label, &link));
             if (!link.isEmpty()) {
-                detail.links.append(link);
+                // A link that the label does not open is no link to the user.
+                detail.links.append(label->openExternalLinks() ? link : QStringLiteral("<not opened> ") + link);
             }
             if (!(label->textInteractionFlags() & Qt::TextSelectableByMouse)) {
                 detail.values.append(QStringLiteral("<not selectable>"));
