@@ -31,11 +31,6 @@ PersonSearchModel::PersonSearchModel(QObject *parent)
 
 PersonSearchModel::~PersonSearchModel() = default;
 
-QString PersonSearchModel::searchText() const
-{
-    return searchedText();
-}
-
 void PersonSearchModel::setAvatarSize(const QSize &size)
 {
     m_avatarSize = size;

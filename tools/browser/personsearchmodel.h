@@ -32,9 +32,6 @@ public:
     explicit PersonSearchModel(QObject *parent = nullptr);
     ~PersonSearchModel() override;
 
-    /** The text searched for, without the blanks around it. */
-    QString searchText() const;
-
     /** Makes avatars of the side of @p size, the icon size of the view; 32 × 32 unless changed. */
     void setAvatarSize(const QSize &size);
 
