@@ -1,4 +1,7 @@
 #include "browserwindow.h"
+#include "elidedlinklabel.h"
+#include "personavatar.h"
+#include "personsearchmodel.h"
 #include "vcarddatasource.h"
 
 #include <LumoPeople/personmanager.h>
@@ -9,10 +12,12 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFormLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,8 +25,11 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
+#include <QSplitter>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -49,6 +57,123 @@ const QString s_bruno = QStringLiteral("Bruno Tessaro");
 const QString s_frontDesk = QStringLiteral("Brightfield Instruments front desk");
 const QString s_mira = QStringLiteral("Mira Solenko");
 const char s_vcardPathVariable[] = "LUMOPEOPLE_VCARD_PATH";
+
+// A person whose every value is long, in one card of its own.
+const QString s_longName = QStringLiteral("Maximiliane Wilhelmina Ottilie von und zu Hohenlangenbergschwanstein");
+const QString s_longEmail = QStringLiteral("maximiliane.wilhelmina.ottilie.hohenlangenbergschwanstein.private.mailbox@subdomain.example.org");
+const QString s_longChat = QStringLiteral("xmpp:maximiliane.wilhelmina.ottilie.hohenlangenbergschwanstein@chat.example.org");
+const QString s_longOrganization = QStringLiteral("Internationale Vereinigung der Hersteller von Präzisionsmessinstrumenten und Zubehör");
+const QString s_longNote = QStringLiteral("Averyveryverylongwordwithoutanyspacethatnolabelcanwrapanywhereatallwhateverwidthitisgiven and more words after it, "
+                                          "over and over again, so that the note takes many lines.");
+const QByteArray s_longCard = QByteArrayLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:long-values\r\n"
+                                                "FN:Maximiliane Wilhelmina Ottilie von und zu Hohenlangenbergschwanstein\r\n"
+                                                "N:von und zu Hohenlangenbergschwanstein;Maximiliane;;;\r\n"
+                                                "EMAIL;TYPE=INTERNET:maximiliane.wilhelmina.ottilie.hohenlangenbergschwanstein.private.mailbox@subdomain.example.org\r\n"
+                                                "IMPP:xmpp:maximiliane.wilhelmina.ottilie.hohenlangenbergschwanstein@chat.example.org\r\n"
+                                                "TEL;TYPE=CELL:+1 555 0199\r\n"
+                                                "ORG:Internationale Vereinigung der Hersteller von Präzisionsmessinstrumenten und Zubehör\r\n"
+                                                "TITLE:Chief\r\n"
+                                                "BDAY:1980-03-22\r\n"
+                                                "CATEGORIES:Friends\r\n"
+                                                "NOTE:Averyveryverylongwordwithoutanyspacethatnolabelcanwrapanywhereatallwhateverwidthitisgiven and more words after it\\, "
+                                                "over and over again\\, so that the note takes many lines.\r\n"
+                                                "END:VCARD\r\n");
+// The tests that open the window over a folder of their own.
+const QByteArrayList s_ownWindowTests = {"saysWhyThereIsNobody", "saysWhichPluginsAreMissing", "detailsAreLabelledRowsWithLinks",
+                                         "longValuesKeepTheLayout"};
+
+/** One row of the details: its caption, the whole texts of its values, and the links that clicking them opens. */
+struct DetailRow {
+    QString caption;
+    QStringList values;
+    QStringList links;
+};
+
+/** The text @p label shows, without markup; its link, if any, into @p link. */
+QString labelText(const QLabel *label, QString *link)
+{
+    if (const auto *const elided = qobject_cast<const ElidedLinkLabel *>(label)) {
+        *link = elided->url().toString(QUrl::FullyEncoded);
+        return elided->value();
+    }
+    if (label->textFormat() != Qt::RichText) {
+        return label->text();
+    }
+    static const QRegularExpression anchor(QStringLiteral("^<a href=\"([^\"]*)\">(.*)</a>$"));
+    const QRegularExpressionMatch match = anchor.match(label->text());
+    if (!match.hasMatch()) {
+        return label->text();
+    }
+    *link = match.captured(1);
+    return match.captured(2);
+}
+
+/** The detail rows @p window shows, in order. */
+QList<DetailRow> detailRows(const QWidget *window)
+{
+    QList<DetailRow> rows;
+    const auto *const area = window->findChild<QWidget *>(QStringLiteral("personDetailsRows"));
+    const QList<QFormLayout *> forms = area ? area->findChildren<QFormLayout *>() : QList<QFormLayout *>();
+    // The form of the rows replaced by the last reload may still wait for deletion.
+    const auto form = std::find_if(forms.cbegin(), forms.cend(), [](QFormLayout *layout) {
+        return layout->parentWidget()->isVisible();
+    });
+    if (form == forms.cend()) {
+        return rows;
+    }
+    for (int row = 0; row < (*form)->rowCount(); ++row) {
+        const auto *const caption = qobject_cast<QLabel *>((*form)->itemAt(row, QFormLayout::LabelRole)->widget());
+        QWidget *const value = (*form)->itemAt(row, QFormLayout::FieldRole)->widget();
+        DetailRow detail{caption ? caption->text() : QString(), {}, {}};
+        QList<QLabel *> labels = value->findChildren<QLabel *>();
+        if (auto *const label = qobject_cast<QLabel *>(value)) {
+            labels.prepend(label);
+        }
+        for (const QLabel *label : qAsConst(labels)) {
+            QString link;
+            detail.values.append(labelText(label, &link));
+            if (!link.isEmpty()) {
+                // A link that the label does not open is no link to the user.
+                detail.links.append(label->openExternalLinks() ? link : QStringLiteral("<not opened> ") + link);
+            }
+            if (!(label->textInteractionFlags() & Qt::TextSelectableByMouse)) {
+                detail.values.append(QStringLiteral("<not selectable>"));
+            }
+        }
+        rows.append(detail);
+    }
+    return rows;
+}
+
+/** The captions of @p rows. */
+QStringList captionsOf(const QList<DetailRow> &rows)
+{
+    QStringList captions;
+    for (const DetailRow &row : rows) {
+        captions.append(row.caption);
+    }
+    return captions;
+}
+
+/** The row of @p rows captioned @p caption; an empty one when there is none. */
+DetailRow rowCaptioned(const QList<DetailRow> &rows, const QString &caption)
+{
+    const auto row = std::find_if(rows.cbegin(), rows.cend(), [&caption](const DetailRow &detail) {
+        return detail.caption == caption;
+    });
+    return row == rows.cend() ? DetailRow() : *row;
+}
+
+/** Presses the mouse on @p widget at @p from, drags it to @p to and lets go, as a hand does. */
+void drag(QWidget *widget, const QPoint &from, const QPoint &to)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, from, widget->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent move(QEvent::MouseMove, to, widget->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, widget->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
 
 /** Takes the URLs that the desktop would open. */
 class UrlCatcher : public QObject
@@ -129,6 +254,12 @@ private Q_SLOTS:
     void mergingAndUnmergingChangeTheDatabase();
     void duplicatesManagerMergesACheckedGroup();
     void actionsOpenTheirUrls();
+    void detailsAreLabelledRowsWithLinks();
+    void longValuesKeepTheLayout();
+    void listTellsPersonsOfOneNameApart_data();
+    void listTellsPersonsOfOneNameApart();
+    void avatarsAreRound();
+    void panesAreRememberedAfterARestart();
     void saysWhyThereIsNobody_data();
     void saysWhyThereIsNobody();
     void saysWhichPluginsAreMissing_data();
@@ -137,6 +268,8 @@ private Q_SLOTS:
 private:
     /** Opens the browser over the data source now registered, and waits until it settles. */
     void openWindow();
+    /** Opens the browser over the sample cards of Bruno and the long-values person, in a folder of their own. */
+    void openWindowWithLongValues(const QTemporaryDir &folder);
     QListView *personList() const;
     QStringList shownNames() const;
     /** The rows of the person list whose name is @p name. */
@@ -164,6 +297,8 @@ void BrowserTest::initTestCase()
     }
     m_database = m_dir.filePath(QStringLiteral("persondb"));
     QVERIFY(PersonManager::instance(m_database)->isUsable());
+    // The panes as the window lays them out, not as an earlier run left them.
+    QSettings().clear();
 }
 
 void BrowserTest::init()
@@ -172,8 +307,7 @@ void BrowserTest::init()
     qputenv(s_vcardPathVariable, QFile::encodeName(m_contacts));
     Orvel::PersonPluginManager::setDataSourcePlugins({{QStringLiteral("vcard"), new VCardDataSource(nullptr, {})}});
     // These open the window themselves, in a setting of their own.
-    const QByteArray test = QTest::currentTestFunction();
-    if (test != "saysWhyThereIsNobody" && test != "saysWhichPluginsAreMissing") {
+    if (!s_ownWindowTests.contains(QTest::currentTestFunction())) {
         openWindow();
     }
 }
@@ -181,6 +315,7 @@ void BrowserTest::init()
 void BrowserTest::cleanup()
 {
     m_window.reset();
+    QSettings().clear();
     PersonManager *const manager = PersonManager::instance();
     const QStringList persons = manager->allPersons().uniqueKeys();
     for (const QString &person : persons) {
@@ -200,6 +335,19 @@ void BrowserTest::openWindow()
     if (QListView *const list = personList()) {
         new QAbstractItemModelTester(list->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, m_window.get());
     }
+}
+
+void BrowserTest::openWindowWithLongValues(const QTemporaryDir &folder)
+{
+    QVERIFY(folder.isValid());
+    QVERIFY(QFile::copy(m_contacts + QStringLiteral("/personal/bruno-tessaro.vcf"), folder.filePath(QStringLiteral("bruno.vcf"))));
+    QFile card(folder.filePath(QStringLiteral("long.vcf")));
+    QVERIFY(card.open(QIODevice::WriteOnly));
+    QCOMPARE(card.write(s_longCard), qint64(s_longCard.size()));
+    card.close();
+    qputenv(s_vcardPathVariable, QFile::encodeName(folder.path()));
+    Orvel::PersonPluginManager::setDataSourcePlugins({{QStringLiteral("vcard"), new VCardDataSource(nullptr, {})}});
+    openWindow();
 }
 
 QListView *BrowserTest::personList() const
@@ -306,7 +454,7 @@ void BrowserTest::avatarsAreIconsMadeOncePerPicture()
     const auto avatarOf = [](const QModelIndex &row) {
         return row.data(Qt::DecorationRole).value<QIcon>();
     };
-    // Bruno has no photo and shows the placeholder; one of the Adas has a photo.
+    // Bruno has no photo and shows his initials; one of the Adas has a photo.
     const qint64 placeholder = avatarOf(brunos.first()).cacheKey();
     const auto photographed = std::find_if(adas.cbegin(), adas.cend(), [&](const QModelIndex &row) {
         return avatarOf(row).cacheKey() != placeholder;
@@ -332,7 +480,7 @@ void BrowserTest::selectingAPersonShowsItsDetails()
             return label->text() == text && label->isVisible();
         });
     };
-    QTRY_VERIFY(shown(QStringLiteral("bruno@example.net")) > 0);
+    QTRY_COMPARE(rowCaptioned(detailRows(m_window.get()), QStringLiteral("E-mail")).values, QStringList{QStringLiteral("bruno@example.net")});
     QCOMPARE(shown(QStringLiteral("Ada Quillfeather")), 0);
     auto *const contacts = m_window->findChild<QListWidget *>(QStringLiteral("personContacts"));
     QCOMPARE(contacts->count(), 1);
@@ -416,6 +564,140 @@ void BrowserTest::actionsOpenTheirUrls()
     clickAction(*email);
     QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
     QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("mailto:bruno@example.net"))});
+}
+
+void BrowserTest::detailsAreLabelledRowsWithLinks()
+{
+    const QTemporaryDir folder;
+    openWindowWithLongValues(folder);
+    showPerson(s_bruno);
+    // Captions in words, no row for the name the header shows, the address once.
+    QTRY_COMPARE(captionsOf(detailRows(m_window.get())), (QStringList{QStringLiteral("E-mail"), QStringLiteral("Phone"), QStringLiteral("Groups")}));
+    QCOMPARE(rowCaptioned(detailRows(m_window.get()), QStringLiteral("E-mail")).values, QStringList{QStringLiteral("bruno@example.net")});
+
+    showPerson(s_longName);
+    QTRY_COMPARE(captionsOf(detailRows(m_window.get())),
+                 (QStringList{QStringLiteral("E-mail"), QStringLiteral("Chat"), QStringLiteral("Phone"), QStringLiteral("Organization"),
+                              QStringLiteral("Title"), QStringLiteral("Birthday"), QStringLiteral("Groups"), QStringLiteral("Note")}));
+    const QList<DetailRow> rows = detailRows(m_window.get());
+    // Every value is selectable (the rows say so otherwise), addresses link to what writes to them.
+    const DetailRow email = rowCaptioned(rows, QStringLiteral("E-mail"));
+    QCOMPARE(email.values, QStringList{s_longEmail});
+    QCOMPARE(email.links, QStringList{QStringLiteral("mailto:") + s_longEmail});
+    const DetailRow chat = rowCaptioned(rows, QStringLiteral("Chat"));
+    QCOMPARE(chat.values, QStringList{s_longChat});
+    QCOMPARE(chat.links, QStringList{s_longChat});
+    const DetailRow phone = rowCaptioned(rows, QStringLiteral("Phone"));
+    QCOMPARE(phone.values, QStringList{QStringLiteral("+1 555 0199")});
+    QCOMPARE(phone.links, QStringList{QStringLiteral("tel:+15550199")});
+    QCOMPARE(rowCaptioned(rows, QStringLiteral("Organization")).values, QStringList{s_longOrganization});
+    QCOMPARE(rowCaptioned(rows, QStringLiteral("Title")).values, QStringList{QStringLiteral("Chief")});
+    QCOMPARE(rowCaptioned(rows, QStringLiteral("Note")).values, QStringList{s_longNote});
+    QCOMPARE(rowCaptioned(rows, QStringLiteral("Birthday")).values.size(), 1);
+    QCOMPARE(rowCaptioned(rows, QStringLiteral("Groups")).values, QStringList{QStringLiteral("Friends")});
+}
+
+void BrowserTest::longValuesKeepTheLayout()
+{
+    const QTemporaryDir folder;
+    openWindowWithLongValues(folder);
+    const QSize size(800, 600);
+    m_window->resize(size);
+    showPerson(s_bruno);
+    QTRY_COMPARE(m_window->size(), size);
+    const int listWidth = personList()->width();
+
+    // The details are made with the name; layouts are redone on posted requests.
+    showPerson(s_longName);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_window->size(), size);
+    QVERIFY2(m_window->minimumSizeHint().width() <= size.width(), qPrintable(QString::number(m_window->minimumSizeHint().width())));
+    QCOMPARE(personList()->width(), listWidth);
+    // The address is elided to the width it has, its whole text in the tool tip.
+    const QList<ElidedLinkLabel *> addresses = m_window->findChildren<ElidedLinkLabel *>();
+    const auto email = std::find_if(addresses.cbegin(), addresses.cend(), [](ElidedLinkLabel *label) {
+        return label->value() == s_longEmail && label->isVisible();
+    });
+    QVERIFY(email != addresses.cend());
+    QVERIFY((*email)->geometry().right() < (*email)->parentWidget()->width());
+    QCOMPARE((*email)->toolTip(), s_longEmail);
+    QVERIFY((*email)->text().contains(QChar(0x2026)));
+}
+
+void BrowserTest::listTellsPersonsOfOneNameApart_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("lines"); // sorted
+
+    QTest::newRow("the organization, else the e-mail address")
+        << s_ada << QStringList{QStringLiteral("Brightfield Instruments"), QStringLiteral("ada.quill@example.org")};
+    QTest::newRow("no organization") << s_bruno << QStringList{QStringLiteral("bruno@example.net")};
+    QTest::newRow("an organization and an e-mail address") << s_frontDesk << QStringList{QStringLiteral("Brightfield Instruments")};
+}
+
+void BrowserTest::listTellsPersonsOfOneNameApart()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, lines);
+
+    const QModelIndexList rows = rowsNamed(name);
+    QStringList shown;
+    for (const QModelIndex &row : rows) {
+        shown.append(row.data(PersonSearchModel::DetailLineRole).toString());
+        // Each row has room for the name and the line under it.
+        QVERIFY(personList()->visualRect(row).height() >= 2 * personList()->fontMetrics().height());
+    }
+    shown.sort();
+    QCOMPARE(shown, lines);
+    QVERIFY(personList()->uniformItemSizes());
+}
+
+void BrowserTest::avatarsAreRound()
+{
+    const int side = personList()->iconSize().width();
+    const auto avatarOf = [side](const QModelIndex &row) {
+        return row.data(Qt::DecorationRole).value<QIcon>().pixmap(side, side).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage initials = avatarOf(rowsNamed(s_bruno).value(0));
+    QCOMPARE(initials.size(), QSize(side, side));
+    // Transparent around the circle, its colour the name's, above the letters.
+    QCOMPARE(qAlpha(initials.pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(initials.pixel(side - 1, side - 1)), 0);
+    QCOMPARE(QColor(initials.pixel(side / 2, side / 8)).rgb(), PersonAvatar::colorOf(s_bruno).rgb());
+    QCOMPARE(PersonAvatar::initialsOf(s_bruno), QStringLiteral("BT"));
+    QVERIFY(PersonAvatar::colorOf(s_bruno) != PersonAvatar::colorOf(s_mira));
+
+    // The Ada of the personal book has a photo, cropped into the same circle.
+    const QModelIndexList adas = rowsNamed(s_ada);
+    const auto photographed = std::find_if(adas.cbegin(), adas.cend(), [](const QModelIndex &row) {
+        return row.data(PersonSearchModel::DetailLineRole).toString() == QLatin1String("ada.quill@example.org");
+    });
+    QVERIFY(photographed != adas.cend());
+    const QImage photo = avatarOf(*photographed);
+    QCOMPARE(qAlpha(photo.pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(photo.pixel(side - 1, 0)), 0);
+    QCOMPARE(qAlpha(photo.pixel(side / 2, side / 2)), 255);
+    QVERIFY(QColor(photo.pixel(side / 2, side / 2)).rgb() != PersonAvatar::colorOf(s_ada).rgb());
+}
+
+void BrowserTest::panesAreRememberedAfterARestart()
+{
+    auto *splitter = m_window->findChild<QSplitter *>(QStringLiteral("panes"));
+    QVERIFY(splitter);
+    QVERIFY(!splitter->childrenCollapsible());
+    const QList<int> before = splitter->sizes();
+    QSplitterHandle *const handle = splitter->handle(1);
+    const QPoint grip = handle->rect().center();
+    drag(handle, grip, grip + QPoint(120, 0));
+    const QList<int> moved = splitter->sizes();
+    QCOMPARE(moved.value(0), before.value(0) + 120);
+
+    m_window.reset();
+    openWindow();
+    splitter = m_window->findChild<QSplitter *>(QStringLiteral("panes"));
+    QVERIFY(splitter);
+    QCOMPARE(splitter->sizes(), moved);
 }
 
 void BrowserTest::saysWhyThereIsNobody_data()

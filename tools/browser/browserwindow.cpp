@@ -1,5 +1,6 @@
 #include "browserwindow.h"
 
+#include "personlistdelegate.h"
 #include "personpanel.h"
 #include "personsearchmodel.h"
 #include "storefailure.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
+#include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -35,6 +37,9 @@ namespace
 {
 constexpr int s_avatarSize = 32;
 constexpr int s_listWidth = 320;
+// Room for an avatar and a dozen letters of a name in an 800 pixels wide window.
+constexpr int s_listMinimumWidth = 240;
+const QString s_panesKey = QStringLiteral("window/panes");
 constexpr int s_messageTimeoutMs = 8000;
 
 /** Whether any data source can list its contacts; a model without one never finishes loading. */
@@ -200,6 +205,8 @@ QWidget *BrowserWindow::createBrowserPage()
     m_personList->setIconSize(QSize(s_avatarSize, s_avatarSize));
     // Every row has the height of the first, so a long list is laid out at once.
     m_personList->setUniformItemSizes(true);
+    m_personList->setItemDelegate(new PersonListDelegate(m_personList));
+    listSide->setMinimumWidth(s_listMinimumWidth);
     auto *const listLayout = new QVBoxLayout(listSide);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->addWidget(m_searchField);
@@ -209,6 +216,15 @@ QWidget *BrowserWindow::createBrowserPage()
     splitter->addWidget(listSide);
     splitter->addWidget(m_panel);
     splitter->setSizes({s_listWidth, s_listWidth * 2});
+    // The panes keep usable widths, the details take what the window gains, and the
+    // user's division is kept for the next start.
+    splitter->setObjectName(QStringLiteral("panes"));
+    splitter->setChildrenCollapsible(false);
+    splitter->setStretchFactor(1, 1);
+    splitter->restoreState(QSettings().value(s_panesKey).toByteArray());
+    connect(splitter, &QSplitter::splitterMoved, splitter, [splitter] {
+        QSettings().setValue(s_panesKey, splitter->saveState());
+    });
 
     connect(m_searchField, &QLineEdit::textChanged, m_search, &PersonSearchModel::setSearchText);
     connect(m_personList->selectionModel(), &QItemSelectionModel::currentChanged, this, &BrowserWindow::scheduleRefresh);

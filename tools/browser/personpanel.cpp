@@ -1,5 +1,6 @@
 #include "personpanel.h"
 
+#include "persondetails.h"
 #include "storefailure.h"
 
 #include <LumoPeople/global.h>
@@ -8,7 +9,6 @@
 #include <LumoPeople/personsmodel.h>
 #include <LumoPeopleBackend/abstractcontact.h>
 #include <LumoPeopleWidgets/personactions.h>
-#include <LumoPeopleWidgets/persondetailsview.h>
 
 #include <QLabel>
 #include <QListWidget>
@@ -31,7 +31,7 @@ PersonPanel::PersonPanel(PersonsModel *model, QWidget *parent)
     , m_pages(new QStackedLayout(this))
     , m_nobody(new QLabel(tr("Select a person to see the details."), this))
     , m_content(new QWidget(this))
-    , m_details(new Orvel::PersonDetailsView(m_content))
+    , m_details(new PersonDetails(m_content))
     , m_actionBar(new QToolBar(m_content))
     , m_contacts(new QListWidget(m_content))
     , m_unmerge(new QPushButton(tr("Unmerge"), m_content))
@@ -39,6 +39,8 @@ PersonPanel::PersonPanel(PersonsModel *model, QWidget *parent)
     m_nobody->setAlignment(Qt::AlignCenter);
     m_actionBar->setObjectName(QStringLiteral("personActions"));
     m_actionBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // An action named after a long address gets the width there is, not the one it asks for.
+    m_actionBar->setSizePolicy(QSizePolicy::Ignored, m_actionBar->sizePolicy().verticalPolicy());
     m_contacts->setObjectName(QStringLiteral("personContacts"));
     m_unmerge->setObjectName(QStringLiteral("unmergeButton"));
     m_unmerge->setToolTip(tr("Take the selected contact out of this person"));
@@ -47,7 +49,7 @@ PersonPanel::PersonPanel(PersonsModel *model, QWidget *parent)
     auto *const contactsLabel = new QLabel(tr("Contacts of this person:"), m_content);
     contactsLabel->setBuddy(m_contacts);
     auto *const layout = new QVBoxLayout(m_content);
-    layout->addWidget(m_details);
+    layout->addWidget(m_details, 2);
     layout->addWidget(m_actionBar);
     layout->addWidget(contactsLabel);
     layout->addWidget(m_contacts, 1);
@@ -69,6 +71,7 @@ void PersonPanel::setPersonUri(const QString &personUri)
     m_personUri = personUri;
     if (personUri.isEmpty()) {
         m_pages->setCurrentWidget(m_nobody);
+        m_details->setPerson(nullptr);
         rebuildActions(QString());
         m_contacts->clear();
         updateUnmerge();

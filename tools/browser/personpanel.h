@@ -9,11 +9,11 @@ class QListWidget;
 class QPushButton;
 class QStackedLayout;
 class QToolBar;
+class PersonDetails;
 
 namespace Orvel
 {
 class PersonData;
-class PersonDetailsView;
 class PersonsModel;
 }
 
@@ -52,7 +52,7 @@ private:
     QStackedLayout *const m_pages;
     QLabel *const m_nobody;
     QWidget *const m_content;
-    Orvel::PersonDetailsView *const m_details;
+    PersonDetails *const m_details;
     QToolBar *const m_actionBar;
     QListWidget *const m_contacts;
     QPushButton *const m_unmerge;
