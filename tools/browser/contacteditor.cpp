@@ -464,7 +464,8 @@ bool ContactEditor::saveChanges()
             return false;
         }
         const SourceWarnings warnings;
-        if (!editable->setCustomProperty(key, value)) {
+        // A null value takes the property out of the card; an empty one would leave it there, empty.
+        if (!editable->setCustomProperty(key, isEmptyValue(value) ? QVariant() : value)) {
             if (changedElsewhere()) {
                 showMessage(changedElsewhereText(), true);
                 return false;
