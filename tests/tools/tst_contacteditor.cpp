@@ -2,6 +2,7 @@
 #include "contacteditor.h"
 #include "vcarddatasource.h"
 
+#include <LumoPeople/global.h>
 #include <LumoPeople/personmanager.h>
 #include <LumoPeople/personpluginmanager.h>
 #include <LumoPeopleBackend/abstractcontact.h>
@@ -23,6 +24,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -138,9 +140,12 @@ private Q_SLOTS:
     void cancelWritesNothing_data();
     void cancelWritesNothing();
     void windowOpensTheEditor();
+    void windowEditsTheContactPickedInThePanel();
     void speaksGerman();
 
 private:
+    /** Shows @p window over the source now registered and waits until it has a current person. */
+    void showWindow(BrowserWindow *window);
     /** Registers a fresh vCard source reading @p folder and waits until it has listed its cards. */
     void useSource(const QString &folder);
     ContactEditor *show(ContactEditor *editor);
@@ -185,6 +190,11 @@ void ContactEditorTest::init()
 void ContactEditorTest::cleanup()
 {
     m_editor.reset();
+    PersonManager *const manager = PersonManager::instance();
+    const QStringList persons = manager->allPersons().uniqueKeys();
+    for (const QString &person : persons) {
+        QVERIFY(manager->unmergeContact(person));
+    }
     m_listing.clear();
     Orvel::PersonPluginManager::setDataSourcePlugins({});
 }
@@ -345,7 +355,9 @@ void ContactEditorTest::picksAPictureAndRefusesAnOversizedOne()
         }
     }
     QCOMPARE(shownMessage(m_editor.get()), QString());
-    QVERIFY(!m_editor->findChild<QLabel *>(QStringLiteral("picturePreview"))->pixmap(Qt::ReturnByValue).isNull());
+    // The preview shows the picture in place of the words.
+    QCOMPARE(m_editor->findChild<QLabel *>(QStringLiteral("picturePreview"))->text(), QString());
+    QVERIFY(m_editor->findChild<QPushButton *>(QStringLiteral("removePicture"))->isEnabled());
     QTest::mouseClick(dialogButton(m_editor.get(), QDialogButtonBox::Save), Qt::LeftButton);
 
     QCOMPARE(m_editor->result(), int(QDialog::Accepted));
@@ -354,6 +366,14 @@ void ContactEditorTest::picksAPictureAndRefusesAnOversizedOne()
     const AbstractContact::Ptr ann = m_listing->contacts().value(m_annUri);
     QVERIFY(ann);
     QCOMPARE(ann->customProperty(AbstractContact::PictureProperty).value<QImage>().size(), face.size());
+
+    // Removed again in a second editing.
+    show(new ContactEditor(m_annUri));
+    QTest::mouseClick(m_editor->findChild<QPushButton *>(QStringLiteral("removePicture")), Qt::LeftButton);
+    QCOMPARE(m_editor->findChild<QLabel *>(QStringLiteral("picturePreview"))->text(), QStringLiteral("No picture"));
+    QTest::mouseClick(dialogButton(m_editor.get(), QDialogButtonBox::Save), Qt::LeftButton);
+    QCOMPARE(m_editor->result(), int(QDialog::Accepted));
+    QVERIFY2(!fileContents(m_annFile).contains("PHOTO"), fileContents(m_annFile).constData());
 }
 
 void ContactEditorTest::showsTheRefusalOfTheSource()
@@ -438,18 +458,23 @@ void ContactEditorTest::cancelWritesNothing()
     QCOMPARE(newCards(m_contacts + QStringLiteral("/work")), QStringList());
 }
 
+void ContactEditorTest::showWindow(BrowserWindow *window)
+{
+    QSignalSpy settled(window, &BrowserWindow::settled);
+    window->resize(900, 600);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(window->isSettled() || settled.wait());
+    auto *const list = window->findChild<QListView *>(QStringLiteral("personList"));
+    QVERIFY(list);
+    new QAbstractItemModelTester(list->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, window);
+    QTRY_VERIFY(list->currentIndex().isValid());
+}
+
 void ContactEditorTest::windowOpensTheEditor()
 {
     BrowserWindow window;
-    QSignalSpy settled(&window, &BrowserWindow::settled);
-    window.resize(900, 600);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(window.isSettled() || settled.wait());
-    auto *const list = window.findChild<QListView *>(QStringLiteral("personList"));
-    QVERIFY(list);
-    QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QTRY_VERIFY(list->currentIndex().isValid());
+    showWindow(&window);
 
     // Ann alone in her person: her only contact is edited.
     QVERIFY(QMetaObject::invokeMethod(&window, "editContact"));
@@ -465,6 +490,40 @@ void ContactEditorTest::windowOpensTheEditor()
     QTRY_VERIFY((editor = window.findChild<ContactEditor *>()) && editor->isVisible());
     QCOMPARE(editor->contactUri(), QString());
     QVERIFY(editor->findChild<QComboBox *>(QStringLiteral("addressBook"))->isVisible());
+}
+
+void ContactEditorTest::windowEditsTheContactPickedInThePanel()
+{
+    // Ann's work card, merged with her personal one into one person.
+    const QString workFile = m_contacts + QStringLiteral("/work/ann-work.vcf");
+    QByteArray workCard = s_annCard;
+    workCard.replace("UID:ann", "UID:ann-work").replace("ann@example.org", "ann@work.example");
+    QVERIFY(writeFile(workFile, workCard));
+    useSource(m_contacts);
+    const QStringList uris = m_listing->contacts().keys();
+    QCOMPARE(uris.size(), 2);
+    QVERIFY(!Orvel::mergeContacts(uris).isEmpty());
+    const QString workUri = uris.at(uris.at(0) == m_annUri ? 1 : 0);
+
+    BrowserWindow window;
+    showWindow(&window);
+    auto *const panelContacts = window.findChild<QListWidget *>(QStringLiteral("personContacts"));
+    QVERIFY(panelContacts);
+    QTRY_COMPARE(panelContacts->count(), 2);
+    // Which of the two is not for the window to guess.
+    QVERIFY(QMetaObject::invokeMethod(&window, "editContact"));
+    QVERIFY(!window.findChild<ContactEditor *>());
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Select which of the person's contacts to edit."));
+
+    const QList<QListWidgetItem *> workRows = panelContacts->findItems(QStringLiteral("ann@work.example"), Qt::MatchContains);
+    QCOMPARE(workRows.size(), 1);
+    QTest::mouseClick(panelContacts->viewport(), Qt::LeftButton, Qt::NoModifier, panelContacts->visualItemRect(workRows.first()).center());
+    QVERIFY(QMetaObject::invokeMethod(&window, "editContact"));
+    auto *const editor = window.findChild<ContactEditor *>();
+    QVERIFY(editor);
+    QCOMPARE(editor->contactUri(), workUri);
+    QCOMPARE(editor->findChild<QWidget *>(AbstractContact::AllEmailsProperty)->findChild<QListWidget *>()->item(0)->text(),
+             QStringLiteral("ann@work.example"));
 }
 
 void ContactEditorTest::speaksGerman()

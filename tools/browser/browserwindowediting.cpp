@@ -33,10 +33,14 @@ void BrowserWindow::newContact()
 
 void BrowserWindow::editContact()
 {
-    const QString personUri = m_personList ? m_personList->currentIndex().data(PersonsModel::PersonUriRole).toString() : QString();
-    const QModelIndex person = m_persons ? m_persons->indexForPersonUri(personUri) : QModelIndex();
+    // Nothing to edit before the persons are listed.
+    if (!m_persons) {
+        return;
+    }
+    const QString personUri = m_personList->currentIndex().data(PersonsModel::PersonUriRole).toString();
+    const QModelIndex person = personUri.isEmpty() ? QModelIndex() : m_persons->indexForPersonUri(personUri);
     QStringList contacts;
-    for (int row = 0; row < m_persons->rowCount(person) && person.isValid(); ++row) {
+    for (int row = 0; person.isValid() && row < m_persons->rowCount(person); ++row) {
         contacts.append(m_persons->index(row, 0, person).data(PersonsModel::ContactUriRole).toString());
     }
     // The contact the user picked in the person's panel, when it belongs to the person.
