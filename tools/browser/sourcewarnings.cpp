@@ -4,9 +4,16 @@
 #include <LumoPeopleBackend/basepersonsdatasource.h>
 #include <LumoPeopleBackend/sourcedescription.h>
 
+#include <QThread>
+
+#include <atomic>
+
 namespace
 {
-SourceWarnings *s_current = nullptr;
+// Sources may log from threads of their own: only the object's thread records, and the
+// handler before stays reachable after the object is gone.
+std::atomic<SourceWarnings *> s_current{nullptr};
+std::atomic<QtMessageHandler> s_previous{nullptr};
 
 /** The logging categories of the sources that name theirs. */
 QByteArrayList sourceCategories()
@@ -24,16 +31,17 @@ QByteArrayList sourceCategories()
 
 SourceWarnings::SourceWarnings()
     : m_categories(sourceCategories())
-    , m_previous(qInstallMessageHandler(&SourceWarnings::handle))
+    , m_thread(QThread::currentThread())
 {
     Q_ASSERT(!s_current);
     s_current = this;
+    s_previous = qInstallMessageHandler(&SourceWarnings::handle);
 }
 
 SourceWarnings::~SourceWarnings()
 {
+    qInstallMessageHandler(s_previous);
     s_current = nullptr;
-    qInstallMessageHandler(m_previous);
 }
 
 QString SourceWarnings::last() const
@@ -43,11 +51,13 @@ QString SourceWarnings::last() const
 
 void SourceWarnings::handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (s_current && (type == QtWarningMsg || type == QtCriticalMsg) && context.category
-        && s_current->m_categories.contains(QByteArray(context.category))) {
-        s_current->m_last = message;
+    SourceWarnings *const current = s_current;
+    if (current && current->m_thread == QThread::currentThread() && (type == QtWarningMsg || type == QtCriticalMsg) && context.category
+        && current->m_categories.contains(QByteArray(context.category))) {
+        current->m_last = message;
     }
-    if (s_current) {
-        s_current->m_previous(type, context, message);
+    // Null only for a message of another thread while the handler is being installed.
+    if (const QtMessageHandler previous = s_previous) {
+        previous(type, context, message);
     }
 }

@@ -5,10 +5,13 @@
 #include <QString>
 #include <QtGlobal>
 
+class QThread;
+
 /**
  * Keeps the last warning the data sources log while the object lives, as the reason of a
- * refusal: the sources say why they refused a change only in their log. Every message
- * still reaches the handler installed before. One object at a time, on the main thread.
+ * refusal: the sources say why they refused a change only in their log. Only warnings
+ * logged on the object's thread count; every message still reaches the handler installed
+ * before. One object at a time.
  */
 class SourceWarnings
 {
@@ -24,7 +27,7 @@ private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
     const QByteArrayList m_categories;
-    const QtMessageHandler m_previous;
+    QThread *const m_thread;
     QString m_last;
 };
 
