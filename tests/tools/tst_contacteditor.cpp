@@ -137,6 +137,7 @@ private Q_SLOTS:
     void showsTheRefusalOfTheSource();
     void showsWhyANewContactCannotBeAdded();
     void keepsAChangeByAnotherProgram();
+    void keepsAChangeTheSourceHasNotNoticedYet();
     void cancelWritesNothing_data();
     void cancelWritesNothing();
     void windowOpensTheEditor();
@@ -434,6 +435,25 @@ void ContactEditorTest::keepsAChangeByAnotherProgram()
     QCOMPARE(m_editor->result(), int(QDialog::Accepted));
     const QByteArray card = fileContents(m_annFile);
     QVERIFY2(card.contains("FN:Ann Rewritten-Elsewhere") && card.contains("TITLE:Manager"), card.constData());
+}
+
+void ContactEditorTest::keepsAChangeTheSourceHasNotNoticedYet()
+{
+    show(new ContactEditor(m_annUri));
+    retype(field<QLineEdit>(AbstractContact::TitleProperty), QStringLiteral("Manager"));
+    retype(field<QLineEdit>(AbstractContact::OrganizationProperty), QStringLiteral("Acme Labs"));
+    // Saved at once: the source's file watch may not have answered yet.
+    QByteArray rewritten = s_annCard;
+    rewritten.replace("FN:Ann Example", "FN:Ann Rewritten-Elsewhere");
+    QVERIFY(writeFile(m_annFile, rewritten));
+    QTest::mouseClick(dialogButton(m_editor.get(), QDialogButtonBox::Save), Qt::LeftButton);
+
+    QVERIFY2(shownMessage(m_editor.get()).startsWith(QStringLiteral("The card was changed by another program.")), qPrintable(shownMessage(m_editor.get())));
+    QVERIFY(m_editor->isVisible());
+    const QByteArray card = fileContents(m_annFile);
+    QVERIFY2(card.contains("FN:Ann Rewritten-Elsewhere"), card.constData());
+    // Nothing but the first field the dialog writes, the organization, goes over the card the other program wrote.
+    QVERIFY2(card.contains("TITLE:Engineer"), card.constData());
 }
 
 void ContactEditorTest::cancelWritesNothing_data()

@@ -479,6 +479,12 @@ bool ContactEditor::saveChanges()
         }
         // As the source stored it: the next check for changes by others compares with that.
         m_shown.insert(key, editedValue(m_monitor->contact(), key));
+        // A source that had not yet noticed a change by another program takes it in when
+        // writing; the fields not written yet are then left alone.
+        if (changedElsewhere()) {
+            showMessage(changedElsewhereText(), true);
+            return false;
+        }
     }
     return true;
 }
