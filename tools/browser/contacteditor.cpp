@@ -30,6 +30,7 @@ using Orvel::AbstractContact;
 namespace
 {
 constexpr int s_pictureSide = 96;
+constexpr int s_addressBookCharacters = 30;
 constexpr int s_sourceRole = Qt::UserRole;
 constexpr int s_collectionRole = Qt::UserRole + 1;
 
@@ -186,6 +187,9 @@ ContactEditor::ContactEditor(const QString &contactUri, bool isNew, QWidget *par
     auto *const fields = new QWidget;
     auto *const form = new QFormLayout(fields);
     m_addressBook->setObjectName(QStringLiteral("addressBook"));
+    // A long folder path is elided, not a reason for a wider dialog.
+    m_addressBook->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_addressBook->setMinimumContentsLength(s_addressBookCharacters);
     form->addRow(text("Address book"), m_addressBook);
     for (const Field &field : s_lineFields) {
         auto *const line = new QLineEdit(fields);
@@ -193,7 +197,7 @@ ContactEditor::ContactEditor(const QString &contactUri, bool isNew, QWidget *par
         m_lines.insert(field.key, line);
         form->addRow(text(field.label), line);
     }
-    m_lines.value(AbstractContact::BirthdayProperty)->setPlaceholderText(text("YYYY-MM-DD, or --MM-DD without the year"));
+    m_lines.value(AbstractContact::BirthdayProperty)->setPlaceholderText(text("YYYY-MM-DD or --MM-DD"));
     for (const Field &field : s_listFields) {
         auto *const list = new ListFieldEditor(fields);
         list->setObjectName(field.key);
