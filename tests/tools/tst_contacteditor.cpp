@@ -1,5 +1,6 @@
 #include "browserwindow.h"
 #include "contacteditor.h"
+#include "testdatasource.h"
 #include "vcarddatasource.h"
 
 #include <LumoPeople/global.h>
@@ -136,6 +137,7 @@ private Q_SLOTS:
     void picksAPictureAndRefusesAnOversizedOne();
     void showsTheRefusalOfTheSource();
     void showsWhyANewContactCannotBeAdded();
+    void saysThatAReadOnlySourceKeepsItsContacts();
     void keepsAChangeByAnotherProgram();
     void keepsAChangeTheSourceHasNotNoticedYet();
     void cancelWritesNothing_data();
@@ -404,6 +406,29 @@ void ContactEditorTest::showsWhyANewContactCannotBeAdded()
     QVERIFY2(message.startsWith(QStringLiteral("The address book cannot take the contact: ")), qPrintable(message));
     QVERIFY(m_editor->isVisible());
     QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("unplugged-disk"))));
+}
+
+void ContactEditorTest::saysThatAReadOnlySourceKeepsItsContacts()
+{
+    auto *const source = new TestDataSource(QStringLiteral("ro"));
+    source->store()->addContact(QStringLiteral("ro:rita"), {{AbstractContact::NameProperty, QStringLiteral("Rita Readonly")}});
+    source->store()->finishInitialFetch(true);
+    Orvel::PersonPluginManager::setDataSourcePlugins({{QStringLiteral("ro"), source}});
+    m_listing = source->allContactsMonitor();
+
+    show(new ContactEditor(QStringLiteral("ro:rita")));
+    QCOMPARE(field<QLineEdit>(AbstractContact::NameProperty)->text(), QStringLiteral("Rita Readonly"));
+    retype(field<QLineEdit>(AbstractContact::NameProperty), QStringLiteral("Rita Changed"));
+    QTest::mouseClick(dialogButton(m_editor.get(), QDialogButtonBox::Save), Qt::LeftButton);
+    QCOMPARE(shownMessage(m_editor.get()), QStringLiteral("This address book does not let its contacts be changed."));
+    QVERIFY(m_editor->isVisible());
+    QCOMPARE(m_listing->contacts().value(QStringLiteral("ro:rita"))->customProperty(AbstractContact::NameProperty).toString(),
+             QStringLiteral("Rita Readonly"));
+
+    // Nor does it take new ones.
+    show(new ContactEditor);
+    QCOMPARE(shownMessage(m_editor.get()), QStringLiteral("No address book can take new contacts."));
+    QVERIFY(!dialogButton(m_editor.get(), QDialogButtonBox::Save)->isEnabled());
 }
 
 void ContactEditorTest::keepsAChangeByAnotherProgram()
