@@ -272,6 +272,8 @@ void ContactEditorTest::editsEachKindOfField_data()
     QTest::addColumn<QByteArray>("gone");
     QTest::newRow("text: name") << AbstractContact::NameProperty << Edit::Retype << QStringLiteral("Ann Other") << QByteArrayList{"FN:Ann Other"}
                                 << QByteArray("FN:Ann Example");
+    QTest::newRow("text: nickname") << AbstractContact::NicknameProperty << Edit::Retype << QStringLiteral("Annie") << QByteArrayList{"NICKNAME:Annie"}
+                                    << QByteArray();
     QTest::newRow("text: organization") << AbstractContact::OrganizationProperty << Edit::Retype << QStringLiteral("Acme Labs")
                                         << QByteArrayList{"ORG:Acme Labs"} << QByteArray("Example Works");
     QTest::newRow("text: title cleared") << AbstractContact::TitleProperty << Edit::Retype << QString() << QByteArrayList{} << QByteArray("TITLE");

@@ -48,6 +48,7 @@ struct Field {
 // In the order the dialog shows them.
 const Field s_lineFields[] = {
     {AbstractContact::NameProperty, QT_TRANSLATE_NOOP("contact editor", "Name")},
+    {AbstractContact::NicknameProperty, QT_TRANSLATE_NOOP("contact editor", "Nickname")},
     {AbstractContact::OrganizationProperty, QT_TRANSLATE_NOOP("contact editor", "Organization")},
     {AbstractContact::TitleProperty, QT_TRANSLATE_NOOP("contact editor", "Title")},
     {AbstractContact::BirthdayProperty, QT_TRANSLATE_NOOP("contact editor", "Birthday")},

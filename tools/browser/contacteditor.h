@@ -18,8 +18,8 @@ class ListFieldEditor;
 
 /**
  * Adds a contact to an address book, or edits one, field by field: every field the
- * address books store (name, e-mail addresses, phone numbers, organization, title,
- * birthday, note, groups, chat addresses and picture).
+ * address books store (name, nickname, e-mail addresses, phone numbers, organization,
+ * title, birthday, note, groups, chat addresses and picture).
  *
  * A new contact goes to the address book the user chooses when several take new
  * contacts: every collection of a source that keeps its contacts in collections, and
