@@ -522,6 +522,7 @@ void ContactEditorTest::windowOpensTheEditor()
 {
     BrowserWindow window;
     showWindow(&window);
+    auto *const list = window.findChild<QListView *>(QStringLiteral("personList"));
 
     // Ann alone in her person: her only contact is edited.
     QVERIFY(QMetaObject::invokeMethod(&window, "editContact"));
@@ -537,6 +538,11 @@ void ContactEditorTest::windowOpensTheEditor()
     QTRY_VERIFY((editor = window.findChild<ContactEditor *>()) && editor->isVisible());
     QCOMPARE(editor->contactUri(), QString());
     QVERIFY(editor->findChild<QComboBox *>(QStringLiteral("addressBook"))->isVisible());
+    retype(editor->findChild<QLineEdit *>(AbstractContact::NameProperty), QStringLiteral("Zoe New"));
+    QTest::mouseClick(dialogButton(editor, QDialogButtonBox::Save), Qt::LeftButton);
+    QTRY_VERIFY(!window.findChild<ContactEditor *>());
+    // The new person is listed.
+    QTRY_VERIFY(!list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("Zoe New"), 1, Qt::MatchExactly).isEmpty());
 }
 
 void ContactEditorTest::windowEditsTheContactPickedInThePanel()
