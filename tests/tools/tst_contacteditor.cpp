@@ -352,7 +352,9 @@ void ContactEditorTest::picksAPictureAndRefusesAnOversizedOne()
         QTRY_VERIFY((dialog = m_editor->findChild<QFileDialog *>(QStringLiteral("pictureFileDialog"))) && dialog->isVisible());
         auto *const fileName = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         QVERIFY(fileName);
-        QTest::keyClicks(fileName, path);
+        // Picked as in the dialog's list: typed, the keys would go to the completion's popup.
+        dialog->selectFile(path);
+        QCOMPARE(fileName->text(), QFileInfo(path).fileName());
         QTest::keyClick(fileName, Qt::Key_Return);
         QTRY_VERIFY(!m_editor->findChild<QFileDialog *>(QStringLiteral("pictureFileDialog")));
         if (path == oversized) {
