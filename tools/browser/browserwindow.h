@@ -42,6 +42,8 @@ public:
 public Q_SLOTS:
     /** Opens the duplicates manager over all persons; it merges the groups the user checks. */
     Orvel::MergeDialog *findDuplicates();
+    void newContact();
+    void editContact();
 
 Q_SIGNALS:
     /**
