@@ -4,12 +4,14 @@
 #include "personpanel.h"
 #include "personsearchmodel.h"
 #include "storefailure.h"
+#include "urlopener.h"
 
 #include <LumoPeople/global.h>
 #include <LumoPeople/personmanager.h>
 #include <LumoPeople/personpluginmanager.h>
 #include <LumoPeople/personsmodel.h>
 #include <LumoPeople/personssortfilterproxymodel.h>
+#include <LumoPeopleBackend/abstractcontact.h>
 #include <LumoPeopleBackend/allcontactsmonitor.h>
 #include <LumoPeopleBackend/basepersonsdatasource.h>
 #include <LumoPeopleBackend/sourcedescription.h>
@@ -34,6 +36,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -109,6 +112,7 @@ BrowserWindow::BrowserWindow(QWidget *parent)
     , m_quitAction(new QAction(tr("&Quit"), this))
     , m_counts(new QLabel(this))
     , m_syncProgress(new QProgressBar(this))
+    , m_urlOpener(new UrlOpener(this))
 {
     setWindowTitle(tr("Contacts"));
 
@@ -152,6 +156,11 @@ BrowserWindow::BrowserWindow(QWidget *parent)
     m_syncProgress->hide();
     statusBar()->addPermanentWidget(m_syncProgress);
 
+    // The schemes of the e-mail and call actions; chat schemes come with the persons.
+    m_urlOpener->handleScheme(QStringLiteral("mailto"));
+    m_urlOpener->handleScheme(QStringLiteral("tel"));
+    connect(m_urlOpener, &UrlOpener::failed, this, &BrowserWindow::showError);
+
     m_loadingPage->installEventFilter(this);
 }
 
@@ -173,7 +182,8 @@ void BrowserWindow::createActions()
     setUp(m_deleteAction, "deleteAction", tr("Delete the selected contact from its address book"), QKeySequence::Delete);
     setUp(m_syncAction, "synchronizeAction", tr("Bring the contacts of every account up to date"), QKeySequence(Qt::Key_F5));
     setUp(m_findAction, "findAction", tr("Search by name, e-mail or phone"), QKeySequence::Find);
-    setUp(m_quitAction, "quitAction", tr("Close the window"), QKeySequence::Quit);
+    // Not every desktop binds a key to quit; this is the common one.
+    setUp(m_quitAction, "quitAction", tr("Close the window"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_quitAction->setEnabled(true);
     m_quitAction->setMenuRole(QAction::QuitRole);
     // Until a source is known to synchronise.
@@ -428,7 +438,22 @@ void BrowserWindow::followCurrentPerson()
     if (!m_personList->currentIndex().isValid() && m_search->rowCount() > 0 && m_persons->isInitialized()) {
         m_personList->setCurrentIndex(m_search->index(0, 0));
     }
-    m_panel->setPersonUri(m_personList->currentIndex().data(PersonsModel::PersonUriRole).toString());
+    const QString personUri = currentPersonUri();
+    handleChatSchemes(personUri);
+    m_panel->setPersonUri(personUri);
+}
+
+void BrowserWindow::handleChatSchemes(const QString &personUri)
+{
+    const QModelIndex person = m_persons->indexForPersonUri(personUri);
+    // The root's rows are persons.
+    const int contacts = person.isValid() ? m_persons->rowCount(person) : 0;
+    for (int row = 0; row < contacts; ++row) {
+        const QStringList addresses = m_persons->contactCustomProperty(m_persons->index(row, 0, person), Orvel::AbstractContact::AllImppProperty).toStringList();
+        for (const QString &address : addresses) {
+            m_urlOpener->handleScheme(QUrl(address.trimmed()).scheme());
+        }
+    }
 }
 
 void BrowserWindow::updateActions()
@@ -486,7 +511,8 @@ void BrowserWindow::deleteContact()
     }
     QString name = contactUri;
     const QModelIndex person = m_persons->indexForPersonUri(currentPersonUri());
-    for (int row = 0; row < m_persons->rowCount(person); ++row) {
+    const int contacts = person.isValid() ? m_persons->rowCount(person) : 0;
+    for (int row = 0; row < contacts; ++row) {
         const QModelIndex contact = m_persons->index(row, 0, person);
         if (contact.data(PersonsModel::ContactUriRole).toString() == contactUri) {
             name = contact.data(PersonsModel::FormattedNameRole).toString();

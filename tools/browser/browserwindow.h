@@ -16,6 +16,7 @@ class QStackedWidget;
 class MessageBar;
 class PersonPanel;
 class PersonSearchModel;
+class UrlOpener;
 
 namespace Orvel
 {
@@ -83,6 +84,8 @@ private:
     void updateCounts();
     void updatePage();
     void followCurrentPerson();
+    /** Has the chat addresses of the person @p personUri opened by the window, which says when nothing opens them. */
+    void handleChatSchemes(const QString &personUri);
     void updateActions();
     /** Puts the actions of the current person into @p menu, before @p before. */
     void insertPersonActions(QMenu *menu, QAction *before);
@@ -111,6 +114,7 @@ private:
     QAction *const m_quitAction;
     QLabel *const m_counts;
     QProgressBar *const m_syncProgress;
+    UrlOpener *const m_urlOpener;
     // The separators after which the person's own actions (e-mail, call, chat) are put
     // while a menu shows, and the object owning those actions.
     QAction *m_personActionsEnd = nullptr;
