@@ -1,6 +1,8 @@
 #ifndef VIRTUALDISPLAY_H
 #define VIRTUALDISPLAY_H
 
+// A display server for the tests that drive widgets with real X input.
+
 #include <QByteArray>
 
 #include <cstring>
@@ -24,12 +26,15 @@ public:
         if (pipe(ready) != 0) {
             return;
         }
-        // Xvfb picks a free display itself and writes its number to the pipe once it serves it.
+        // Xvfb picks a free display itself and writes its number to the pipe once it serves it;
+        // it ends when its last client has gone, should the test crash.
         const std::string readyFd = std::to_string(ready[1]);
-        const char *const argv[] = {"Xvfb", "-displayfd", readyFd.c_str(), "-nolisten", "tcp", "-screen", "0", "1024x768x24", nullptr};
+        const char *const argv[] = {"Xvfb", "-displayfd", readyFd.c_str(), "-terminate", "-nolisten", "tcp", "-screen", "0", "1024x768x24", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, ready[0]);
+        // Not the test's output: a server outliving a crashed test would keep ctest waiting for its end.
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         const int spawned = posix_spawnp(&m_pid, argv[0], &actions, nullptr, const_cast<char **>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
