@@ -58,7 +58,8 @@ const QString s_mira = QStringLiteral("Mira Solenko");
 const char s_vcardPathVariable[] = "LUMOPEOPLE_VCARD_PATH";
 const char s_syncErrorVariable[] = "TESTPLUGIN_SYNC_ERROR";
 // The test cases that make their window themselves, over sources of their own.
-const QByteArrayList s_ownWindowCases = {"saysWhyThereIsNobody", "loadingCountsTheListedContacts", "synchronizingReportsEachAccount"};
+const QByteArrayList s_ownWindowCases = {"saysWhyThereIsNobody", "loadingCountsTheListedContacts", "synchronizingReportsEachAccount",
+                                           "failingSourceSaysSo"};
 
 /** Takes the URLs that the desktop would open. */
 class UrlCatcher : public QObject
@@ -162,6 +163,7 @@ private Q_SLOTS:
     void unopenableActionSaysSo();
     void busyDatabaseSaysSo();
     void loadingCountsTheListedContacts();
+    void failingSourceSaysSo();
 
 private:
     /** Opens the browser over the data source now registered, and waits until it settles. */
@@ -702,6 +704,18 @@ void BrowserTest::loadingCountsTheListedContacts()
     QVERIFY(settled.wait());
     QCOMPARE(model->rowCount(), contacts);
     QVERIFY(personList()->isVisible());
+}
+
+void BrowserTest::failingSourceSaysSo()
+{
+    auto *const source = new TestDataSource(QStringLiteral("src"));
+    source->store()->addContact(QStringLiteral("src:ann"), {{Orvel::AbstractContact::NameProperty, QStringLiteral("Ann")}});
+    source->store()->finishInitialFetch(false);
+    Orvel::PersonPluginManager::setDataSourcePlugins({{QStringLiteral("src"), source}});
+    openWindow();
+    QCOMPARE(messageText(), QStringLiteral("A data source could not list all its contacts."));
+    // What it did list is shown.
+    QCOMPARE(shownNames(), QStringList{QStringLiteral("Ann")});
 }
 
 QTEST_MAIN(BrowserTest)

@@ -261,7 +261,7 @@ void BrowserWindow::load()
 
     const PersonManager *const manager = PersonManager::instance();
     if (!manager->isUsable()) {
-        showError(tr("%1 Merged persons are not shown, and nobody can be merged.").arg(storeFailureText(manager, manager->databaseFailure())));
+        showError(tr("%1 Persons can be neither merged nor unmerged.").arg(storeFailureText(manager, manager->databaseFailure())));
     }
     const QList<Orvel::SynchronizableSource *> synchronizable = synchronizableSources();
     m_syncAction->setVisible(!synchronizable.isEmpty());
@@ -271,7 +271,8 @@ void BrowserWindow::load()
     followLoading();
 
     connect(m_persons, &PersonsModel::modelInitialized, this, [this](bool success) {
-        if (!success) {
+        // A database that cannot be used fails the listing too; it has been said.
+        if (!success && PersonManager::instance()->isUsable()) {
             showError(tr("A data source could not list all its contacts."));
         }
         m_monitors.clear();

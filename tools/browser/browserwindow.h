@@ -115,8 +115,8 @@ private:
     QLabel *const m_counts;
     QProgressBar *const m_syncProgress;
     UrlOpener *const m_urlOpener;
-    // The separators after which the person's own actions (e-mail, call, chat) are put
-    // while a menu shows, and the object owning those actions.
+    // The separator of the Person menu before which the person's own actions (e-mail,
+    // call, chat) are put while it shows, and the object owning those of the last menu shown.
     QAction *m_personActionsEnd = nullptr;
     QObject *m_personActionOwner = nullptr;
     // Made by load().
