@@ -23,6 +23,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstdio>
@@ -160,6 +161,10 @@ void BrowserClicksTest::keysAndMenuBarReachEveryPart()
     QTRY_VERIFY(search->hasFocus());
     QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("bruno")}));
     QTRY_COMPARE(personList()->model()->rowCount(), 1);
+    // The clear button fades in; an animation still running when the window goes is never freed.
+    const QToolButton *const clear = search->findChild<QToolButton *>();
+    QVERIFY(clear);
+    QTRY_COMPARE(clear->property("opacity").toReal(), 1.0);
     QVERIFY(pressOnScreen(QStringLiteral("Tab")));
     QTRY_VERIFY(personList()->hasFocus());
     QVERIFY(pressOnScreen(QStringLiteral("Down")));
