@@ -14,6 +14,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPointer>
@@ -164,6 +167,7 @@ private Q_SLOTS:
     void busyDatabaseSaysSo();
     void loadingCountsTheListedContacts();
     void failingSourceSaysSo();
+    void contactMenuUnmergesTheSelectedContact();
 
 private:
     /** Opens the browser over the data source now registered, and waits until it settles. */
@@ -716,6 +720,32 @@ void BrowserTest::failingSourceSaysSo()
     QCOMPARE(messageText(), QStringLiteral("A data source could not list all its contacts."));
     // What it did list is shown.
     QCOMPARE(shownNames(), QStringList{QStringLiteral("Ann")});
+}
+
+void BrowserTest::contactMenuUnmergesTheSelectedContact()
+{
+    selectTwo(s_bruno, s_frontDesk);
+    QTest::keySequence(personList(), QKeySequence(Qt::CTRL | Qt::Key_M));
+    auto *const contacts = m_window->findChild<QListWidget *>(QStringLiteral("personContacts"));
+    QTRY_COMPARE(contacts->count(), 2);
+    QAction *const unmerge = action("unmergeAction");
+    QVERIFY(!unmerge->isEnabled());
+    const QModelIndex second = contacts->model()->index(1, 0);
+    clickRow(contacts, second);
+    QVERIFY(unmerge->isEnabled());
+    const QString unmerged = contacts->item(1)->toolTip();
+    QStringList kept = storedPersons(m_database).value(0);
+    QVERIFY(kept.removeOne(unmerged));
+
+    // The menu key of the keyboard, on the selected contact.
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, contacts->visualRect(second).center());
+    QApplication::sendEvent(contacts->viewport(), &menuKey);
+    auto *const menu = m_window->findChild<QMenu *>(QStringLiteral("contactContextMenu"));
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(menu->actions().contains(action("deleteAction")));
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(unmerge).center());
+    QCOMPARE(storedPersons(m_database), QList<QStringList>{kept});
+    QTRY_COMPARE(contacts->count(), 1);
 }
 
 QTEST_MAIN(BrowserTest)

@@ -20,8 +20,8 @@
 #include <LumoPeopleWidgets/mergedialog.h>
 #include <LumoPeopleWidgets/personactions.h>
 
+#include <QAbstractScrollArea>
 #include <QAction>
-#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -351,8 +351,11 @@ void BrowserWindow::createContextMenus()
     contactMenu->addAction(m_unmergeAction);
     contactMenu->addAction(m_deleteAction);
     contacts->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(contacts, &QWidget::customContextMenuRequested, this, [contacts, contactMenu](const QPoint &position) {
-        contactMenu->popup(contacts->mapToGlobal(position));
+    // A scroll area gives the position in its viewport.
+    auto *const contactsArea = qobject_cast<QAbstractScrollArea *>(contacts);
+    QWidget *const origin = contactsArea ? contactsArea->viewport() : contacts;
+    connect(contacts, &QWidget::customContextMenuRequested, this, [origin, contactMenu](const QPoint &position) {
+        contactMenu->popup(origin->mapToGlobal(position));
     });
 }
 
