@@ -364,8 +364,11 @@ void BrowserWindow::followLoading()
     const QList<Orvel::BasePersonsDataSource *> sources = Orvel::PersonPluginManager::dataSourcePlugins();
     for (Orvel::BasePersonsDataSource *source : sources) {
         const QSharedPointer<Orvel::AllContactsMonitor> monitor = source->allContactsMonitor();
-        if (monitor && !monitor->isInitialFetchComplete()) {
-            m_monitors.append(monitor);
+        if (!monitor) {
+            continue;
+        }
+        m_monitors.append(monitor);
+        if (!monitor->isInitialFetchComplete()) {
             connect(monitor.data(), &Orvel::AllContactsMonitor::initialFetchComplete, this, &BrowserWindow::updateLoadingCount);
         }
     }

@@ -2,7 +2,6 @@
 #define LUMOPEOPLE_BROWSER_BROWSERWINDOW_H
 
 #include <QMainWindow>
-
 #include <QSharedPointer>
 #include <QVector>
 
