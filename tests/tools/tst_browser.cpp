@@ -125,12 +125,12 @@ void clickAction(QAction *action)
     QTest::mouseClick(*button, Qt::LeftButton);
 }
 
-/** The synchronising test source, loaded as the plugin it is; null when it cannot be. */
-Orvel::BasePersonsDataSource *synchronizingTestSource()
+/** The data source of the plugin @p pluginId, loaded as a plugin; null when it cannot be. */
+Orvel::BasePersonsDataSource *dataSourcePlugin(const QString &pluginId)
 {
     QCoreApplication::addLibraryPath(QStringLiteral(LUMO_TEST_SOURCE_PLUGIN_DIR));
-    const QVector<VPluginMetaData> plugins = VPluginMetaData::findPlugins(QStringLiteral("orvel/datasource"), [](const VPluginMetaData &data) {
-        return data.fileName().startsWith(QStringLiteral(LUMO_TEST_SOURCE_PLUGIN_DIR));
+    const QVector<VPluginMetaData> plugins = VPluginMetaData::findPlugins(QStringLiteral("orvel/datasource"), [&pluginId](const VPluginMetaData &data) {
+        return data.pluginId() == pluginId;
     });
     return plugins.isEmpty() ? nullptr : VPluginFactory::instantiatePlugin<Orvel::BasePersonsDataSource>(plugins.first()).plugin;
 }
@@ -613,22 +613,27 @@ void BrowserTest::deletingAsksFirst()
 
 void BrowserTest::synchronizingReportsEachAccount_data()
 {
+    QTest::addColumn<QString>("plugin");
     QTest::addColumn<QByteArray>("error");
     QTest::addColumn<QString>("said");
 
-    QTest::newRow("added") << QByteArray() << QStringLiteral("The synchronisation is done.\ntestplugin: 2 added, 0 changed, 0 removed");
-    QTest::newRow("failed") << QByteArray("the server is gone")
+    const QString testPlugin = QStringLiteral("testdatasourceplugin");
+    QTest::newRow("added") << testPlugin << QByteArray() << QStringLiteral("The synchronisation is done.\ntestplugin: 2 added, 0 changed, 0 removed");
+    QTest::newRow("failed") << testPlugin << QByteArray("the server is gone")
                             << QStringLiteral("The synchronisation failed for an account.\ntestplugin: failed: the server is gone");
+    // The tests' CardDAV configuration has no accounts.
+    QTest::newRow("no account") << QStringLiteral("carddavdatasource") << QByteArray() << QStringLiteral("There is no account to synchronise.");
 }
 
 void BrowserTest::synchronizingReportsEachAccount()
 {
+    QFETCH(QString, plugin);
     QFETCH(QByteArray, error);
     QFETCH(QString, said);
 
-    Orvel::BasePersonsDataSource *const source = synchronizingTestSource();
+    Orvel::BasePersonsDataSource *const source = dataSourcePlugin(plugin);
     QVERIFY(source);
-    Orvel::PersonPluginManager::setDataSourcePlugins({{QStringLiteral("testplugin"), source}});
+    Orvel::PersonPluginManager::setDataSourcePlugins({{source->dataSourceId(), source}});
     openWindow();
     QAction *const synchronize = action("synchronizeAction");
     QVERIFY(synchronize->isVisible());

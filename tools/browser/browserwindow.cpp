@@ -595,9 +595,12 @@ void BrowserWindow::finishSynchronization()
     m_syncProgress->hide();
     statusBar()->clearMessage();
     m_syncAction->setEnabled(true);
+    if (m_syncResults.isEmpty()) {
+        m_messageBar->showMessage(tr("There is no account to synchronise."), MessageBar::Information);
+        return;
+    }
     const QString title = m_syncFailed ? tr("The synchronisation failed for an account.") : tr("The synchronisation is done.");
-    m_messageBar->showMessage(m_syncResults.isEmpty() ? title : title + QLatin1Char('\n') + m_syncResults.join(QLatin1Char('\n')),
-                              m_syncFailed ? MessageBar::Error : MessageBar::Information);
+    m_messageBar->showMessage(title + QLatin1Char('\n') + m_syncResults.join(QLatin1Char('\n')), m_syncFailed ? MessageBar::Error : MessageBar::Information);
 }
 
 void BrowserWindow::showError(const QString &text)
