@@ -2,7 +2,12 @@
 #include "elidedlinklabel.h"
 #include "personavatar.h"
 #include "personsearchmodel.h"
+#include "testcontactstore.h"
+#include "testdatasource.h"
 #include "vcarddatasource.h"
+
+#include <LumoCoreAddons/vpluginfactory.h>
+#include <LumoCoreAddons/vpluginmetadata.h>
 
 #include <LumoPeople/personmanager.h>
 #include <LumoPeople/personpluginmanager.h>
@@ -13,6 +18,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -23,6 +29,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -57,7 +66,8 @@ const QString s_bruno = QStringLiteral("Bruno Tessaro");
 const QString s_frontDesk = QStringLiteral("Brightfield Instruments front desk");
 const QString s_mira = QStringLiteral("Mira Solenko");
 const char s_vcardPathVariable[] = "LUMOPEOPLE_VCARD_PATH";
-
+const char s_syncErrorVariable[] = "TESTPLUGIN_SYNC_ERROR";
+// The test cases that make their window themselves, over sources of their own.
 // A person whose every value is long, in one card of its own.
 const QString s_longName = QStringLiteral("Maximiliane Wilhelmina Ottilie von und zu Hohenlangenbergschwanstein");
 const QString s_longEmail = QStringLiteral("maximiliane.wilhelmina.ottilie.hohenlangenbergschwanstein.private.mailbox@subdomain.example.org");
@@ -79,8 +89,10 @@ const QByteArray s_longCard = QByteArrayLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nU
                                                 "over and over again\\, so that the note takes many lines.\r\n"
                                                 "END:VCARD\r\n");
 // The tests that open the window over a folder of their own.
-const QByteArrayList s_ownWindowTests = {"saysWhyThereIsNobody", "saysWhichPluginsAreMissing", "detailsAreLabelledRowsWithLinks",
-                                         "longValuesKeepTheLayout"};
+const QByteArrayList s_ownWindowTests = {"saysWhyThereIsNobody", "saysWhichPluginsAreMissing",
+                                         "detailsAreLabelledRowsWithLinks", "longValuesKeepTheLayout",
+                                         "loadingCountsTheListedContacts", "synchronizingReportsEachAccount",
+                                         "failingSourceSaysSo"};
 
 /** One row of the details: its caption, the whole texts of its values, and the links that clicking them opens. */
 struct DetailRow {
@@ -235,6 +247,16 @@ void clickAction(QAction *action)
     QVERIFY2(button != widgets.cend(), qPrintable(action->text()));
     QTest::mouseClick(*button, Qt::LeftButton);
 }
+
+/** The data source of the plugin @p pluginId, loaded as a plugin; null when it cannot be. */
+Orvel::BasePersonsDataSource *dataSourcePlugin(const QString &pluginId)
+{
+    QCoreApplication::addLibraryPath(QStringLiteral(LUMO_TEST_SOURCE_PLUGIN_DIR));
+    const QVector<VPluginMetaData> plugins = VPluginMetaData::findPlugins(QStringLiteral("orvel/datasource"), [&pluginId](const VPluginMetaData &data) {
+        return data.pluginId() == pluginId;
+    });
+    return plugins.isEmpty() ? nullptr : VPluginFactory::instantiatePlugin<Orvel::BasePersonsDataSource>(plugins.first()).plugin;
+}
 }
 
 /** The contact browser driven as its user drives it, over a folder of sample cards and a database of its own. */
@@ -264,6 +286,19 @@ private Q_SLOTS:
     void saysWhyThereIsNobody();
     void saysWhichPluginsAreMissing_data();
     void saysWhichPluginsAreMissing();
+    void shortcutsTriggerTheirActions_data();
+    void shortcutsTriggerTheirActions();
+    void keyboardReachesSearchListAndDetails();
+    void mergeShortcutWritesTheDatabase();
+    void deletingAsksFirst_data();
+    void deletingAsksFirst();
+    void synchronizingReportsEachAccount_data();
+    void synchronizingReportsEachAccount();
+    void unopenableActionSaysSo();
+    void busyDatabaseSaysSo();
+    void loadingCountsTheListedContacts();
+    void failingSourceSaysSo();
+    void contactMenuUnmergesTheSelectedContact();
 
 private:
     /** Opens the browser over the data source now registered, and waits until it settles. */
@@ -278,6 +313,11 @@ private:
     /** Selects the person @p name alone and waits until the panel shows it. */
     void showPerson(const QString &name);
     QString countsText() const;
+    /** The text of the message bar; empty while it is hidden. */
+    QString messageText() const;
+    QAction *action(const char *name) const;
+    /** Selects the persons @p name and @p other, as a click and a Control-click do. */
+    void selectTwo(const QString &name, const QString &other);
 
     QTemporaryDir m_dir;
     QString m_contacts;
@@ -389,6 +429,24 @@ void BrowserTest::showPerson(const QString &name)
 QString BrowserTest::countsText() const
 {
     return m_window->findChild<QLabel *>(QStringLiteral("counts"))->text();
+}
+
+QString BrowserTest::messageText() const
+{
+    const QWidget *const bar = m_window->findChild<QWidget *>(QStringLiteral("messageBar"));
+    return bar->isVisible() ? bar->findChild<QLabel *>(QStringLiteral("messageText"))->text() : QString();
+}
+
+QAction *BrowserTest::action(const char *name) const
+{
+    return m_window->findChild<QAction *>(QLatin1String(name));
+}
+
+void BrowserTest::selectTwo(const QString &name, const QString &other)
+{
+    clickRow(personList(), rowsNamed(name).value(0));
+    clickRow(personList(), rowsNamed(other).value(0), Qt::ControlModifier);
+    QCOMPARE(personList()->selectionModel()->selectedRows().size(), 2);
 }
 
 void BrowserTest::searchFiltersAsYouType_data()
@@ -785,6 +843,249 @@ void BrowserTest::saysWhichPluginsAreMissing()
     }
     // The persons show all the same.
     QVERIFY(!shownNames().isEmpty());
+}
+
+void BrowserTest::shortcutsTriggerTheirActions_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QByteArray>("action");
+
+    QTest::newRow("Ctrl+M merges") << QKeySequence(Qt::CTRL | Qt::Key_M) << QByteArray("mergeAction");
+    QTest::newRow("Delete deletes a contact") << QKeySequence(Qt::Key_Delete) << QByteArray("deleteAction");
+    QTest::newRow("Ctrl+F finds") << QKeySequence(Qt::CTRL | Qt::Key_F) << QByteArray("findAction");
+    QTest::newRow("Ctrl+Q quits") << QKeySequence(Qt::CTRL | Qt::Key_Q) << QByteArray("quitAction");
+}
+
+void BrowserTest::shortcutsTriggerTheirActions()
+{
+    QFETCH(QKeySequence, keys);
+    QFETCH(QByteArray, action);
+
+    // Two persons selected, the current one of a single contact: every action can act.
+    selectTwo(s_ada, s_bruno);
+    QSignalSpy triggered(this->action(action.constData()), &QAction::triggered);
+    QTest::keySequence(personList(), keys);
+    QCOMPARE(triggered.count(), 1);
+    // The vCard source has no accounts to synchronise.
+    QVERIFY(!this->action("synchronizeAction")->isVisible());
+}
+
+void BrowserTest::keyboardReachesSearchListAndDetails()
+{
+    showPerson(s_bruno);
+    personList()->setFocus();
+    QTest::keySequence(personList(), QKeySequence::Find);
+    auto *const search = m_window->findChild<QLineEdit *>(QStringLiteral("searchField"));
+    QTRY_VERIFY(search->hasFocus());
+    QTest::keyClicks(search, QStringLiteral("brx"));
+    // Delete and Backspace edit the search; they delete no contact.
+    QTest::keyClick(search, Qt::Key_Backspace);
+    QTest::keyClick(search, Qt::Key_Left);
+    QTest::keyClick(search, Qt::Key_Delete);
+    QCOMPARE(search->text(), QStringLiteral("b"));
+    QVERIFY(!m_window->findChild<QMessageBox *>());
+    QTest::keyClicks(search, QStringLiteral("runo"));
+    QCOMPARE(shownNames(), QStringList{s_bruno});
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), personList());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    auto *const panel = m_window->findChild<QListWidget *>(QStringLiteral("personContacts"))->parentWidget();
+    QVERIFY(QApplication::focusWidget());
+    QVERIFY2(panel->isAncestorOf(QApplication::focusWidget()), qPrintable(QApplication::focusWidget()->objectName()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), personList());
+}
+
+void BrowserTest::mergeShortcutWritesTheDatabase()
+{
+    const QStringList uris = sorted({rowsNamed(s_bruno).value(0).data(PersonsModel::PersonUriRole).toString(),
+                                     rowsNamed(s_frontDesk).value(0).data(PersonsModel::PersonUriRole).toString()});
+    selectTwo(s_bruno, s_frontDesk);
+    QTest::keySequence(personList(), QKeySequence(Qt::CTRL | Qt::Key_M));
+    QCOMPARE(storedPersons(m_database), QList<QStringList>{uris});
+    QTRY_COMPARE(countsText(), QStringLiteral("5 persons, 6 contacts"));
+    QCOMPARE(messageText(), QString());
+}
+
+void BrowserTest::deletingAsksFirst_data()
+{
+    QTest::addColumn<bool>("confirmed");
+
+    QTest::newRow("Delete") << true;
+    QTest::newRow("Cancel") << false;
+}
+
+void BrowserTest::deletingAsksFirst()
+{
+    QFETCH(bool, confirmed);
+
+    const QString card = m_contacts + QStringLiteral("/personal/bruno-tessaro.vcf");
+    showPerson(s_bruno);
+    personList()->setFocus();
+    QTest::keyClick(personList(), Qt::Key_Delete);
+    QMessageBox *question = nullptr;
+    QTRY_VERIFY((question = m_window->findChild<QMessageBox *>(QStringLiteral("deleteQuestion"))) && question->isVisible());
+    QVERIFY2(question->text().contains(s_bruno), qPrintable(question->text()));
+    const QList<QAbstractButton *> buttons = question->buttons();
+    const auto answer = std::find_if(buttons.cbegin(), buttons.cend(), [&](QAbstractButton *button) {
+        return question->buttonRole(button) == (confirmed ? QMessageBox::DestructiveRole : QMessageBox::RejectRole);
+    });
+    QVERIFY(answer != buttons.cend());
+    QTest::mouseClick(*answer, Qt::LeftButton);
+
+    if (confirmed) {
+        QVERIFY(!QFile::exists(card));
+        QTRY_COMPARE(rowsNamed(s_bruno).size(), 0);
+        QTRY_COMPARE(countsText(), QStringLiteral("5 persons, 5 contacts"));
+        QVERIFY(QFile::copy(QStringLiteral(LUMO_EXAMPLE_CONTACTS "/personal/bruno-tessaro.vcf"), card));
+    } else {
+        QVERIFY(QFile::exists(card));
+        QCOMPARE(rowsNamed(s_bruno).size(), 1);
+    }
+    QCOMPARE(messageText(), QString());
+}
+
+void BrowserTest::synchronizingReportsEachAccount_data()
+{
+    QTest::addColumn<QString>("plugin");
+    QTest::addColumn<QByteArray>("error");
+    QTest::addColumn<QString>("said");
+
+    const QString testPlugin = QStringLiteral("testdatasourceplugin");
+    QTest::newRow("added") << testPlugin << QByteArray() << QStringLiteral("The synchronisation is done.\ntestplugin: 2 added, 0 changed, 0 removed");
+    QTest::newRow("failed") << testPlugin << QByteArray("the server is gone")
+                            << QStringLiteral("The synchronisation failed for an account.\ntestplugin: failed: the server is gone");
+    // The tests' CardDAV configuration has no accounts.
+    QTest::newRow("no account") << QStringLiteral("carddavdatasource") << QByteArray() << QStringLiteral("There is no account to synchronise.");
+}
+
+void BrowserTest::synchronizingReportsEachAccount()
+{
+    QFETCH(QString, plugin);
+    QFETCH(QByteArray, error);
+    QFETCH(QString, said);
+
+    Orvel::BasePersonsDataSource *const source = dataSourcePlugin(plugin);
+    QVERIFY(source);
+    Orvel::PersonPluginManager::setDataSourcePlugins({{source->dataSourceId(), source}});
+    openWindow();
+    QAction *const synchronize = action("synchronizeAction");
+    QVERIFY(synchronize->isVisible());
+    QVERIFY(synchronize->isEnabled());
+    qputenv(s_syncErrorVariable, error);
+    QTest::keyClick(personList(), Qt::Key_F5);
+    qunsetenv(s_syncErrorVariable);
+    // The accounts answer from the event loop; until then the status bar shows the sync going on.
+    auto *const progress = m_window->findChild<QProgressBar *>(QStringLiteral("syncProgress"));
+    QVERIFY(progress->isVisible());
+    QVERIFY(!synchronize->isEnabled());
+    QTRY_COMPARE(messageText(), said);
+    QVERIFY(!progress->isVisible());
+    QVERIFY(synchronize->isEnabled());
+}
+
+void BrowserTest::unopenableActionSaysSo()
+{
+    // No program takes the address on this platform.
+    showPerson(s_bruno);
+    const QList<QAction *> actions = m_window->findChild<QToolBar *>(QStringLiteral("personActions"))->actions();
+    const auto email = std::find_if(actions.cbegin(), actions.cend(), [](QAction *action) {
+        return action->property("actionType").toInt() == Orvel::SendEmailAction;
+    });
+    QVERIFY(email != actions.cend());
+    clickAction(*email);
+    QCOMPARE(messageText(), QStringLiteral("No program could open \"mailto:bruno@example.net\"."));
+}
+
+void BrowserTest::busyDatabaseSaysSo()
+{
+    PersonManager *const manager = PersonManager::instance();
+    manager->setBusyTimeout(50);
+    {
+        // Another program writes to the database all along.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        db.setDatabaseName(m_database);
+        QVERIFY(db.open());
+        QSqlQuery hold(db);
+        QVERIFY(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        selectTwo(s_bruno, s_frontDesk);
+        QTest::keySequence(personList(), QKeySequence(Qt::CTRL | Qt::Key_M));
+        QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    manager->setBusyTimeout(10000);
+    QCOMPARE(messageText(), QStringLiteral("The person database is busy: another program holds it."));
+    QCOMPARE(storedPersons(m_database), QList<QStringList>());
+}
+
+void BrowserTest::loadingCountsTheListedContacts()
+{
+    // More contacts than the model takes in on one pass of the event loop.
+    constexpr int contacts = 12345;
+    auto *const source = new TestDataSource(QStringLiteral("src"));
+    Orvel::PersonPluginManager::setDataSourcePlugins({{QStringLiteral("src"), source}});
+    m_window = std::make_unique<BrowserWindow>();
+    QSignalSpy settled(m_window.get(), &BrowserWindow::settled);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QPointer<PersonsModel> model;
+    QTRY_VERIFY((model = m_window->findChild<PersonsModel *>()));
+    auto *const loading = m_window->findChild<QLabel *>(QStringLiteral("loadingLabel"));
+    QVERIFY(loading->isVisible());
+    QCOMPARE(loading->text(), QStringLiteral("Loading contacts…"));
+
+    // A source that fills its listing as it reads, and hands it over at the end.
+    for (int contact = 0; contact < contacts; ++contact) {
+        source->store()->insertContactQuietly(QStringLiteral("src:%1").arg(contact),
+                                              {{Orvel::AbstractContact::NameProperty, QStringLiteral("Person %1").arg(contact)}});
+    }
+    source->store()->finishInitialFetch(true);
+    // Counted before the model has made a row of them.
+    QCOMPARE(model->rowCount(), 0);
+    QCOMPARE(loading->text(), QStringLiteral("Loading contacts… %1 so far").arg(QLocale().toString(contacts)));
+    QVERIFY(loading->isVisible());
+    QVERIFY(settled.wait());
+    QCOMPARE(model->rowCount(), contacts);
+    QVERIFY(personList()->isVisible());
+}
+
+void BrowserTest::failingSourceSaysSo()
+{
+    auto *const source = new TestDataSource(QStringLiteral("src"));
+    source->store()->addContact(QStringLiteral("src:ann"), {{Orvel::AbstractContact::NameProperty, QStringLiteral("Ann")}});
+    source->store()->finishInitialFetch(false);
+    Orvel::PersonPluginManager::setDataSourcePlugins({{QStringLiteral("src"), source}});
+    openWindow();
+    QCOMPARE(messageText(), QStringLiteral("A data source could not list all its contacts."));
+    // What it did list is shown.
+    QCOMPARE(shownNames(), QStringList{QStringLiteral("Ann")});
+}
+
+void BrowserTest::contactMenuUnmergesTheSelectedContact()
+{
+    selectTwo(s_bruno, s_frontDesk);
+    QTest::keySequence(personList(), QKeySequence(Qt::CTRL | Qt::Key_M));
+    auto *const contacts = m_window->findChild<QListWidget *>(QStringLiteral("personContacts"));
+    QTRY_COMPARE(contacts->count(), 2);
+    QAction *const unmerge = action("unmergeAction");
+    QVERIFY(!unmerge->isEnabled());
+    const QModelIndex second = contacts->model()->index(1, 0);
+    clickRow(contacts, second);
+    QVERIFY(unmerge->isEnabled());
+    const QString unmerged = contacts->item(1)->toolTip();
+    QStringList kept = storedPersons(m_database).value(0);
+    QVERIFY(kept.removeOne(unmerged));
+
+    // The menu key of the keyboard, on the selected contact.
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, contacts->visualRect(second).center());
+    QApplication::sendEvent(contacts->viewport(), &menuKey);
+    auto *const menu = m_window->findChild<QMenu *>(QStringLiteral("contactContextMenu"));
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(menu->actions().contains(action("deleteAction")));
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(unmerge).center());
+    QCOMPARE(storedPersons(m_database), QList<QStringList>{kept});
+    QTRY_COMPARE(contacts->count(), 1);
 }
 
 QTEST_MAIN(BrowserTest)

@@ -9,7 +9,6 @@
 #include <LumoPeople/personsmodel.h>
 
 #include <QListView>
-#include <QListWidget>
 #include <QStatusBar>
 
 using Orvel::PersonsModel;
@@ -44,9 +43,7 @@ void BrowserWindow::editContact()
         contacts.append(m_persons->index(row, 0, person).data(PersonsModel::ContactUriRole).toString());
     }
     // The contact the user picked in the person's panel, when it belongs to the person.
-    const auto *const panelContacts = m_panel->findChild<QListWidget *>(QStringLiteral("personContacts"));
-    const QListWidgetItem *const picked = panelContacts ? panelContacts->currentItem() : nullptr;
-    const QString pickedUri = picked ? picked->data(Qt::UserRole).toString() : QString();
+    const QString pickedUri = m_panel->selectedContactUri();
     QString contactUri = contacts.contains(pickedUri) ? pickedUri : QString();
     if (contactUri.isEmpty() && contacts.size() == 1) {
         contactUri = contacts.constFirst();

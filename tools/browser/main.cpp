@@ -65,7 +65,10 @@ int main(int argc, char **argv)
         const QString which = databasePath.isEmpty() ? QApplication::translate("main", "the default person database")
                                                      : QStringLiteral("\"%1\"").arg(databasePath);
         std::fprintf(stderr, "lumopeople-browser: %s: %s\n", qPrintable(which), qPrintable(storeFailureText(database, database->databaseFailure())));
-        return 1;
+        // The window says so too, and still shows the contacts; a screenshot would not.
+        if (rendersOffscreen) {
+            return 1;
+        }
     }
 
     BrowserWindow window;

@@ -58,10 +58,22 @@ PersonPanel::PersonPanel(PersonsModel *model, QWidget *parent)
     m_pages->addWidget(m_content);
 
     connect(m_contacts, &QListWidget::itemSelectionChanged, this, &PersonPanel::updateUnmerge);
+    connect(m_contacts, &QListWidget::itemSelectionChanged, this, &PersonPanel::selectedContactChanged);
     connect(m_unmerge, &QPushButton::clicked, this, &PersonPanel::unmergeSelectedContact);
 }
 
 PersonPanel::~PersonPanel() = default;
+
+QString PersonPanel::selectedContactUri() const
+{
+    const QList<QListWidgetItem *> selected = m_contacts->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->data(s_contactUriRole).toString();
+}
+
+QWidget *PersonPanel::contactsView() const
+{
+    return m_contacts;
+}
 
 void PersonPanel::setPersonUri(const QString &personUri)
 {

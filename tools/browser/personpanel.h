@@ -32,6 +32,11 @@ public:
     explicit PersonPanel(Orvel::PersonsModel *model, QWidget *parent = nullptr);
     ~PersonPanel() override;
 
+    /** The contact selected among the person's contacts; empty when none is. */
+    QString selectedContactUri() const;
+    /** The list of the person's contacts, for the window's context menu. */
+    QWidget *contactsView() const;
+
 public Q_SLOTS:
     /** Shows the person @p personUri; an empty URI shows that nobody is selected. */
     void setPersonUri(const QString &personUri);
@@ -39,6 +44,8 @@ public Q_SLOTS:
 Q_SIGNALS:
     /** A change the user asked for failed, for the reason @p message. */
     void failed(const QString &message);
+    /** Another contact of the person, or none, is selected. */
+    void selectedContactChanged();
 
 private:
     void scheduleRefresh();
