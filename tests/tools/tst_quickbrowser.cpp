@@ -4,6 +4,7 @@
 #include "quickbrowser.h"
 
 #include <LumoPeople/global.h>
+#include <LumoPeopleBackend/abstractcontact.h>
 #include <LumoPeople/personmanager.h>
 #include <LumoPeople/personsmodel.h>
 
@@ -32,6 +33,8 @@ const QStringList s_workCards = {QStringLiteral("front-desk.vcf"), QStringLitera
 const QString s_mira = QStringLiteral("Mira Solenko");
 // A name that would break its line, were it read as rich text.
 const QString s_markupName = QStringLiteral("Lou<br>Marsh");
+const QString s_nora = QStringLiteral("Nora Quickly");
+const QString s_bruno = QStringLiteral("Bruno Tessaro");
 const QByteArray s_markupCard = "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:6c1e0f3a-0000-4000-8000-000000000001\r\n"
                                 "FN:Lou<br>Marsh\r\nEMAIL:lou@example.org\r\nEND:VCARD\r\n";
 
@@ -102,6 +105,12 @@ private Q_SLOTS:
     void actionOpensItsUrl_data();
     void actionOpensItsUrl();
     void addedContactArrives();
+    void selectedPersonsMerge();
+    void unmergedContactLeavesItsPerson();
+    void editorWritesEveryField();
+    void editorRefusalShows();
+    void concurrentChangeOffersReload();
+    void deletedContactLeavesAfterConfirmation();
     void commandLinePersonOpensItsPage_data();
     void commandLinePersonOpensItsPage();
 
@@ -114,6 +123,10 @@ private:
     bool openPage(const QString &name);
     bool pagesSettleAt(int depth) const;
     QString noteShown() const;
+    QString personUriOf(const QString &name) const;
+    QString noteOf(const QString &name) const;
+    QString noraFile() const;
+    bool openEditor();
 
     QTemporaryDir m_dir;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
@@ -122,6 +135,7 @@ private:
     QList<QUrl> m_openedUrls;
     QString m_miraUri;
     QString m_miraContactUri;
+    QString m_noraUri;
 };
 
 void QuickBrowserTest::openUrl(const QUrl &url)
@@ -243,6 +257,52 @@ QString QuickBrowserTest::noteShown() const
     return note ? note->property("text").toString() : QString();
 }
 
+// The URI of the person @p name in the list; a lone contact's own.
+QString QuickBrowserTest::personUriOf(const QString &name) const
+{
+    for (int row = 0; row < m_list->rowCount(); ++row) {
+        const QModelIndex index = m_list->index(row, 0);
+        if (index.data().toString() == name) {
+            return index.data(Orvel::PersonsModel::PersonUriRole).toString();
+        }
+    }
+    return QString();
+}
+
+QString QuickBrowserTest::noteOf(const QString &name) const
+{
+    for (int row = 0; row < m_list->rowCount(); ++row) {
+        const QModelIndex index = m_list->index(row, 0);
+        if (index.data().toString() == name) {
+            const auto contact = index.data(Orvel::PersonsModel::PersonVCardRole).value<Orvel::AbstractContact::Ptr>();
+            return contact ? contact->customProperty(Orvel::AbstractContact::NoteProperty).toString() : QString();
+        }
+    }
+    return QString();
+}
+
+QString QuickBrowserTest::noraFile() const
+{
+    QDirIterator cards(m_dir.filePath(QStringLiteral("contacts/personal")), {QStringLiteral("*.vcf")}, QDir::Files);
+    while (cards.hasNext()) {
+        QFile card(cards.next());
+        if (card.open(QIODevice::ReadOnly) && card.readAll().contains("FN:Nora")) {
+            return cards.filePath();
+        }
+    }
+    return QString();
+}
+
+// Opens the editor of Nora's one contact from her page.
+bool QuickBrowserTest::openEditor()
+{
+    return openPage(s_nora) && click(item(QStringLiteral("editContactButton")))
+        && QTest::qWaitFor([this] {
+               const QQuickItem *const name = item(QStringLiteral("editNameEditor"));
+               return name && name->property("text").toString() == s_nora;
+           });
+}
+
 void QuickBrowserTest::searchShowsMatchingPersons_data()
 {
     QTest::addColumn<QString>("text");
@@ -349,6 +409,167 @@ void QuickBrowserTest::addedContactArrives()
         }
     }
     QCOMPARE(written.size(), 1);
+}
+
+void QuickBrowserTest::selectedPersonsMerge()
+{
+    m_noraUri = personUriOf(s_nora);
+    QVERIFY(!Orvel::isPersonUri(m_noraUri));
+    QVERIFY(click(item(QStringLiteral("selectButton"))));
+    for (const QString &name : {s_nora, s_bruno}) {
+        QVERIFY(search(name));
+        QTRY_VERIFY(shownRow(0) && shownRow(0)->property("text").toString() == name);
+        QVERIFY(click(shownRow(0)));
+        QTRY_VERIFY(shownRow(0)->property("highlighted").toBool());
+    }
+    // Choosing does not open a page.
+    QVERIFY(pagesSettleAt(1));
+    QQuickItem *const merge = item(QStringLiteral("mergeButton"));
+    QVERIFY(merge);
+    QVERIFY(merge->isEnabled());
+    QVERIFY(click(merge));
+
+    QVERIFY(search(QString()));
+    QTRY_COMPARE(rowNames(m_list).size(), 5);
+    const PersonManager *const manager = PersonManager::instance();
+    const QString person = manager->personUriForContact(m_noraUri);
+    QVERIFY(!person.isEmpty());
+    QCOMPARE(manager->contactsForPersonUri(person).size(), 2);
+    QVERIFY(item(QStringLiteral("addContactButton")));
+}
+
+void QuickBrowserTest::unmergedContactLeavesItsPerson()
+{
+    const QString noraUri = m_noraUri;
+    const QString person = PersonManager::instance()->personUriForContact(noraUri);
+    QVERIFY(!person.isEmpty());
+    QVERIFY(search(QStringLiteral("nora@example.org")));
+    QTRY_VERIFY(shownRow(0));
+    QVERIFY(click(shownRow(0)));
+    QVERIFY(pagesSettleAt(2));
+    QTRY_COMPARE(findItems(m_window->contentItem(), QStringLiteral("contactRow")).size(), 2);
+    QQuickItem *noraRow = nullptr;
+    for (QQuickItem *row : findItems(m_window->contentItem(), QStringLiteral("contactRow"))) {
+        if (row->property("contactUri").toString() == noraUri) {
+            noraRow = row;
+        }
+    }
+    QVERIFY(noraRow);
+    QVERIFY(click(findItem(noraRow, QStringLiteral("unmergeContactButton"))));
+
+    QVERIFY(pagesSettleAt(1));
+    QVERIFY(search(QString()));
+    QTRY_COMPARE(rowNames(m_list).size(), 6);
+    QVERIFY(PersonManager::instance()->personUriForContact(noraUri).isEmpty());
+}
+
+void QuickBrowserTest::editorWritesEveryField()
+{
+    QVERIFY(openEditor());
+    QVERIFY(type(item(QStringLiteral("editOrganizationEditor")), QStringLiteral("Quill & Co")));
+    QVERIFY(type(item(QStringLiteral("editTitleEditor")), QStringLiteral("Archivist")));
+    QVERIFY(type(item(QStringLiteral("editBirthdayEditor")), QStringLiteral("1980-03-22")));
+    QVERIFY(type(item(QStringLiteral("editNoteEditor")), QStringLiteral("Met at the fair")));
+    QVERIFY(type(item(QStringLiteral("editGroupsEditor")), QStringLiteral("Friends")));
+    QVERIFY(type(item(QStringLiteral("editChatAddressesEditor")), QStringLiteral("xmpp:nora@chat.example")));
+    QVERIFY(type(item(QStringLiteral("editPhoneNumbersEditor")), QStringLiteral("+1 555 0199")));
+    // A second address on a line of its own.
+    QQuickItem *const emails = item(QStringLiteral("editEmailsEditor"));
+    emails->forceActiveFocus();
+    QTest::keyClick(m_window, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(m_window, Qt::Key_Return);
+    for (const char c : QByteArrayLiteral("nq@work.example")) {
+        if (c) {
+            QTest::keyClick(m_window, c);
+        }
+    }
+    QVERIFY(type(item(QStringLiteral("editNameEditor")), QStringLiteral("Nora Quickly-Eds")));
+    QVERIFY(click(item(QStringLiteral("saveContactButton"))));
+    QTRY_VERIFY(!item(QStringLiteral("editNameEditor")));
+
+    QFile card(noraFile());
+    QVERIFY(card.open(QIODevice::ReadOnly));
+    const QByteArray text = card.readAll();
+    for (const QByteArray &line : {QByteArrayLiteral("FN:Nora Quickly-Eds"), QByteArrayLiteral("Quill & Co"),
+                                   QByteArrayLiteral("TITLE:Archivist"), QByteArrayLiteral("1980-03-22"),
+                                   QByteArrayLiteral("Met at the fair"), QByteArrayLiteral("CATEGORIES:Friends"),
+                                   QByteArrayLiteral("xmpp:nora@chat.example"), QByteArrayLiteral("+1 555 0199"),
+                                   QByteArrayLiteral("nora@example.org"), QByteArrayLiteral("nq@work.example")}) {
+        QVERIFY2(text.contains(line), line.constData());
+    }
+    QTRY_COMPARE(item(QStringLiteral("personName"))->property("text").toString(), QStringLiteral("Nora Quickly-Eds"));
+    // Back to the name the later cases look for.
+    QVERIFY(click(item(QStringLiteral("editContactButton"))));
+    QTRY_VERIFY(item(QStringLiteral("editNameEditor")));
+    QVERIFY(type(item(QStringLiteral("editNameEditor")), s_nora));
+    QVERIFY(click(item(QStringLiteral("saveContactButton"))));
+    QTRY_VERIFY(!item(QStringLiteral("editNameEditor")));
+    QVERIFY(click(item(QStringLiteral("backButton"))));
+    QVERIFY(pagesSettleAt(1));
+}
+
+void QuickBrowserTest::editorRefusalShows()
+{
+    QVERIFY(openEditor());
+    QVERIFY(type(item(QStringLiteral("editBirthdayEditor")), QStringLiteral("soon")));
+    QVERIFY(click(item(QStringLiteral("saveContactButton"))));
+    QTRY_VERIFY(item(QStringLiteral("editFailure")));
+    QCOMPARE(item(QStringLiteral("editFailure"))->property("text").toString(),
+             QStringLiteral("The address book refused the field “Birthday (YYYY-MM-DD)”."));
+    QFile card(noraFile());
+    QVERIFY(card.open(QIODevice::ReadOnly));
+    QVERIFY(!card.readAll().contains("soon"));
+    QVERIFY(click(item(QStringLiteral("cancelEditButton"))));
+    QTRY_VERIFY(!item(QStringLiteral("editNameEditor")));
+    QVERIFY(click(item(QStringLiteral("backButton"))));
+    QVERIFY(pagesSettleAt(1));
+}
+
+void QuickBrowserTest::concurrentChangeOffersReload()
+{
+    QVERIFY(openEditor());
+    // Another program changes the note while the form is open.
+    QFile card(noraFile());
+    QVERIFY(card.open(QIODevice::ReadOnly));
+    QByteArray text = card.readAll();
+    card.close();
+    text.replace("Met at the fair", "Moved abroad");
+    QVERIFY(card.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(card.write(text), text.size());
+    card.close();
+
+    // The source notices the change, as it does long before a user saves.
+    QTRY_VERIFY(noteOf(s_nora) == QLatin1String("Moved abroad"));
+
+    QVERIFY(type(item(QStringLiteral("editNoteEditor")), QStringLiteral("Sings")));
+    QVERIFY(click(item(QStringLiteral("saveContactButton"))));
+    QTRY_VERIFY(item(QStringLiteral("reloadContactButton")));
+    QVERIFY(item(QStringLiteral("editFailure"))->property("text").toString().startsWith(QStringLiteral("This contact was changed by another program.")));
+    QVERIFY(card.open(QIODevice::ReadOnly));
+    QVERIFY(card.readAll().contains("Moved abroad"));
+    card.close();
+
+    QVERIFY(click(item(QStringLiteral("reloadContactButton"))));
+    QCOMPARE(item(QStringLiteral("editNoteEditor"))->property("text").toString(), QStringLiteral("Moved abroad"));
+    QVERIFY(!item(QStringLiteral("editFailure")));
+    QVERIFY(click(item(QStringLiteral("cancelEditButton"))));
+    QTRY_VERIFY(!item(QStringLiteral("editNameEditor")));
+}
+
+void QuickBrowserTest::deletedContactLeavesAfterConfirmation()
+{
+    const QString file = noraFile();
+    QVERIFY(!file.isEmpty());
+    QVERIFY(click(item(QStringLiteral("deleteContactButton"))));
+    QTRY_VERIFY(item(QStringLiteral("confirmDeleteButton")));
+    QVERIFY(QFile::exists(file));
+    QVERIFY(click(item(QStringLiteral("confirmDeleteButton"))));
+
+    QVERIFY(pagesSettleAt(1));
+    QVERIFY(!QFile::exists(file));
+    QVERIFY(search(QString()));
+    QTRY_VERIFY(!rowNames(m_list).contains(s_nora));
+    QCOMPARE(rowNames(m_list).size(), 5);
 }
 
 void QuickBrowserTest::commandLinePersonOpensItsPage_data()

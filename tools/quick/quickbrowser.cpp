@@ -1,5 +1,6 @@
 #include "quickbrowser.h"
 
+#include "contactediting.h"
 #include "personsearchmodel.h"
 
 #include <LumoPeople/personpluginmanager.h>
@@ -18,6 +19,7 @@ void registerLauncherTypes()
 {
     static const bool registered = [] {
         qmlRegisterType<PersonSearchModel>(s_launcherModule, 1, 0, "PersonSearchModel");
+        qmlRegisterType<ContactEditing>(s_launcherModule, 1, 0, "ContactEditing");
         return true;
     }();
     Q_UNUSED(registered)

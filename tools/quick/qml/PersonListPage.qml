@@ -4,7 +4,8 @@ import QtQuick.Layouts 1.15
 import org.vantor.people 1.0
 import LumoPeopleQuick 1.0
 
-// Every person, sorted by name, with a search as you type and the form that adds a contact.
+// Every person, sorted by name, with a search as you type, the form that adds a contact,
+// and a selection of persons to merge into one.
 Page {
     id: page
 
@@ -12,7 +13,33 @@ Page {
     property PersonsModel persons: null
     property bool hasDataSources: true
 
+    // The persons chosen to merge, by URI; a click on a row then chooses instead of opening.
+    property var selected: []
+    property bool selecting: false
+    property string failure
+
     signal personActivated(string personUri)
+
+    function toggleSelected(uri) {
+        const at = selected.indexOf(uri)
+        selected = at < 0 ? selected.concat([uri]) : selected.filter(chosen => chosen !== uri)
+    }
+    function endSelecting() {
+        selecting = false
+        selected = []
+    }
+    function mergeSelected() {
+        if (editing.merge(selected) === "") {
+            failure = qsTr("The person database refused to merge the persons.")
+            return
+        }
+        failure = ""
+        endSelecting()
+    }
+
+    ContactEditing {
+        id: editing
+    }
 
     header: ToolBar {
         RowLayout {
@@ -29,9 +56,30 @@ Page {
             }
             ToolButton {
                 objectName: "addContactButton"
-                text: qsTr("Add contact")
+                text: qsTr("Add")
+                visible: !page.selecting
                 enabled: page.hasDataSources
                 onClicked: addContact.start()
+            }
+            ToolButton {
+                objectName: "selectButton"
+                text: qsTr("Select")
+                visible: !page.selecting
+                enabled: page.hasDataSources
+                onClicked: page.selecting = true
+            }
+            ToolButton {
+                objectName: "mergeButton"
+                text: qsTr("Merge %1").arg(page.selected.length)
+                visible: page.selecting
+                enabled: page.selected.length > 1
+                onClicked: page.mergeSelected()
+            }
+            ToolButton {
+                objectName: "cancelSelectionButton"
+                text: qsTr("Cancel")
+                visible: page.selecting
+                onClicked: page.endSelecting()
             }
         }
     }
@@ -43,9 +91,24 @@ Page {
         Component.onCompleted: sort(0)
     }
 
+    Label {
+        id: failureNote
+        objectName: "listFailure"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        padding: 8
+        visible: page.failure !== ""
+        height: visible ? implicitHeight : 0
+        text: page.failure
+        textFormat: Text.PlainText
+        color: "firebrick"
+        wrapMode: Text.Wrap
+    }
+
     ListView {
         objectName: "personList"
         anchors.fill: parent
+        anchors.topMargin: failureNote.height
         clip: true
         model: PersonSearchModel {
             id: shown
@@ -55,7 +118,12 @@ Page {
         delegate: ItemDelegate {
             width: ListView.view.width
             text: model.display
-            onClicked: page.personActivated(model.personUri)
+            highlighted: page.selecting && page.selected.indexOf(model.personUri) >= 0
+            onClicked: page.selecting ? page.toggleSelected(model.personUri) : page.personActivated(model.personUri)
+            onPressAndHold: {
+                page.selecting = true
+                page.toggleSelected(model.personUri)
+            }
 
             contentItem: RowLayout {
                 spacing: 12

@@ -2,9 +2,10 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import org.vantor.people 1.0
+import LumoPeopleQuick 1.0
 
-// One person: photo, name, e-mail addresses and phone numbers, and what can be done
-// with them.
+// One person: photo, name, e-mail addresses and phone numbers, what can be done with
+// them, and its contacts, each to edit, delete or take out of the person.
 Page {
     id: page
 
@@ -16,6 +17,9 @@ Page {
     property var emails: []
     property var phoneNumbers: []
     property bool hasPhoto: false
+    property var contactUris: []
+    // What the last change of the person could not do, shown until the next one.
+    property string failure
 
     function customProperty(key) {
         return personData.person ? personData.person.contactCustomProperty(key) : undefined
@@ -24,6 +28,31 @@ Page {
         emails = customProperty("all-email") || []
         phoneNumbers = customProperty("all-phoneNumber") || []
         hasPhoto = customProperty("picture") !== undefined
+        contactUris = personData.person ? editing.contactsOf(page.personUri) : []
+    }
+    // The address book and file of a contact, enough to tell the contacts of one person apart.
+    function contactPlace(uri) {
+        return uri.split("/").slice(-2).join("/")
+    }
+    function unmerge(uri) {
+        if (!editing.unmerge(uri)) {
+            failure = qsTr("The person database refused to take the contact out of the person.")
+            return
+        }
+        page.StackView.view.pop()
+    }
+    function deleteContact(uri) {
+        if (!PersonPluginManager.deleteContact(uri)) {
+            failure = qsTr("The address book refused to delete the contact.")
+            return
+        }
+        failure = ""
+        if (contactUris.length <= 1)
+            page.StackView.view.pop()
+    }
+
+    ContactEditing {
+        id: editing
     }
 
     PersonData {
@@ -98,6 +127,18 @@ Page {
                 font.pixelSize: 24
             }
 
+            Label {
+                objectName: "actionFailure"
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                visible: page.failure !== ""
+                text: page.failure
+                textFormat: Text.PlainText
+                color: "firebrick"
+                wrapMode: Text.Wrap
+            }
+
             DetailList {
                 objectName: "emails"
                 title: qsTr("E-mail")
@@ -130,6 +171,90 @@ Page {
                         }
                     }
                 }
+            }
+
+            Label {
+                Layout.leftMargin: 16
+                text: qsTr("Contacts")
+                font.bold: true
+                opacity: 0.7
+                visible: page.contactUris.length > 0
+            }
+            Repeater {
+                model: page.contactUris
+                RowLayout {
+                    id: contactRow
+                    objectName: "contactRow"
+                    property string contactUri: modelData
+                    readonly property bool editable: editing.isEditable(modelData)
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 8
+
+                    Label {
+                        Layout.fillWidth: true
+                        text: page.contactPlace(contactRow.contactUri)
+                        textFormat: Text.PlainText
+                        elide: Text.ElideMiddle
+                    }
+                    ToolButton {
+                        objectName: "editContactButton"
+                        implicitHeight: 40
+                        text: qsTr("Edit")
+                        visible: contactRow.editable
+                        onClicked: editor.start(contactRow.contactUri)
+                    }
+                    ToolButton {
+                        objectName: "unmergeContactButton"
+                        implicitHeight: 40
+                        text: qsTr("Unmerge")
+                        visible: page.contactUris.length > 1
+                        onClicked: page.unmerge(contactRow.contactUri)
+                    }
+                    ToolButton {
+                        objectName: "deleteContactButton"
+                        implicitHeight: 40
+                        text: qsTr("Delete")
+                        visible: contactRow.editable
+                        onClicked: deleteConfirmation.ask(contactRow.contactUri)
+                    }
+                }
+            }
+        }
+    }
+
+    ContactEditorDialog {
+        id: editor
+    }
+
+    Dialog {
+        id: deleteConfirmation
+        objectName: "deleteConfirmation"
+        property string contactUri
+        function ask(uri) {
+            contactUri = uri
+            open()
+        }
+        title: qsTr("Delete contact")
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        width: Math.min(parent.width - 32, 360)
+        onAccepted: page.deleteContact(contactUri)
+
+        contentItem: Label {
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: qsTr("Delete “%1” from its address book? This cannot be undone.").arg(page.contactPlace(deleteConfirmation.contactUri))
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "confirmDeleteButton"
+                text: qsTr("Delete")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            Button {
+                text: qsTr("Cancel")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
         }
     }

@@ -1,0 +1,144 @@
+#include "contactediting.h"
+
+#include <LumoPeople/global.h>
+#include <LumoPeople/personmanager.h>
+#include <LumoPeople/personpluginmanager.h>
+#include <LumoPeopleBackend/abstracteditablecontact.h>
+#include <LumoPeopleBackend/allcontactsmonitor.h>
+#include <LumoPeopleBackend/basepersonsdatasource.h>
+
+using Orvel::AbstractContact;
+using Orvel::AbstractEditableContact;
+
+namespace
+{
+/** The fields the editor offers, each written as the vCard mapping writes it. */
+const QStringList &singleFields()
+{
+    static const QStringList keys = {AbstractContact::NameProperty, AbstractContact::OrganizationProperty,
+                                     AbstractContact::TitleProperty, AbstractContact::BirthdayProperty,
+                                     AbstractContact::NoteProperty};
+    return keys;
+}
+
+const QStringList &listFields()
+{
+    static const QStringList keys = {AbstractContact::AllEmailsProperty, AbstractContact::AllPhoneNumbersProperty,
+                                     AbstractContact::GroupsProperty, AbstractContact::AllImppProperty};
+    return keys;
+}
+
+/** @p value as the editor shows it: lists without blank entries, texts trimmed. */
+QVariant shown(const QString &key, const QVariant &value)
+{
+    if (listFields().contains(key)) {
+        QStringList values;
+        const QStringList given = value.toStringList();
+        for (const QString &entry : given) {
+            if (!entry.trimmed().isEmpty()) {
+                values.append(entry.trimmed());
+            }
+        }
+        return values;
+    }
+    return value.toString().trimmed();
+}
+
+/** The contact @p uri as the data source whose scheme it has holds it now, or null. */
+AbstractContact::Ptr currentContact(const QString &uri)
+{
+    Orvel::BasePersonsDataSource *const source = Orvel::PersonPluginManager::dataSource(uri.section(QLatin1Char(':'), 0, 0));
+    if (!source) {
+        return {};
+    }
+    const QSharedPointer<Orvel::AllContactsMonitor> monitor = source->allContactsMonitor();
+    return monitor ? monitor->contacts().value(uri) : AbstractContact::Ptr();
+}
+}
+
+QString ContactEditing::merge(const QStringList &uris) const
+{
+    return Orvel::mergeContacts(uris);
+}
+
+bool ContactEditing::unmerge(const QString &contactUri) const
+{
+    return Orvel::unmergeContact(contactUri);
+}
+
+QStringList ContactEditing::contactsOf(const QString &personUri) const
+{
+    const PersonManager *const manager = PersonManager::instance();
+    const QString stored = Orvel::isPersonUri(personUri) ? personUri : manager->personUriForContact(personUri);
+    if (stored.isEmpty()) {
+        return {personUri};
+    }
+    return manager->contactsForPersonUri(stored);
+}
+
+bool ContactEditing::isEditable(const QString &contactUri) const
+{
+    return dynamic_cast<const AbstractEditableContact *>(currentContact(contactUri).data());
+}
+
+QVariantMap ContactEditing::fields(const QString &contactUri) const
+{
+    QVariantMap values;
+    const AbstractContact::Ptr contact = currentContact(contactUri);
+    for (const QStringList *keys : {&singleFields(), &listFields()}) {
+        for (const QString &key : *keys) {
+            values.insert(key, shown(key, contact ? contact->customProperty(key) : QVariant()));
+        }
+    }
+    return values;
+}
+
+ContactEditing::SaveOutcome ContactEditing::save(const QString &contactUri, const QVariantMap &opened, const QVariantMap &edited)
+{
+    setRefusedField(QString());
+    if (!isEditable(contactUri)) {
+        return NotEditable;
+    }
+    const QVariantMap current = fields(contactUri);
+    QStringList changedKeys;
+    for (auto field = current.cbegin(); field != current.cend(); ++field) {
+        const QVariant before = shown(field.key(), opened.value(field.key()));
+        if (shown(field.key(), edited.value(field.key())) == before) {
+            continue;
+        }
+        // The source would overwrite the other program's change without a word.
+        if (field.value() != before) {
+            return ChangedElsewhere;
+        }
+        changedKeys.append(field.key());
+    }
+    if (changedKeys.isEmpty()) {
+        return NothingChanged;
+    }
+    for (const QString &key : qAsConst(changedKeys)) {
+        // Looked up for every write: a write replaces the contact the source holds.
+        const AbstractContact::Ptr contact = currentContact(contactUri);
+        auto *const editable = dynamic_cast<AbstractEditableContact *>(contact.data());
+        if (!editable) {
+            return NotEditable;
+        }
+        if (!editable->setCustomProperty(key, shown(key, edited.value(key)))) {
+            setRefusedField(key);
+            return Refused;
+        }
+    }
+    return Saved;
+}
+
+QString ContactEditing::refusedField() const
+{
+    return m_refusedField;
+}
+
+void ContactEditing::setRefusedField(const QString &key)
+{
+    if (key != m_refusedField) {
+        m_refusedField = key;
+        Q_EMIT refusedFieldChanged();
+    }
+}
