@@ -3,6 +3,7 @@
 // database, on the offscreen platform with the software renderer.
 #include "quickbrowser.h"
 
+#include <LumoPeople/avataruri.h>
 #include <LumoPeople/global.h>
 #include <LumoPeopleBackend/abstractcontact.h>
 #include <LumoPeople/personmanager.h>
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickImageProvider>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
@@ -101,9 +103,13 @@ private Q_SLOTS:
     void searchShowsMatchingPersons_data();
     void searchShowsMatchingPersons();
     void markupShowsAsWritten();
+    void rowShowsSecondLine_data();
+    void rowShowsSecondLine();
+    void photoIsCroppedIntoACircle();
     void personPageShowsDetails();
     void actionOpensItsUrl_data();
     void actionOpensItsUrl();
+    void addressLinkOpensItsUrl();
     void addedContactArrives();
     void selectedPersonsMerge();
     void unmergedContactLeavesItsPerson();
@@ -347,6 +353,45 @@ void QuickBrowserTest::markupShowsAsWritten()
     QVERIFY(pagesSettleAt(1));
 }
 
+void QuickBrowserTest::rowShowsSecondLine_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("secondLine");
+    QTest::newRow("the organization") << QStringLiteral("Brightfield Instruments front desk") << QStringLiteral("Brightfield Instruments");
+    QTest::newRow("else the e-mail address") << s_bruno << QStringLiteral("bruno@example.net");
+}
+
+void QuickBrowserTest::rowShowsSecondLine()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, secondLine);
+    QVERIFY(search(name));
+    QTRY_VERIFY(shownRow(0) && shownRow(0)->property("text").toString() == name);
+    const QQuickItem *const line = findItem(shownRow(0), QStringLiteral("personRowSecondLine"));
+    QVERIFY(line);
+    QCOMPARE(line->property("text").toString(), secondLine);
+}
+
+void QuickBrowserTest::photoIsCroppedIntoACircle()
+{
+    auto *const provider = dynamic_cast<QQuickImageProvider *>(m_engine->imageProvider(QStringLiteral("lumopeople-round")));
+    QVERIFY(provider);
+    QVERIFY(search(QString()));
+    const QString prefix = QStringLiteral("image://%1/").arg(Orvel::AvatarUri::providerName());
+    const QString avatar = Orvel::AvatarUri::forPerson(personUriOf(QStringLiteral("Ada Quillfeather")));
+    QVERIFY(avatar.startsWith(prefix));
+    QSize size;
+    const QImage round = provider->requestPixmap(avatar.mid(prefix.size()), &size, QSize(40, 40)).toImage();
+    QCOMPARE(size, QSize(40, 40));
+    QCOMPARE(round.size(), QSize(40, 40));
+    QCOMPARE(qAlpha(round.pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(round.pixel(39, 39)), 0);
+    QCOMPARE(qAlpha(round.pixel(20, 20)), 255);
+    // A person without a photo has initials instead.
+    const QString none = Orvel::AvatarUri::forPerson(personUriOf(s_bruno));
+    QVERIFY(provider->requestPixmap(none.mid(prefix.size()), &size, QSize(40, 40)).isNull());
+}
+
 void QuickBrowserTest::personPageShowsDetails()
 {
     QVERIFY(openPage(s_mira));
@@ -380,6 +425,17 @@ void QuickBrowserTest::actionOpensItsUrl()
     m_openedUrls.clear();
     QVERIFY(click(button));
     QCOMPARE(m_openedUrls, QList<QUrl>{opened});
+}
+
+void QuickBrowserTest::addressLinkOpensItsUrl()
+{
+    const QList<QQuickItem *> emails = findItems(m_window->contentItem(), QStringLiteral("emailsValue"));
+    QCOMPARE(emails.size(), 2);
+    QQuickItem *const second = emails.at(1);
+    m_openedUrls.clear();
+    // On the address itself, at the start of the line.
+    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, second->mapToScene(QPointF(4, second->height() / 2)).toPoint());
+    QCOMPARE(m_openedUrls, QList<QUrl>{QUrl(QStringLiteral("mailto:m.solenko@corp.example"))});
 }
 
 void QuickBrowserTest::addedContactArrives()
@@ -498,6 +554,22 @@ void QuickBrowserTest::editorWritesEveryField()
         QVERIFY2(text.contains(line), line.constData());
     }
     QTRY_COMPARE(item(QStringLiteral("personName"))->property("text").toString(), QStringLiteral("Nora Quickly-Eds"));
+    // The page shows each field under its label.
+    const QList<QPair<QString, QStringList>> shown = {
+        {QStringLiteral("emails"), {QStringLiteral("nora@example.org"), QStringLiteral("nq@work.example")}},
+        {QStringLiteral("phoneNumbers"), {QStringLiteral("+1 555 0199")}},
+        {QStringLiteral("organization"), {QStringLiteral("Quill & Co")}},
+        {QStringLiteral("jobTitle"), {QStringLiteral("Archivist")}},
+        {QStringLiteral("birthday"), {QStringLiteral("1980-03-22")}},
+        {QStringLiteral("note"), {QStringLiteral("Met at the fair")}},
+        {QStringLiteral("groups"), {QStringLiteral("Friends")}},
+        {QStringLiteral("chatAddresses"), {QStringLiteral("xmpp:nora@chat.example")}},
+    };
+    for (const auto &row : shown) {
+        QQuickItem *const details = item(row.first);
+        QVERIFY2(details, qPrintable(row.first));
+        QCOMPARE(details->property("values").toStringList(), row.second);
+    }
     // Back to the name the later cases look for.
     QVERIFY(click(item(QStringLiteral("editContactButton"))));
     QTRY_VERIFY(item(QStringLiteral("editNameEditor")));

@@ -2,6 +2,7 @@
 
 #include "contactediting.h"
 #include "personsearchmodel.h"
+#include "roundavatarprovider.h"
 
 #include <LumoPeople/personpluginmanager.h>
 
@@ -35,6 +36,7 @@ QQuickWindow *QuickBrowser::load(QQmlApplicationEngine *engine, const QString &p
 {
     registerLauncherTypes();
     engine->addImportPath(moduleFolder());
+    engine->addImageProvider(RoundAvatarProvider::Name, new RoundAvatarProvider(engine));
     // Asking the registry loads the data source plugins, which the persons model does anyway.
     engine->setInitialProperties({
         {QStringLiteral("hasDataSources"), !Orvel::PersonPluginManager::dataSourcePlugins().isEmpty()},

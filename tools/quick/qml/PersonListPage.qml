@@ -131,12 +131,25 @@ Page {
                     source: model.hasPhoto ? model.photoImageProviderUri : ""
                     name: model.display
                 }
-                Label {
-                    objectName: "personRowName"
+                Column {
                     Layout.fillWidth: true
-                    text: model.display
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
+                    Label {
+                        objectName: "personRowName"
+                        width: parent.width
+                        text: model.display
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                    }
+                    Label {
+                        objectName: "personRowSecondLine"
+                        width: parent.width
+                        visible: text !== ""
+                        text: model.secondLine
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        opacity: 0.7
+                        font.pixelSize: 12
+                    }
                 }
             }
         }

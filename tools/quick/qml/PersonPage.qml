@@ -16,6 +16,7 @@ Page {
     // The person's values that PersonData gives only on request, read again on every change.
     property var emails: []
     property var phoneNumbers: []
+    property var details: ({})
     property bool hasPhoto: false
     property var contactUris: []
     // What the last change of the person could not do, shown until the next one.
@@ -24,15 +25,50 @@ Page {
     function customProperty(key) {
         return personData.person ? personData.person.contactCustomProperty(key) : undefined
     }
+    // Each value once: e-mail addresses whatever their case, phone numbers whatever their separators.
+    function distinct(values, key) {
+        const seen = {}
+        return (values || []).map(value => String(value).trim()).filter(value => {
+            const k = key(value)
+            if (value === "" || seen[k])
+                return false
+            seen[k] = true
+            return true
+        })
+    }
+    function texts(key) {
+        const value = customProperty(key)
+        if (value === undefined || value === null)
+            return []
+        return distinct(Array.isArray(value) ? value : [value], value => value)
+    }
     function refresh() {
-        emails = customProperty("all-email") || []
-        phoneNumbers = customProperty("all-phoneNumber") || []
+        emails = distinct(customProperty("all-email"), value => value.toLowerCase())
+        phoneNumbers = distinct(customProperty("all-phoneNumber"), value => value.replace(/[^+0-9]/g, ""))
+        details = {
+            organization: texts("organization"),
+            title: texts("title"),
+            birthday: texts("birthday"),
+            groups: texts("all-groups"),
+            chat: texts("all-impp"),
+            note: texts("note"),
+        }
         hasPhoto = customProperty("picture") !== undefined
         contactUris = personData.person ? editing.contactsOf(page.personUri) : []
     }
     // The address book and file of a contact, enough to tell the contacts of one person apart.
     function contactPlace(uri) {
         return uri.split("/").slice(-2).join("/")
+    }
+    // Through the person's action for the address, as its button does.
+    function openAddress(address) {
+        for (let row = 0; row < actions.count; ++row) {
+            if (String(actions.data(actions.index(row, 0))).endsWith(address)) {
+                actions.triggerAction(row)
+                return
+            }
+        }
+        failure = qsTr("Nothing can open “%1”.").arg(address)
     }
     function unmerge(uri) {
         if (!editing.unmerge(uri)) {
@@ -143,11 +179,47 @@ Page {
                 objectName: "emails"
                 title: qsTr("E-mail")
                 values: page.emails
+                linked: true
+                onActivated: value => page.openAddress(value)
             }
             DetailList {
                 objectName: "phoneNumbers"
                 title: qsTr("Phone")
                 values: page.phoneNumbers
+                linked: true
+                onActivated: value => page.openAddress(value)
+            }
+            DetailList {
+                objectName: "chatAddresses"
+                title: qsTr("Chat")
+                values: page.details.chat || []
+                linked: true
+                onActivated: value => page.openAddress(value)
+            }
+            DetailList {
+                objectName: "organization"
+                title: qsTr("Organization")
+                values: page.details.organization || []
+            }
+            DetailList {
+                objectName: "jobTitle"
+                title: qsTr("Title")
+                values: page.details.title || []
+            }
+            DetailList {
+                objectName: "birthday"
+                title: qsTr("Birthday")
+                values: page.details.birthday || []
+            }
+            DetailList {
+                objectName: "groups"
+                title: qsTr("Groups")
+                values: page.details.groups || []
+            }
+            DetailList {
+                objectName: "note"
+                title: qsTr("Note")
+                values: page.details.note || []
             }
 
             Flow {
