@@ -208,6 +208,19 @@ bool QuickBrowserTest::click(QQuickItem *item)
     if (!item) {
         return false;
     }
+    // Scrolled to first, as a user scrolls to a button below the page's fold.
+    for (QQuickItem *parent = item->parentItem(); parent; parent = parent->parentItem()) {
+        const qreal contentHeight = parent->property("contentHeight").toReal();
+        if (!parent->inherits("QQuickFlickable") || contentHeight <= parent->height()) {
+            continue;
+        }
+        const auto *const content = parent->property("contentItem").value<QQuickItem *>();
+        const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+        const qreal shownTop = parent->property("contentY").toReal();
+        if (top < shownTop || top + item->height() > shownTop + parent->height()) {
+            parent->setProperty("contentY", qBound(0.0, top - parent->height() / 2, contentHeight - parent->height()));
+        }
+    }
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     return true;

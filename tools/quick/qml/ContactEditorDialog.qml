@@ -69,21 +69,21 @@ Dialog {
     onOpened: name.forceActiveFocus()
 
     footer: DialogButtonBox {
-        Button {
+        TouchButton {
             objectName: "reloadContactButton"
             text: qsTr("Reload")
             visible: dialog.changedElsewhere
             DialogButtonBox.buttonRole: DialogButtonBox.ResetRole
             onClicked: dialog.reload()
         }
-        Button {
+        TouchButton {
             objectName: "saveContactButton"
             text: qsTr("Save")
             enabled: name.editedText !== "" && !dialog.changedElsewhere
             DialogButtonBox.buttonRole: DialogButtonBox.ApplyRole
             onClicked: dialog.save()
         }
-        Button {
+        TouchButton {
             objectName: "cancelEditButton"
             text: qsTr("Cancel")
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole

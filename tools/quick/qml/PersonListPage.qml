@@ -54,28 +54,28 @@ Page {
                 enabled: page.hasDataSources
                 focus: true
             }
-            ToolButton {
+            TouchToolButton {
                 objectName: "addContactButton"
                 text: qsTr("Add")
                 visible: !page.selecting
                 enabled: page.hasDataSources
                 onClicked: addContact.start()
             }
-            ToolButton {
+            TouchToolButton {
                 objectName: "selectButton"
                 text: qsTr("Select")
                 visible: !page.selecting
                 enabled: page.hasDataSources
                 onClicked: page.selecting = true
             }
-            ToolButton {
+            TouchToolButton {
                 objectName: "mergeButton"
                 text: qsTr("Merge %1").arg(page.selected.length)
                 visible: page.selecting
                 enabled: page.selected.length > 1
                 onClicked: page.mergeSelected()
             }
-            ToolButton {
+            TouchToolButton {
                 objectName: "cancelSelectionButton"
                 text: qsTr("Cancel")
                 visible: page.selecting
@@ -157,9 +157,18 @@ Page {
     }
 
     BusyIndicator {
+        id: loading
         anchors.centerIn: parent
         running: page.hasDataSources && !(page.persons !== null && page.persons.isInitialized)
         visible: running
+    }
+    Label {
+        objectName: "loadingNote"
+        anchors.top: loading.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        visible: loading.running
+        textFormat: Text.PlainText
+        text: qsTr("Loading contacts… %1 so far").arg(shown.count)
     }
 
     Label {

@@ -109,7 +109,7 @@ Page {
     header: ToolBar {
         RowLayout {
             anchors.fill: parent
-            ToolButton {
+            TouchToolButton {
                 objectName: "backButton"
                 text: qsTr("‹ Back")
                 onClicked: page.StackView.view.pop()
@@ -228,7 +228,7 @@ Page {
                 spacing: 8
                 Repeater {
                     model: actions
-                    Button {
+                    TouchButton {
                         id: button
                         objectName: "action"
                         text: model.display
@@ -269,23 +269,20 @@ Page {
                         textFormat: Text.PlainText
                         elide: Text.ElideMiddle
                     }
-                    ToolButton {
+                    TouchToolButton {
                         objectName: "editContactButton"
-                        implicitHeight: 40
                         text: qsTr("Edit")
                         visible: contactRow.editable
                         onClicked: editor.start(contactRow.contactUri)
                     }
-                    ToolButton {
+                    TouchToolButton {
                         objectName: "unmergeContactButton"
-                        implicitHeight: 40
                         text: qsTr("Unmerge")
                         visible: page.contactUris.length > 1
                         onClicked: page.unmerge(contactRow.contactUri)
                     }
-                    ToolButton {
+                    TouchToolButton {
                         objectName: "deleteContactButton"
-                        implicitHeight: 40
                         text: qsTr("Delete")
                         visible: contactRow.editable
                         onClicked: deleteConfirmation.ask(contactRow.contactUri)
@@ -319,12 +316,12 @@ Page {
             text: qsTr("Delete “%1” from its address book? This cannot be undone.").arg(page.contactPlace(deleteConfirmation.contactUri))
         }
         footer: DialogButtonBox {
-            Button {
+            TouchButton {
                 objectName: "confirmDeleteButton"
                 text: qsTr("Delete")
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
-            Button {
+            TouchButton {
                 text: qsTr("Cancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
