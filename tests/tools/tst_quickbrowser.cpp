@@ -2,12 +2,16 @@
 // loads it, over a few sample cards in a temporary folder and a temporary person
 // database, on the offscreen platform with the software renderer.
 #include "quickbrowser.h"
+#include "testdatasource.h"
 
 #include <LumoPeople/avataruri.h>
 #include <LumoPeople/global.h>
 #include <LumoPeopleBackend/abstractcontact.h>
 #include <LumoPeople/personmanager.h>
+#include <LumoPeople/personpluginmanager.h>
 #include <LumoPeople/personsmodel.h>
+#include <LumoPeopleBackend/sourcesynchronization.h>
+#include <LumoPeopleBackend/synchronizablesource.h>
 
 #include <QAbstractItemModelTester>
 #include <QDesktopServices>
@@ -39,6 +43,45 @@ const QString s_nora = QStringLiteral("Nora Quickly");
 const QString s_bruno = QStringLiteral("Bruno Tessaro");
 const QByteArray s_markupCard = "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:6c1e0f3a-0000-4000-8000-000000000001\r\n"
                                 "FN:Lou<br>Marsh\r\nEMAIL:lou@example.org\r\nEND:VCARD\r\n";
+
+/**
+ * A source of two server accounts, without contacts: the first synchronises, the second
+ * fails.
+ */
+class AccountsSource : public TestDataSource, public Orvel::SynchronizableSource
+{
+    Q_OBJECT
+    Q_INTERFACES(Orvel::SynchronizableSource)
+public:
+    AccountsSource()
+        : TestDataSource(QStringLiteral("accounts"))
+    {
+        store()->finishInitialFetch(true);
+    }
+
+    bool canSynchronize() const override
+    {
+        return true;
+    }
+
+    Orvel::SourceSynchronization *synchronize() override
+    {
+        Orvel::SourceSynchronization::Account home;
+        home.name = QStringLiteral("home");
+        home.added = 2;
+        home.changed = 1;
+        m_synchronization.report(home);
+        Orvel::SourceSynchronization::Account office;
+        office.name = QStringLiteral("office");
+        office.error = QStringLiteral("the server refused the password");
+        m_synchronization.report(office);
+        m_synchronization.finish();
+        return &m_synchronization;
+    }
+
+private:
+    Orvel::SourceSynchronization m_synchronization;
+};
 
 QQuickItem *findItem(QQuickItem *root, const QString &objectName)
 {
@@ -117,6 +160,7 @@ private Q_SLOTS:
     void editorRefusalShows();
     void concurrentChangeOffersReload();
     void deletedContactLeavesAfterConfirmation();
+    void synchroniseShowsEachAccount();
     void commandLinePersonOpensItsPage_data();
     void commandLinePersonOpensItsPage();
 
@@ -162,6 +206,9 @@ void QuickBrowserTest::initTestCase()
     markupCard.close();
     qputenv("LUMOPEOPLE_VCARD_PATH", QFile::encodeName(contacts));
     QVERIFY(PersonManager::instance(m_dir.filePath(QStringLiteral("persondb")))->isUsable());
+    // After the plugins, so that new contacts still go to the vCard folders.
+    QVERIFY(!Orvel::PersonPluginManager::dataSourcePlugins().isEmpty());
+    Orvel::PersonPluginManager::addDataSource(QStringLiteral("accounts"), new AccountsSource);
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "openUrl");
     QDesktopServices::setUrlHandler(QStringLiteral("tel"), this, "openUrl");
 
@@ -484,6 +531,8 @@ void QuickBrowserTest::selectedPersonsMerge()
 {
     m_noraUri = personUriOf(s_nora);
     QVERIFY(!Orvel::isPersonUri(m_noraUri));
+    QVERIFY(click(item(QStringLiteral("moreButton"))));
+    QTRY_VERIFY(item(QStringLiteral("selectButton")));
     QVERIFY(click(item(QStringLiteral("selectButton"))));
     for (const QString &name : {s_nora, s_bruno}) {
         QVERIFY(search(name));
@@ -655,6 +704,19 @@ void QuickBrowserTest::deletedContactLeavesAfterConfirmation()
     QVERIFY(search(QString()));
     QTRY_VERIFY(!rowNames(m_list).contains(s_nora));
     QCOMPARE(rowNames(m_list).size(), 5);
+}
+
+void QuickBrowserTest::synchroniseShowsEachAccount()
+{
+    QVERIFY(!item(QStringLiteral("syncResults")));
+    QVERIFY(click(item(QStringLiteral("moreButton"))));
+    QTRY_VERIFY(item(QStringLiteral("synchroniseButton")));
+    QVERIFY(item(QStringLiteral("synchroniseButton"))->isEnabled());
+    QVERIFY(click(item(QStringLiteral("synchroniseButton"))));
+    QTRY_COMPARE(item(QStringLiteral("syncResults"))->property("text").toString(),
+                 QStringLiteral("home: 2 added, 1 changed, 0 removed\noffice: failed: the server refused the password"));
+    QVERIFY(click(item(QStringLiteral("closeSyncResults"))));
+    QTRY_VERIFY(!item(QStringLiteral("syncResults")));
 }
 
 void QuickBrowserTest::commandLinePersonOpensItsPage_data()

@@ -3,6 +3,7 @@
 #include "contactediting.h"
 #include "personsearchmodel.h"
 #include "roundavatarprovider.h"
+#include "sourcesynchronizer.h"
 
 #include <LumoPeople/personpluginmanager.h>
 
@@ -21,6 +22,7 @@ void registerLauncherTypes()
     static const bool registered = [] {
         qmlRegisterType<PersonSearchModel>(s_launcherModule, 1, 0, "PersonSearchModel");
         qmlRegisterType<ContactEditing>(s_launcherModule, 1, 0, "ContactEditing");
+        qmlRegisterType<SourceSynchronizer>(s_launcherModule, 1, 0, "SourceSynchronizer");
         return true;
     }();
     Q_UNUSED(registered)

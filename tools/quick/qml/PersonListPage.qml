@@ -40,6 +40,11 @@ Page {
     ContactEditing {
         id: editing
     }
+    SourceSynchronizer {
+        id: synchronizer
+        onRunningChanged: page.showsSyncResults = true
+    }
+    property bool showsSyncResults: false
 
     header: ToolBar {
         RowLayout {
@@ -62,11 +67,27 @@ Page {
                 onClicked: addContact.start()
             }
             TouchToolButton {
-                objectName: "selectButton"
-                text: qsTr("Select")
+                objectName: "moreButton"
+                text: "⋮"
                 visible: !page.selecting
-                enabled: page.hasDataSources
-                onClicked: page.selecting = true
+                onClicked: more.open()
+
+                Menu {
+                    id: more
+                    y: parent.height
+                    MenuItem {
+                        objectName: "selectButton"
+                        text: qsTr("Select to merge")
+                        enabled: page.hasDataSources
+                        onTriggered: page.selecting = true
+                    }
+                    MenuItem {
+                        objectName: "synchroniseButton"
+                        text: qsTr("Synchronise")
+                        enabled: synchronizer.available
+                        onTriggered: synchronizer.start()
+                    }
+                }
             }
             TouchToolButton {
                 objectName: "mergeButton"
@@ -91,24 +112,49 @@ Page {
         Component.onCompleted: sort(0)
     }
 
-    Label {
-        id: failureNote
-        objectName: "listFailure"
+    // What went wrong and what a synchronisation did, above the list.
+    Column {
+        id: notes
         anchors.left: parent.left
         anchors.right: parent.right
+        visible: page.failure !== "" || page.showsSyncResults
         padding: 8
-        visible: page.failure !== ""
-        height: visible ? implicitHeight : 0
-        text: page.failure
-        textFormat: Text.PlainText
-        color: "firebrick"
-        wrapMode: Text.Wrap
+        spacing: 4
+
+        Label {
+            objectName: "listFailure"
+            width: parent.width - 16
+            visible: page.failure !== ""
+            text: page.failure
+            textFormat: Text.PlainText
+            color: "firebrick"
+            wrapMode: Text.Wrap
+        }
+        RowLayout {
+            width: parent.width - 16
+            visible: page.showsSyncResults
+            Label {
+                objectName: "syncResults"
+                Layout.fillWidth: true
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                text: synchronizer.running ? [qsTr("Synchronising…")].concat(synchronizer.results).join("\n")
+                                           : synchronizer.results.length > 0 ? synchronizer.results.join("\n")
+                                                                             : qsTr("No account to synchronise.")
+            }
+            TouchToolButton {
+                objectName: "closeSyncResults"
+                text: "×"
+                enabled: !synchronizer.running
+                onClicked: page.showsSyncResults = false
+            }
+        }
     }
 
     ListView {
         objectName: "personList"
         anchors.fill: parent
-        anchors.topMargin: failureNote.height
+        anchors.topMargin: notes.visible ? notes.height : 0
         clip: true
         model: PersonSearchModel {
             id: shown
