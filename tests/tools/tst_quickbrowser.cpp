@@ -163,6 +163,7 @@ private Q_SLOTS:
     void synchroniseShowsEachAccount();
     void commandLinePersonOpensItsPage_data();
     void commandLinePersonOpensItsPage();
+    void unusableDatabaseShowsInTheWindow();
 
 private:
     QQuickItem *item(const QString &objectName) const;
@@ -760,6 +761,20 @@ void QuickBrowserTest::commandLinePersonOpensItsPage()
         QTRY_COMPARE(shownName->property("text").toString(), name);
         QCOMPARE(window->property("unknownPersonUri").toString(), QString());
     }
+}
+
+void QuickBrowserTest::unusableDatabaseShowsInTheWindow()
+{
+    const QString problem = QStringLiteral("cannot use the person database \"/nowhere\": another program holds it");
+    QQmlApplicationEngine engine;
+    QQuickWindow *const window = QuickBrowser::load(&engine, QString(), problem);
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTRY_VERIFY(window->property("settled").toBool());
+    const QQuickItem *const note = findItem(window->contentItem(), QStringLiteral("databaseProblem"));
+    QVERIFY(note);
+    QCOMPARE(note->property("text").toString(), QStringLiteral("The contacts cannot be shown: %1.").arg(problem));
+    QVERIFY(!findItem(window->contentItem(), QStringLiteral("personList")));
 }
 
 QTEST_MAIN(QuickBrowserTest)

@@ -34,7 +34,7 @@ QString QuickBrowser::moduleFolder()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(LUMOPEOPLE_QUICK_QML_RELATIVE_DIR));
 }
 
-QQuickWindow *QuickBrowser::load(QQmlApplicationEngine *engine, const QString &personUri)
+QQuickWindow *QuickBrowser::load(QQmlApplicationEngine *engine, const QString &personUri, const QString &databaseProblem)
 {
     registerLauncherTypes();
     engine->addImportPath(moduleFolder());
@@ -43,6 +43,7 @@ QQuickWindow *QuickBrowser::load(QQmlApplicationEngine *engine, const QString &p
     engine->setInitialProperties({
         {QStringLiteral("hasDataSources"), !Orvel::PersonPluginManager::dataSourcePlugins().isEmpty()},
         {QStringLiteral("initialPersonUri"), personUri},
+        {QStringLiteral("databaseProblem"), databaseProblem},
     });
     engine->load(QUrl(s_mainFile));
     const QList<QObject *> roots = engine->rootObjects();
