@@ -589,7 +589,14 @@ void QuickBrowserTest::editorWritesEveryField()
     QVERIFY(type(item(QStringLiteral("editTitleEditor")), QStringLiteral("Archivist")));
     QVERIFY(type(item(QStringLiteral("editBirthdayEditor")), QStringLiteral("1980-03-22")));
     QVERIFY(type(item(QStringLiteral("editNoteEditor")), QStringLiteral("Met at the fair")));
+    // Two groups, on a line each.
     QVERIFY(type(item(QStringLiteral("editGroupsEditor")), QStringLiteral("Friends")));
+    QTest::keyClick(m_window, Qt::Key_Return);
+    for (const char c : QByteArrayLiteral("Climbing")) {
+        if (c) {
+            QTest::keyClick(m_window, c);
+        }
+    }
     QVERIFY(type(item(QStringLiteral("editChatAddressesEditor")), QStringLiteral("xmpp:nora@chat.example")));
     QVERIFY(type(item(QStringLiteral("editPhoneNumbersEditor")), QStringLiteral("+1 555 0199")));
     // A second address on a line of its own.
@@ -611,7 +618,7 @@ void QuickBrowserTest::editorWritesEveryField()
     const QByteArray text = card.readAll();
     for (const QByteArray &line : {QByteArrayLiteral("FN:Nora Quickly-Eds"), QByteArrayLiteral("Quill & Co"),
                                    QByteArrayLiteral("TITLE:Archivist"), QByteArrayLiteral("1980-03-22"),
-                                   QByteArrayLiteral("Met at the fair"), QByteArrayLiteral("CATEGORIES:Friends"),
+                                   QByteArrayLiteral("Met at the fair"), QByteArrayLiteral("CATEGORIES:Friends,Climbing"),
                                    QByteArrayLiteral("xmpp:nora@chat.example"), QByteArrayLiteral("+1 555 0199"),
                                    QByteArrayLiteral("nora@example.org"), QByteArrayLiteral("nq@work.example")}) {
         QVERIFY2(text.contains(line), line.constData());
@@ -625,7 +632,7 @@ void QuickBrowserTest::editorWritesEveryField()
         {QStringLiteral("jobTitle"), {QStringLiteral("Archivist")}},
         {QStringLiteral("birthday"), {QStringLiteral("1980-03-22")}},
         {QStringLiteral("note"), {QStringLiteral("Met at the fair")}},
-        {QStringLiteral("groups"), {QStringLiteral("Friends")}},
+        {QStringLiteral("groups"), {QStringLiteral("Friends"), QStringLiteral("Climbing")}},
         {QStringLiteral("chatAddresses"), {QStringLiteral("xmpp:nora@chat.example")}},
     };
     for (const auto &row : shown) {

@@ -28,7 +28,7 @@ Page {
     // Each value once: e-mail addresses whatever their case, phone numbers whatever their separators.
     function distinct(values, key) {
         const seen = {}
-        return (values || []).map(value => String(value).trim()).filter(value => {
+        return Array.from(values || []).map(value => String(value).trim()).filter(value => {
             const k = key(value)
             if (value === "" || seen[k])
                 return false
@@ -40,7 +40,8 @@ Page {
         const value = customProperty(key)
         if (value === undefined || value === null)
             return []
-        return distinct(Array.isArray(value) ? value : [value], value => value)
+        // A list comes as a sequence of Qt's, which is no JavaScript array.
+        return distinct(typeof value === "string" ? [value] : value, value => value)
     }
     function refresh() {
         emails = distinct(customProperty("all-email"), value => value.toLowerCase())
