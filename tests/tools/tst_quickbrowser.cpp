@@ -23,6 +23,7 @@
 #include <QQuickImageProvider>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -159,8 +160,10 @@ private Q_SLOTS:
     void editorWritesEveryField();
     void editorRefusalShows();
     void concurrentChangeOffersReload();
+    void personMenuOpensTheEditor();
     void deletedContactLeavesAfterConfirmation();
     void synchroniseShowsEachAccount();
+    void toolBarFitsANarrowWindow();
     void commandLinePersonOpensItsPage_data();
     void commandLinePersonOpensItsPage();
     void unusableDatabaseShowsInTheWindow();
@@ -268,6 +271,12 @@ bool QuickBrowserTest::click(QQuickItem *item)
         if (top < shownTop || top + item->height() > shownTop + parent->height()) {
             parent->setProperty("contentY", qBound(0.0, top - parent->height() / 2, contentHeight - parent->height()));
         }
+    }
+    // Laid out first: a layout places its items when the window renders its next frame.
+    QSignalSpy rendered(item->window(), &QQuickWindow::frameSwapped);
+    item->window()->update();
+    if (!rendered.wait()) {
+        return false;
     }
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
@@ -698,6 +707,29 @@ void QuickBrowserTest::concurrentChangeOffersReload()
     QTRY_VERIFY(!item(QStringLiteral("editNameEditor")));
 }
 
+void QuickBrowserTest::personMenuOpensTheEditor()
+{
+    QVERIFY(click(item(QStringLiteral("backButton"))));
+    QVERIFY(pagesSettleAt(1));
+    QVERIFY(search(s_nora));
+    QTRY_VERIFY(shownRow(0) && shownRow(0)->property("text").toString() == s_nora);
+    // A press and hold on the row, as a finger does.
+    QQuickItem *const row = shownRow(0);
+    const QPoint centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+    QTest::mousePress(m_window, Qt::LeftButton, Qt::NoModifier, centre);
+    QTRY_VERIFY(item(QStringLiteral("editPersonItem")));
+    QTest::mouseRelease(m_window, Qt::LeftButton, Qt::NoModifier, centre);
+    QTRY_VERIFY(item(QStringLiteral("editPersonItem"))->property("opacity").toReal() == 1.0);
+    QVERIFY(item(QStringLiteral("editPersonItem"))->isEnabled());
+    QVERIFY(click(item(QStringLiteral("editPersonItem"))));
+
+    QVERIFY(pagesSettleAt(2));
+    QTRY_VERIFY(item(QStringLiteral("editNameEditor")));
+    QCOMPARE(item(QStringLiteral("editNameEditor"))->property("text").toString(), s_nora);
+    QVERIFY(click(item(QStringLiteral("cancelEditButton"))));
+    QTRY_VERIFY(!item(QStringLiteral("editNameEditor")));
+}
+
 void QuickBrowserTest::deletedContactLeavesAfterConfirmation()
 {
     const QString file = noraFile();
@@ -716,15 +748,37 @@ void QuickBrowserTest::deletedContactLeavesAfterConfirmation()
 
 void QuickBrowserTest::synchroniseShowsEachAccount()
 {
+    QVERIFY(pagesSettleAt(1));
     QVERIFY(!item(QStringLiteral("syncResults")));
     QVERIFY(click(item(QStringLiteral("moreButton"))));
     QTRY_VERIFY(item(QStringLiteral("synchroniseButton")));
     QVERIFY(item(QStringLiteral("synchroniseButton"))->isEnabled());
     QVERIFY(click(item(QStringLiteral("synchroniseButton"))));
+    QVERIFY(pagesSettleAt(1));
     QTRY_COMPARE(item(QStringLiteral("syncResults"))->property("text").toString(),
                  QStringLiteral("home: 2 added, 1 changed, 0 removed\noffice: failed: the server refused the password"));
     QVERIFY(click(item(QStringLiteral("closeSyncResults"))));
     QTRY_VERIFY(!item(QStringLiteral("syncResults")));
+    QVERIFY(pagesSettleAt(1));
+}
+
+void QuickBrowserTest::toolBarFitsANarrowWindow()
+{
+    const QSize size = m_window->size();
+    m_window->resize(360, 640);
+    const QQuickItem *const field = item(QStringLiteral("searchField"));
+    QVERIFY2(field, qPrintable(QString::number(item(QStringLiteral("pages"))->property("depth").toInt())));
+    QTRY_COMPARE(m_window->contentItem()->width(), 360.0);
+    QTRY_VERIFY(field->width() >= 150);
+    for (const QString &name : {QStringLiteral("addContactButton"), QStringLiteral("moreButton")}) {
+        const QQuickItem *const button = item(name);
+        QVERIFY2(button, qPrintable(name));
+        const QRectF shown = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        QVERIFY2(shown.right() <= 360 && shown.left() >= field->mapRectToScene(QRectF(0, 0, field->width(), 1)).right(), qPrintable(name));
+        // A finger hits it.
+        QVERIFY2(shown.width() >= 40 && shown.height() >= 40, qPrintable(name));
+    }
+    m_window->resize(size);
 }
 
 void QuickBrowserTest::commandLinePersonOpensItsPage_data()

@@ -19,6 +19,8 @@ Page {
     property string failure
 
     signal personActivated(string personUri)
+    // The person's page is to open with one of its actions: "edit" or "delete".
+    signal personActionAsked(string personUri, string action)
 
     function toggleSelected(uri) {
         const at = selected.indexOf(uri)
@@ -166,10 +168,7 @@ Page {
             text: model.display
             highlighted: page.selecting && page.selected.indexOf(model.personUri) >= 0
             onClicked: page.selecting ? page.toggleSelected(model.personUri) : page.personActivated(model.personUri)
-            onPressAndHold: {
-                page.selecting = true
-                page.toggleSelected(model.personUri)
-            }
+            onPressAndHold: page.selecting ? page.toggleSelected(model.personUri) : personMenu.openFor(model.personUri, this)
 
             contentItem: RowLayout {
                 spacing: 12
@@ -238,5 +237,46 @@ Page {
 
     AddContactDialog {
         id: addContact
+    }
+
+    // What can be done with one person, for a press and hold on its row.
+    Menu {
+        id: personMenu
+        objectName: "personMenu"
+        property string personUri
+        // Only a person of one contact is edited or deleted from here; the page lists the contacts of the others.
+        property bool single: false
+
+        function openFor(uri, row) {
+            personUri = uri
+            single = editing.contactsOf(uri).length === 1 && editing.isEditable(editing.contactsOf(uri)[0])
+            popup(row, row.width / 2, row.height / 2)
+        }
+
+        MenuItem {
+            objectName: "openPersonItem"
+            text: qsTr("Open")
+            onTriggered: page.personActivated(personMenu.personUri)
+        }
+        MenuItem {
+            objectName: "selectPersonItem"
+            text: qsTr("Select to merge")
+            onTriggered: {
+                page.selecting = true
+                page.toggleSelected(personMenu.personUri)
+            }
+        }
+        MenuItem {
+            objectName: "editPersonItem"
+            text: qsTr("Edit…")
+            enabled: personMenu.single
+            onTriggered: page.personActionAsked(personMenu.personUri, "edit")
+        }
+        MenuItem {
+            objectName: "deletePersonItem"
+            text: qsTr("Delete…")
+            enabled: personMenu.single
+            onTriggered: page.personActionAsked(personMenu.personUri, "delete")
+        }
     }
 }

@@ -21,6 +21,18 @@ Page {
     property var contactUris: []
     // What the last change of the person could not do, shown until the next one.
     property string failure
+    // Asked for with the page, done once it has come in: "edit" or "delete" its one contact.
+    property string initialAction
+    StackView.onActivated: {
+        const action = initialAction
+        initialAction = ""
+        if (contactUris.length !== 1)
+            return
+        if (action === "edit")
+            editor.start(contactUris[0])
+        else if (action === "delete")
+            deleteConfirmation.ask(contactUris[0])
+    }
 
     function customProperty(key) {
         return personData.person ? personData.person.contactCustomProperty(key) : undefined

@@ -58,6 +58,7 @@ ApplicationWindow {
             persons: window.persons
             hasDataSources: window.hasDataSources
             onPersonActivated: pages.push(personPage, {personUri: personUri})
+            onPersonActionAsked: pages.push(personPage, {personUri: personUri, initialAction: action})
         }
     }
 
