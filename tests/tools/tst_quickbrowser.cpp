@@ -736,6 +736,8 @@ void QuickBrowserTest::deletedContactLeavesAfterConfirmation()
     QVERIFY(!file.isEmpty());
     QVERIFY(click(item(QStringLiteral("deleteContactButton"))));
     QTRY_VERIFY(item(QStringLiteral("confirmDeleteButton")));
+    QCOMPARE(item(QStringLiteral("deleteQuestion"))->property("text").toString(),
+             QStringLiteral("Delete “Nora Quickly in personal” from its address book? This cannot be undone."));
     QVERIFY(QFile::exists(file));
     QVERIFY(click(item(QStringLiteral("confirmDeleteButton"))));
 

@@ -7,6 +7,9 @@
 #include <LumoPeopleBackend/allcontactsmonitor.h>
 #include <LumoPeopleBackend/basepersonsdatasource.h>
 
+#include <QDir>
+#include <QFileInfo>
+
 using Orvel::AbstractContact;
 using Orvel::AbstractEditableContact;
 
@@ -74,6 +77,18 @@ QStringList ContactEditing::contactsOf(const QString &personUri) const
         return {personUri};
     }
     return manager->contactsForPersonUri(stored);
+}
+
+QString ContactEditing::label(const QString &contactUri) const
+{
+    const AbstractContact::Ptr contact = currentContact(contactUri);
+    if (!contact) {
+        return contactUri;
+    }
+    const QString name = contact->customProperty(AbstractContact::NameProperty).toString();
+    const QString file = contact->customProperty(AbstractContact::VCardFileProperty).toString();
+    const QString book = file.isEmpty() ? contactUri.section(QLatin1Char(':'), 0, 0) : QFileInfo(file).dir().dirName();
+    return tr("%1 in %2").arg(name.isEmpty() ? contactUri : name, book);
 }
 
 bool ContactEditing::isEditable(const QString &contactUri) const

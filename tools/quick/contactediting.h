@@ -39,6 +39,12 @@ public:
     Q_INVOKABLE bool unmerge(const QString &contactUri) const;
     /** The contacts of the person that @p personUri names (its URI or a contact's); a lone contact is its own only one. */
     Q_INVOKABLE QStringList contactsOf(const QString &personUri) const;
+    /**
+     * What tells the contact @p contactUri apart from the person's other contacts: its
+     * name and the address book (the folder of its vCard file) that holds it; the URI
+     * when no data source holds it.
+     */
+    Q_INVOKABLE QString label(const QString &contactUri) const;
     /** Whether an editable data source holds the contact @p contactUri. */
     Q_INVOKABLE bool isEditable(const QString &contactUri) const;
     /** The contact's value of each editable field, keyed as the data sources key them. */

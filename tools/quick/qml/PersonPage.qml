@@ -69,10 +69,6 @@ Page {
         hasPhoto = customProperty("picture") !== undefined
         contactUris = personData.person ? editing.contactsOf(page.personUri) : []
     }
-    // The address book and file of a contact, enough to tell the contacts of one person apart.
-    function contactPlace(uri) {
-        return uri.split("/").slice(-2).join("/")
-    }
     // Through the person's action for the address, as its button does.
     function openAddress(address) {
         for (let row = 0; row < actions.count; ++row) {
@@ -278,9 +274,9 @@ Page {
 
                     Label {
                         Layout.fillWidth: true
-                        text: page.contactPlace(contactRow.contactUri)
+                        text: editing.label(contactRow.contactUri)
                         textFormat: Text.PlainText
-                        elide: Text.ElideMiddle
+                        elide: Text.ElideRight
                     }
                     TouchToolButton {
                         objectName: "editContactButton"
@@ -324,9 +320,10 @@ Page {
         onAccepted: page.deleteContact(contactUri)
 
         contentItem: Label {
+            objectName: "deleteQuestion"
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
-            text: qsTr("Delete “%1” from its address book? This cannot be undone.").arg(page.contactPlace(deleteConfirmation.contactUri))
+            text: qsTr("Delete “%1” from its address book? This cannot be undone.").arg(editing.label(deleteConfirmation.contactUri))
         }
         footer: DialogButtonBox {
             TouchButton {
