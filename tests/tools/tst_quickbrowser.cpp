@@ -167,6 +167,7 @@ private Q_SLOTS:
     void commandLinePersonOpensItsPage_data();
     void commandLinePersonOpensItsPage();
     void unusableDatabaseShowsInTheWindow();
+    void separatedPersonBecomesItsContacts();
 
 private:
     QQuickItem *item(const QString &objectName) const;
@@ -838,6 +839,24 @@ void QuickBrowserTest::unusableDatabaseShowsInTheWindow()
     QVERIFY(note);
     QCOMPARE(note->property("text").toString(), QStringLiteral("The contacts cannot be shown: %1.").arg(problem));
     QVERIFY(!findItem(window->contentItem(), QStringLiteral("personList")));
+}
+
+// Last: the other cases know Mira as one person.
+void QuickBrowserTest::separatedPersonBecomesItsContacts()
+{
+    QVERIFY(pagesSettleAt(1));
+    QVERIFY(openPage(s_mira));
+    QVERIFY(click(item(QStringLiteral("personMoreButton"))));
+    QTRY_VERIFY(item(QStringLiteral("pageSeparateItem")));
+    // Two contacts are edited one by one, from their rows.
+    QVERIFY(!item(QStringLiteral("pageEditItem"))->isEnabled());
+    QVERIFY(click(item(QStringLiteral("pageSeparateItem"))));
+
+    QVERIFY(pagesSettleAt(1));
+    QVERIFY(search(QString()));
+    QTRY_COMPARE(rowNames(m_list).count(s_mira), 2);
+    QVERIFY(PersonManager::instance()->contactsForPersonUri(m_miraUri).isEmpty());
+    QVERIFY(PersonManager::instance()->personUriForContact(m_miraContactUri).isEmpty());
 }
 
 QTEST_MAIN(QuickBrowserTest)

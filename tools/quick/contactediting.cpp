@@ -69,14 +69,24 @@ bool ContactEditing::unmerge(const QString &contactUri) const
     return Orvel::unmergeContact(contactUri);
 }
 
+bool ContactEditing::separate(const QString &personUri) const
+{
+    const QString stored = storedPerson(personUri);
+    return !stored.isEmpty() && Orvel::unmergeContact(stored);
+}
+
 QStringList ContactEditing::contactsOf(const QString &personUri) const
 {
-    const PersonManager *const manager = PersonManager::instance();
-    const QString stored = Orvel::isPersonUri(personUri) ? personUri : manager->personUriForContact(personUri);
+    const QString stored = storedPerson(personUri);
     if (stored.isEmpty()) {
         return {personUri};
     }
-    return manager->contactsForPersonUri(stored);
+    return PersonManager::instance()->contactsForPersonUri(stored);
+}
+
+QString ContactEditing::storedPerson(const QString &uri)
+{
+    return Orvel::isPersonUri(uri) ? uri : PersonManager::instance()->personUriForContact(uri);
 }
 
 QString ContactEditing::label(const QString &contactUri) const

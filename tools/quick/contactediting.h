@@ -37,6 +37,8 @@ public:
     Q_INVOKABLE QString merge(const QStringList &uris) const;
     /** Takes the contact @p contactUri out of its person; whether the database did. */
     Q_INVOKABLE bool unmerge(const QString &contactUri) const;
+    /** Dissolves the stored person that @p personUri names (its URI or a contact's); whether the database did. */
+    Q_INVOKABLE bool separate(const QString &personUri) const;
     /** The contacts of the person that @p personUri names (its URI or a contact's); a lone contact is its own only one. */
     Q_INVOKABLE QStringList contactsOf(const QString &personUri) const;
     /**
@@ -58,6 +60,8 @@ Q_SIGNALS:
     void refusedFieldChanged();
 
 private:
+    /** The stored person that @p uri names, a person URI or one of its contacts; empty for a lone contact. */
+    static QString storedPerson(const QString &uri);
     void setRefusedField(const QString &key);
 
     QString m_refusedField;

@@ -86,6 +86,14 @@ Page {
         }
         page.StackView.view.pop()
     }
+    // Dissolves the stored person: each of its contacts is a person of its own again.
+    function separate() {
+        if (!editing.separate(page.personUri)) {
+            failure = qsTr("The person database refused to separate the contacts.")
+            return
+        }
+        page.StackView.view.pop()
+    }
     function deleteContact(uri) {
         if (!PersonPluginManager.deleteContact(uri)) {
             failure = qsTr("The address book refused to delete the contact.")
@@ -129,6 +137,37 @@ Page {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.bold: true
+            }
+            TouchToolButton {
+                objectName: "personMoreButton"
+                text: "⋮"
+                visible: page.known && page.contactUris.length > 0
+                onClicked: personMenu.open()
+
+                Menu {
+                    id: personMenu
+                    y: parent.height
+                    // A person of several contacts is edited and deleted contact by contact, below.
+                    readonly property bool single: page.contactUris.length === 1 && editing.isEditable(page.contactUris[0])
+                    MenuItem {
+                        objectName: "pageEditItem"
+                        text: qsTr("Edit…")
+                        enabled: personMenu.single
+                        onTriggered: editor.start(page.contactUris[0])
+                    }
+                    MenuItem {
+                        objectName: "pageDeleteItem"
+                        text: qsTr("Delete…")
+                        enabled: personMenu.single
+                        onTriggered: deleteConfirmation.ask(page.contactUris[0])
+                    }
+                    MenuItem {
+                        objectName: "pageSeparateItem"
+                        text: qsTr("Separate all contacts")
+                        enabled: page.contactUris.length > 1
+                        onTriggered: page.separate()
+                    }
+                }
             }
         }
     }
