@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickImageProvider>
@@ -155,6 +156,7 @@ private Q_SLOTS:
     void actionOpensItsUrl();
     void addressLinkOpensItsUrl();
     void addedContactArrives();
+    void addedContactGoesToTheChosenAddressBook();
     void selectedPersonsMerge();
     void unmergedContactLeavesItsPerson();
     void editorWritesEveryField();
@@ -536,6 +538,34 @@ void QuickBrowserTest::addedContactArrives()
         }
     }
     QCOMPARE(written.size(), 1);
+}
+
+void QuickBrowserTest::addedContactGoesToTheChosenAddressBook()
+{
+    QVERIFY(click(item(QStringLiteral("addContactButton"))));
+    QTRY_VERIFY(item(QStringLiteral("newContactName")));
+    QQuickItem *const books = item(QStringLiteral("newContactAddressBook"));
+    QVERIFY(books);
+    QCOMPARE(books->property("currentText").toString(), QStringLiteral("personal"));
+    books->forceActiveFocus();
+    QTest::keyClick(m_window, Qt::Key_Down);
+    QCOMPARE(books->property("currentText").toString(), QStringLiteral("work"));
+    QVERIFY(type(item(QStringLiteral("newContactName")), QStringLiteral("Wim Workman")));
+    QTest::keyClick(m_window, Qt::Key_Return);
+
+    QTRY_VERIFY(rowNames(m_list).contains(QStringLiteral("Wim Workman")));
+    QString written;
+    QDirIterator cards(m_dir.filePath(QStringLiteral("contacts")), {QStringLiteral("*.vcf")}, QDir::Files, QDirIterator::Subdirectories);
+    while (cards.hasNext()) {
+        QFile card(cards.next());
+        if (card.open(QIODevice::ReadOnly) && card.readAll().contains("FN:Wim Workman")) {
+            written = cards.filePath();
+        }
+    }
+    QCOMPARE(QFileInfo(written).dir().dirName(), QStringLiteral("work"));
+    // Gone again, for the cases that count the rows.
+    QVERIFY(QFile::remove(written));
+    QTRY_VERIFY(!rowNames(m_list).contains(QStringLiteral("Wim Workman")));
 }
 
 void QuickBrowserTest::selectedPersonsMerge()

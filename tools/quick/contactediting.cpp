@@ -6,6 +6,7 @@
 #include <LumoPeopleBackend/abstracteditablecontact.h>
 #include <LumoPeopleBackend/allcontactsmonitor.h>
 #include <LumoPeopleBackend/basepersonsdatasource.h>
+#include <LumoPeopleBackend/newcontactplace.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -48,6 +49,19 @@ QVariant shown(const QString &key, const QVariant &value)
 }
 
 /** The contact @p uri as the data source whose scheme it has holds it now, or null. */
+/** The first data source, in registry order, that keeps new contacts in collections of its own. */
+Orvel::BasePersonsDataSource *collectionSource(Orvel::NewContactPlace **place)
+{
+    const QList<Orvel::BasePersonsDataSource *> sources = Orvel::PersonPluginManager::dataSourcePlugins();
+    for (Orvel::BasePersonsDataSource *source : sources) {
+        if (auto *const found = qobject_cast<Orvel::NewContactPlace *>(source)) {
+            *place = found;
+            return source;
+        }
+    }
+    return nullptr;
+}
+
 AbstractContact::Ptr currentContact(const QString &uri)
 {
     Orvel::BasePersonsDataSource *const source = Orvel::PersonPluginManager::dataSource(uri.section(QLatin1Char(':'), 0, 0));
@@ -57,6 +71,24 @@ AbstractContact::Ptr currentContact(const QString &uri)
     const QSharedPointer<Orvel::AllContactsMonitor> monitor = source->allContactsMonitor();
     return monitor ? monitor->contacts().value(uri) : AbstractContact::Ptr();
 }
+}
+
+QStringList ContactEditing::addressBooks() const
+{
+    Orvel::NewContactPlace *place = nullptr;
+    return collectionSource(&place) ? place->newContactCollections() : QStringList();
+}
+
+bool ContactEditing::addContact(const QVariantMap &properties, const QString &addressBook) const
+{
+    Orvel::NewContactPlace *place = nullptr;
+    Orvel::BasePersonsDataSource *const source = collectionSource(&place);
+    if (addressBook.isEmpty() || !source) {
+        return Orvel::PersonPluginManager::addContact(properties);
+    }
+    QVariantMap placed = properties;
+    placed.insert(AbstractContact::CollectionProperty, addressBook);
+    return Orvel::PersonPluginManager::addContact(placed, source->dataSourceId());
 }
 
 QString ContactEditing::merge(const QStringList &uris) const

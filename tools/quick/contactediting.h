@@ -33,6 +33,13 @@ public:
 
     using QObject::QObject;
 
+    /** The address books a new contact can go to, when a data source offers a choice: the collections of its folder. */
+    Q_INVOKABLE QStringList addressBooks() const;
+    /**
+     * Creates a contact of @p properties in the address book @p addressBook, one of
+     * addressBooks(); without one, in the first data source that takes it. Whether one did.
+     */
+    Q_INVOKABLE bool addContact(const QVariantMap &properties, const QString &addressBook) const;
     /** Merges the persons or contacts @p uris into one person; its URI, or empty when the database refused. */
     Q_INVOKABLE QString merge(const QStringList &uris) const;
     /** Takes the contact @p contactUri out of its person; whether the database did. */
