@@ -56,6 +56,11 @@ Dialog {
     ColumnLayout {
         anchors.fill: parent
 
+        Label {
+            visible: addressBook.visible
+            text: qsTr("Address book")
+            opacity: 0.7
+        }
         ComboBox {
             id: addressBook
             objectName: "newContactAddressBook"
