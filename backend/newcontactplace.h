@@ -11,8 +11,8 @@ namespace Orvel
  * What an editable data source implements beside BasePersonsDataSourceV2 when it keeps
  * its contacts on this machine, in a place made of collections, so that a program can
  * let the user choose the collection of a new contact: it passes the name in the
- * contact's "collection" property. Found with qobject_cast; a program's new contacts go
- * to such a source unless the user names another.
+ * contact's "collection" property (AbstractContact::CollectionProperty). Found with
+ * qobject_cast; a program's new contacts go to such a source unless the user names another.
  */
 class NewContactPlace
 {

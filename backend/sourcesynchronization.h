@@ -47,6 +47,7 @@ public:
     void answerChange(const QString &account, const QString &error);
 
 Q_SIGNALS:
+    /** One account has synchronised, or failed to when its error is not empty; once per sync of an account. */
     void accountSynchronized(const Orvel::SourceSynchronization::Account &account);
     /** Every sync asked for until now has been reported. */
     void finished();

@@ -14,7 +14,9 @@ class SourceSynchronization;
  * contacts are at hand.
  *
  * A change of such a source's contacts (added, edited, deleted) is done once it is sent;
- * the server's answer follows as SourceSynchronization::changeAnswered().
+ * the server's answer follows as SourceSynchronization::changeAnswered(). The source calls
+ * SourceSynchronization::answerChange() for every change it sent, also one its account
+ * takes at once: a program waits for that answer before it ends.
  */
 class SynchronizableSource
 {

@@ -73,7 +73,7 @@ void printQuality(const char *label, const QList<Match> &matches, qint64 truePai
     }
     const double precision = matches.isEmpty() ? 1.0 : double(correct) / matches.size();
     const double recall = truePairs == 0 ? 1.0 : double(correct) / truePairs;
-    std::printf("%-16s %8d proposed %8lld correct  precision %.4f  recall %.4f\n", label, matches.size(), static_cast<long long>(correct),
+    std::printf("%-16s %8d proposed %8lld correct  precision %.4f  recall %.4f\n", label, int(matches.size()), static_cast<long long>(correct),
                 precision, recall);
 }
 

@@ -58,7 +58,7 @@ qint64 residentKilobytes(const QByteArray &field)
     QFile status(QStringLiteral("/proc/self/status"));
     status.open(QIODevice::ReadOnly);
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ':')) {
+        if (line.startsWith(QByteArray(field + ':'))) {
             return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
         }
     }

@@ -133,7 +133,7 @@ void prepareChild(const char *folder)
 {
     qputenv("LUMOPEOPLE_VCARD_PATH", folder);
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    QQuickWindow::setSceneGraphBackend(QStringLiteral("software"));
 }
 
 /** The child that loads the window: prints the load time and the longest blocks of the load, the search and its clearing. */

@@ -39,7 +39,9 @@ function(lumo_add_library target)
     string(TOLOWER ${target} lower)
     set(export_header "${include_dir}/${target}/${lower}_export.h")
     generate_export_header(${target} BASE_NAME ${target} EXPORT_FILE_NAME "${export_header}")
+    # A Qt 6 build's libraries are named apart, so that both install into one prefix.
     set_target_properties(${target} PROPERTIES
+        OUTPUT_NAME ${target}${LUMO_QT_SUFFIX}
         EXPORT_NAME ${ARG_EXPORT_NAME}
         VERSION ${PROJECT_VERSION}
         SOVERSION ${PROJECT_VERSION_MAJOR})
@@ -101,10 +103,20 @@ endfunction()
 function(lumo_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE Qt5::Test ${ARG_LIBS})
+    target_link_libraries(${name} PRIVATE Qt${QT_MAJOR_VERSION}::Test ${ARG_LIBS})
     add_test(NAME ${name} COMMAND ${name})
     # The CardDAV plugin lies on the plugin path of every test: an accounts folder that
     # does not exist keeps it from the user's accounts, in child processes too.
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_PLUGIN_PATH=${LUMO_BUILD_PLUGIN_DIR};LUMOPEOPLE_CARDDAV_CONFIG=${CMAKE_BINARY_DIR}/tests/no-carddav-accounts;${LUMO_SANITIZER_ENVIRONMENT};${ARG_ENVIRONMENT}")
+endfunction()
+
+# lumo_install_program(<target>)
+#
+# Installs a program unless LUMO_INSTALL_PROGRAMS is off: of a Qt 5 and a Qt 6 build
+# installed into one prefix, only one provides the programs.
+function(lumo_install_program target)
+    if(LUMO_INSTALL_PROGRAMS)
+        install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    endif()
 endfunction()

@@ -2,13 +2,16 @@
 
 #include <QRandomGenerator>
 
-QString Orvel::AvatarUri::providerName()
+namespace Orvel
+{
+QString AvatarUri::providerName()
 {
     return QStringLiteral("orvel-avatar");
 }
 
-QString Orvel::AvatarUri::forPerson(const QString &personUri)
+QString AvatarUri::forPerson(const QString &personUri)
 {
     return QLatin1String("image://") + providerName() + QLatin1Char('/') + QString::fromLatin1(personUri.toUtf8().toBase64())
         + QLatin1Char('#') + QString::number(QRandomGenerator::system()->generate());
+}
 }

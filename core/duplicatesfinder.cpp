@@ -55,7 +55,8 @@ std::unique_ptr<ExtendedMatcher> DuplicatesFinderPrivate::extendedMatcher() cons
         const QModelIndex index = model->index(row, 0);
         PersonEvidence person;
         if (const AbstractContact::Ptr contact = contactAt(index)) {
-            person.name = contact->customProperty(AbstractContact::NameProperty).toString();
+            // The name the model keeps for the row: read from the contact, it would be decoded anew and held twice.
+            person.name = index.data(PersonsModel::FormattedNameRole).toString();
             person.emails = contact->customProperty(AbstractContact::AllEmailsProperty).toStringList();
             person.phoneNumbers = contact->customProperty(AbstractContact::AllPhoneNumbersProperty).toStringList();
         }

@@ -239,7 +239,7 @@ void ExtendedMatcher::addPerson(const PersonEvidence &person)
         m_byName.push_back({hashOf(nameKey), row, row});
     }
     for (const QString &email : person.emails) {
-        const Text folded{m_texts.size(), 0};
+        const Text folded{int(m_texts.size()), 0};
         appendFolded(email, &m_texts);
         const QStringView address = QStringView(m_texts).mid(folded.begin);
         const bool known = std::any_of(m_emails.cbegin() + keys.firstEmail, m_emails.cend(), [this, address](Text earlier) {
@@ -249,7 +249,7 @@ void ExtendedMatcher::addPerson(const PersonEvidence &person)
             m_texts.truncate(folded.begin);
             continue;
         }
-        m_byEmail.push_back({hashOf(address), row, m_emails.size()});
+        m_byEmail.push_back({hashOf(address), row, int(m_emails.size())});
         m_emails.append({folded.begin, int(address.size())});
     }
     for (const QString &number : person.phoneNumbers) {
@@ -262,10 +262,10 @@ void ExtendedMatcher::addPerson(const PersonEvidence &person)
             return phone.tail == tail;
         });
         if (tailOfRow) {
-            m_byPhoneTail.push_back({tail, row, m_phoneList.size()});
+            m_byPhoneTail.push_back({tail, row, int(m_phoneList.size())});
         }
         const ParseKey parseKey = parseKeyOf(number);
-        m_phoneList.append({{m_texts.size(), parseKey.size()}, hashOf(viewOf(parseKey)), tail, -1, m_phones.mayRead(number)});
+        m_phoneList.append({{int(m_texts.size()), int(parseKey.size())}, hashOf(viewOf(parseKey)), tail, -1, m_phones.mayRead(number)});
         m_texts.append(parseKey.constData(), parseKey.size());
     }
     m_rows.append(keys);

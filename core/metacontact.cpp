@@ -4,14 +4,21 @@
 #include "metacontactproxy.h"
 #include "personpicture.h"
 
+#include <QVarLengthArray>
+
 using namespace Orvel;
 
 class Orvel::MetaContactData : public QSharedData
 {
 public:
+    struct Member {
+        QString uri;
+        AbstractContact::Ptr contact;
+    };
+
     QString personUri;
-    QStringList contactUris;
-    AbstractContact::List contacts;
+    // Nearly every person is one contact: its member is held in place, not in lists of its own.
+    QVarLengthArray<Member, 1> members;
     AbstractContact::Ptr personContact;
 
     MetaContactData() = default;
@@ -24,9 +31,29 @@ public:
     /** Drops the cached pictures of the proxy answering for the members: no other meta-contact asks it for one. */
     void forgetProxyPicture() const
     {
-        if (personContact && !contacts.contains(personContact)) {
+        if (personContact && (members.size() != 1 || members.first().contact != personContact)) {
             PersonPicture::forget(personContact.data());
         }
+    }
+
+    int indexOf(const QString &contactUri) const
+    {
+        for (int position = 0; position < members.size(); ++position) {
+            if (members.at(position).uri == contactUri) {
+                return position;
+            }
+        }
+        return -1;
+    }
+
+    AbstractContact::List contacts() const
+    {
+        AbstractContact::List list;
+        list.reserve(members.size());
+        for (const Member &member : members) {
+            list.append(member.contact);
+        }
+        return list;
     }
 };
 
@@ -60,25 +87,50 @@ MetaContact &MetaContact::operator=(const MetaContact &other) = default;
 
 MetaContact::~MetaContact() = default;
 
-QString MetaContact::personUri() const
+const QString &MetaContact::personUri() const
 {
     return d->personUri;
 }
 
 QStringList MetaContact::contactUris() const
 {
-    return d->contactUris;
+    QStringList uris;
+    uris.reserve(d->members.size());
+    for (const MetaContactData::Member &member : d->members) {
+        uris.append(member.uri);
+    }
+    return uris;
 }
 
 AbstractContact::List MetaContact::contacts() const
 {
-    return d->contacts;
+    return d->contacts();
+}
+
+int MetaContact::contactCount() const
+{
+    return d->members.size();
+}
+
+const QString &MetaContact::contactUri(int position) const
+{
+    return d->members.at(position).uri;
+}
+
+const AbstractContact::Ptr &MetaContact::contactAt(int position) const
+{
+    return d->members.at(position).contact;
+}
+
+int MetaContact::indexOfContact(const QString &contactUri) const
+{
+    return d->indexOf(contactUri);
 }
 
 AbstractContact::Ptr MetaContact::contact(const QString &contactUri) const
 {
-    const int position = d->contactUris.indexOf(contactUri);
-    return position < 0 ? AbstractContact::Ptr() : d->contacts.at(position);
+    const int position = d->indexOf(contactUri);
+    return position < 0 ? AbstractContact::Ptr() : d->members.at(position).contact;
 }
 
 const AbstractContact::Ptr &MetaContact::personContact() const
@@ -88,7 +140,7 @@ const AbstractContact::Ptr &MetaContact::personContact() const
 
 bool MetaContact::isValid() const
 {
-    return !d->contacts.isEmpty();
+    return !d->members.isEmpty();
 }
 
 int MetaContact::insertContact(const QString &contactUri, const AbstractContact::Ptr &contact)
@@ -103,17 +155,17 @@ int MetaContact::insertContact(const QString &contactUri, const AbstractContact:
 int MetaContact::updateContact(const QString &contactUri, const AbstractContact::Ptr &contact)
 {
     // Look up through the const record: a mere lookup must not detach a shared copy.
-    const int position = d.constData()->contactUris.indexOf(contactUri);
+    const int position = d.constData()->indexOf(contactUri);
     if (position < 0) {
         qCWarning(LUMO_PEOPLE_CORE) << "contact not part of the metacontact";
         return -1;
     }
     // The member's picture may be what changed, and so the person's.
-    PersonPicture::forget(d.constData()->contacts.at(position).data());
+    PersonPicture::forget(d.constData()->members.at(position).contact.data());
     // A source may announce a change with a new object instead of the one it gave before;
     // keeping the old one would show stale data for good.
-    if (contact && contact != d.constData()->contacts.at(position)) {
-        d->contacts[position] = contact;
+    if (contact && contact != d.constData()->members.at(position).contact) {
+        d->members[position].contact = contact;
         rebuildPersonContact();
     } else {
         d.constData()->forgetProxyPicture();
@@ -123,13 +175,12 @@ int MetaContact::updateContact(const QString &contactUri, const AbstractContact:
 
 int MetaContact::removeContact(const QString &contactUri)
 {
-    const int position = d.constData()->contactUris.indexOf(contactUri);
+    const int position = d.constData()->indexOf(contactUri);
     if (position < 0) {
         return -1;
     }
-    PersonPicture::forget(d.constData()->contacts.at(position).data());
-    d->contacts.removeAt(position);
-    d->contactUris.removeAt(position);
+    PersonPicture::forget(d.constData()->members.at(position).contact.data());
+    d->members.remove(position);
     rebuildPersonContact();
     return position;
 }
@@ -141,22 +192,21 @@ int MetaContact::appendContact(const QString &contactUri, const AbstractContact:
         qCWarning(LUMO_PEOPLE_CORE) << "Ignoring a null contact for" << contactUri;
         return -1;
     }
-    if (d.constData()->contactUris.contains(contactUri)) {
+    if (d.constData()->indexOf(contactUri) >= 0) {
         qCWarning(LUMO_PEOPLE_CORE) << "Inserting an already-present contact" << contactUri;
         return -1;
     }
-    const int position = d->contacts.size();
-    d->contacts.append(contact);
-    d->contactUris.append(contactUri);
+    const int position = d->members.size();
+    d->members.append(MetaContactData::Member{contactUri, contact});
     return position;
 }
 
 void MetaContact::rebuildPersonContact()
 {
     d->forgetProxyPicture();
-    if (d->contacts.size() == 1) {
-        d->personContact = d->contacts.first();
+    if (d->members.size() == 1) {
+        d->personContact = d->members.first().contact;
     } else {
-        d->personContact = AbstractContact::Ptr(new MetaContactProxy(d->contacts));
+        d->personContact = AbstractContact::Ptr(new MetaContactProxy(d->contacts()));
     }
 }

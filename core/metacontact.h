@@ -33,9 +33,18 @@ public:
     MetaContact &operator=(const MetaContact &other);
     ~MetaContact();
 
-    QString personUri() const;
+    const QString &personUri() const;
     QStringList contactUris() const;
     AbstractContact::List contacts() const;
+
+    /** The number of members; contactUris() and contacts() make a list at each call. */
+    int contactCount() const;
+    /** The URI of the member at @p position, which must be in range. */
+    const QString &contactUri(int position) const;
+    /** The member at @p position, which must be in range. */
+    const AbstractContact::Ptr &contactAt(int position) const;
+    /** The position of the member with URI @p contactUri, or -1. */
+    int indexOfContact(const QString &contactUri) const;
 
     /** The member with URI @p contactUri, or a null pointer. */
     AbstractContact::Ptr contact(const QString &contactUri) const;

@@ -1,5 +1,7 @@
 #include "metacontactproxy.h"
 
+#include <qtcompat.h>
+
 using namespace Orvel;
 
 // Keys with this prefix name list-valued properties, merged across all members.
@@ -18,7 +20,7 @@ QVariant MetaContactProxy::customProperty(const QString &key) const
         QVariantList merged;
         for (const AbstractContact::Ptr &contact : m_contacts) {
             const QVariant value = contact->customProperty(key);
-            if (!value.isNull()) {
+            if (!QtCompat::isNull(value)) {
                 merged += value.toList();
             }
         }

@@ -1,5 +1,7 @@
 #include "namebuckets.h"
 
+#include <qtcompat.h>
+
 #include <QHash>
 
 #include <algorithm>
@@ -73,7 +75,39 @@ QVariant NameBuckets::nameOf(const AbstractContact::Ptr &contact)
 
 bool NameBuckets::namesMatch(const QVariant &first, const QVariant &second)
 {
-    return first.isValid() && first == second;
+    if (!first.isValid()) {
+        return false;
+    }
+    if (first.userType() == second.userType() || (isNumber(first) && isNumber(second))) {
+        return first == second;
+    }
+    // Other values are converted to the type of the first, as QVariant equality does in
+    // Qt 5; Qt 6's reads texts as numbers and compares other types as unequal.
+    QVariant converted = second;
+    return QtCompat::convert(&converted, first.userType()) && first == converted;
+}
+
+bool NameBuckets::isNumber(const QVariant &name)
+{
+    switch (name.userType()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool NameBuckets::isText(const QVariant &name)

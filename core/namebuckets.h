@@ -35,6 +35,8 @@ public:
 
 private:
     static bool isText(const QVariant &name);
+    // Numbers (and truth values) of different types compare by their values, in both Qt versions.
+    static bool isNumber(const QVariant &name);
 
     const QVector<QVariant> m_names;
     // For each row with a text name the nearest earlier row of the same text, else -1:

@@ -161,6 +161,10 @@ QImage shownFile(const QUrl &url, const QSize &size)
         return QImage();
     }
     QImageReader reader(path);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // The size check below is the limit; Qt 6's own default one refuses smaller pictures.
+    reader.setAllocationLimit(0);
+#endif
     const QSize full = reader.size();
     if (!AbstractContact::isAllowedPictureSize(full)) {
         if (full.isValid()) {

@@ -140,7 +140,7 @@ PersonsModelPrivate::PersonRow *PersonsModelPrivate::personAt(const QModelIndex 
         return shown;
     }
     PersonRow *const personRow = personRowOf(index);
-    if (!personRow || index.row() >= personRow->person.contactUris().size()) {
+    if (!personRow || index.row() >= personRow->person.contactCount()) {
         return nullptr;
     }
     *contactPosition = index.row();
@@ -317,7 +317,7 @@ void PersonsModelPrivate::loadPersons()
     for (const auto &contact : qAsConst(lone)) {
         loaded.append(MetaContact(contact.first, contact.second));
     }
-    personRowByPersonUri.reserve(loaded.size());
+    personRowByPersonUri.reserve(personRowByPersonUri.count() + loaded.size());
     appendPersons(loaded);
 
     for (const QSharedPointer<AllContactsMonitor> &monitor : qAsConst(monitors)) {
@@ -389,14 +389,14 @@ void PersonsModelPrivate::takeInListingPart()
     } else if (int(taken.madeRows.size()) < newPersons) {
         if (taken.madeRows.empty()) {
             taken.madeRows.reserve(size_t(newPersons));
-            personRowByPersonUri.reserve(personRowByPersonUri.size() + newPersons);
+            personRowByPersonUri.reserve(personRowByPersonUri.count() + newPersons);
         }
         const int end = qMin(int(taken.madeRows.size()) + ListedContactsPerPass, newPersons);
         for (int position = int(taken.madeRows.size()); position < end; ++position) {
             const int person = taken.order.at(position);
             auto personRow = std::make_unique<PersonRow>(PersonRow{taken.rows.newPersons.at(person), -1, taken.names.at(person), true});
             // Not found by rowOf() before the row is shown.
-            personRowByPersonUri.insert(personRow->person.personUri(), personRow.get());
+            personRowByPersonUri.insert(personRow.get());
             taken.madeRows.push_back(std::move(personRow));
         }
     } else {
@@ -502,7 +502,7 @@ QString PersonsModelPrivate::personUriOf(const QString &contactUri) const
 bool PersonsModelPrivate::isShown(const QString &contactUri) const
 {
     const PersonRow *personRow = rowOf(personUriOf(contactUri));
-    return personRow && personRow->person.contactUris().contains(contactUri);
+    return personRow && personRow->person.indexOfContact(contactUri) >= 0;
 }
 
 void PersonsModelPrivate::appendPersons(const QVector<MetaContact> &newPersons)
@@ -513,20 +513,20 @@ void PersonsModelPrivate::appendPersons(const QVector<MetaContact> &newPersons)
     const int first = persons.count();
     model->beginInsertRows(QModelIndex(), first, first + newPersons.size() - 1);
     for (const MetaContact &person : newPersons) {
-        personRowByPersonUri.insert(person.personUri(), persons.append(person));
+        personRowByPersonUri.insert(persons.append(person));
     }
     model->endInsertRows();
 }
 
 void PersonsModelPrivate::removePersonRow(const QString &personUri)
 {
-    const auto it = personRowByPersonUri.find(personUri);
-    if (it == personRowByPersonUri.end()) {
+    const PersonRow *const personRow = personRowByPersonUri.value(personUri);
+    if (!personRow) {
         return;
     }
-    const int row = persons.numberOf(it.value());
+    const int row = persons.numberOf(personRow);
     model->beginRemoveRows(QModelIndex(), row, row);
-    personRowByPersonUri.erase(it);
+    personRowByPersonUri.take(personUri);
     persons.remove(row);
     model->endRemoveRows();
 }
@@ -543,8 +543,8 @@ void PersonsModelPrivate::notifyPersonChanged(const QString &personUri)
 
 void PersonsModelPrivate::removeContactRow(PersonRow *personRow, int position, const QString &contactUri)
 {
-    Q_ASSERT(position >= 0 && position < personRow->person.contactUris().size());
-    Q_ASSERT(personRow->person.contactUris().at(position) == contactUri);
+    Q_ASSERT(position >= 0 && position < personRow->person.contactCount());
+    Q_ASSERT(personRow->person.contactUri(position) == contactUri);
     const QString personUri = personRow->person.personUri();
     model->beginRemoveRows(model->index(persons.numberOf(personRow), 0), position, position);
     personRow->person.removeContact(contactUri);
@@ -558,7 +558,7 @@ void PersonsModelPrivate::removeContactRow(PersonRow *personRow, int position, c
 
 void PersonsModelPrivate::appendContactRows(PersonRow *personRow, const ContactEntries &contacts)
 {
-    const int first = personRow->person.contactUris().size();
+    const int first = personRow->person.contactCount();
     model->beginInsertRows(model->index(persons.numberOf(personRow), 0), first, first + contacts.size() - 1);
     for (const ContactEntry &entry : contacts) {
         personRow->person.insertContact(entry.first, entry.second);
@@ -612,7 +612,7 @@ void PersonsModelPrivate::onContactRemoved(const QString &contactUri)
     if (!personRow) {
         return;
     }
-    const int position = personRow->person.contactUris().indexOf(contactUri);
+    const int position = personRow->person.indexOfContact(contactUri);
     if (position < 0) {
         return;
     }
@@ -629,7 +629,7 @@ void PersonsModelPrivate::onContactAddedToPerson(const QString &contactUri, cons
     if (!oldRow) {
         return;
     }
-    const int position = oldRow->person.contactUris().indexOf(contactUri);
+    const int position = oldRow->person.indexOfContact(contactUri);
     if (position < 0) {
         return;
     }
@@ -648,7 +648,7 @@ void PersonsModelPrivate::onContactRemovedFromPerson(const QString &contactUri)
     showAddedContacts();
     PersonRow *const oldRow = rowOf(personUriOf(contactUri));
     personUriByContactUri.remove(contactUri);
-    const int position = oldRow ? oldRow->person.contactUris().indexOf(contactUri) : -1;
+    const int position = oldRow ? oldRow->person.indexOfContact(contactUri) : -1;
     if (position < 0) {
         return;
     }
@@ -677,7 +677,7 @@ QModelIndex PersonsModel::index(int row, int column, const QModelIndex &parent) 
     // Contact rows point to their person's record, which keeps its address while rows
     // above it come and go, so no index needs fixing when person rows are removed.
     PersonsModelPrivate::PersonRow *const personRow = d->rowAt(parent);
-    if (!personRow || row >= personRow->person.contactUris().size()) {
+    if (!personRow || row >= personRow->person.contactCount()) {
         return QModelIndex();
     }
     return createIndex(row, column, personRow);
@@ -695,7 +695,7 @@ int PersonsModel::rowCount(const QModelIndex &parent) const
         return d->persons.count();
     }
     const PersonsModelPrivate::PersonRow *const personRow = d->rowAt(parent);
-    return personRow ? personRow->person.contactUris().size() : 0;
+    return personRow ? personRow->person.contactCount() : 0;
 }
 
 int PersonsModel::columnCount(const QModelIndex &parent) const
@@ -719,8 +719,7 @@ QVariant PersonsModel::data(const QModelIndex &index, int role) const
     if (position < 0) {
         return role == FormattedNameRole ? PersonsModelPrivate::nameOf(personRow) : roleValue(person, person.personContact(), nullptr, role);
     }
-    const QString contactUri = person.contactUris().at(position);
-    return roleValue(person, person.contacts().at(position), &contactUri, role);
+    return roleValue(person, person.contactAt(position), &person.contactUri(position), role);
 }
 
 QHash<int, QByteArray> PersonsModel::roleNames() const
@@ -755,7 +754,7 @@ QVariant PersonsModel::contactCustomProperty(const QModelIndex &index, const QSt
         return QVariant();
     }
     const MetaContact &person = personRow->person;
-    return (position < 0 ? person.personContact() : person.contacts().at(position))->customProperty(key);
+    return (position < 0 ? person.personContact() : person.contactAt(position))->customProperty(key);
 }
 
 bool PersonsModel::isInitialized() const

@@ -3,6 +3,7 @@
 
 #include <LumoPeopleBackend/allcontactsmonitor.h>
 #include "metacontact.h"
+#include "personrowindex.h"
 #include "personrowtable.h"
 
 #include <QHash>
@@ -77,7 +78,7 @@ public:
      * persistent index on each row removal, which made large models slow to change. Also
      * holds the rows made for a listing not shown yet; rowOf() finds only rows shown.
      */
-    QHash<QString, PersonRow *> personRowByPersonUri;
+    PersonRowIndex personRowByPersonUri;
     /** The person rows, in row order. */
     PersonRowTable persons;
     QVector<QSharedPointer<AllContactsMonitor>> monitors;

@@ -3,6 +3,8 @@
 #include <LumoPeopleBackend/abstractcontact.h>
 #include "personsmodel.h"
 
+#include <qtcompat.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -308,7 +310,7 @@ bool PersonsSortFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIn
         return false;
     }
     for (const QString &key : qAsConst(d->requiredProperties)) {
-        if (!contact->customProperty(key).isNull()) {
+        if (!QtCompat::isNull(contact->customProperty(key))) {
             return true;
         }
     }

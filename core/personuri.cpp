@@ -15,7 +15,7 @@ qlonglong Orvel::personNumber(const QString &personUri)
     if (!isPersonUri(personUri)) {
         return 0;
     }
-    const QStringRef text = personUri.midRef(s_personUriPrefix.size());
+    const QStringView text = QStringView(personUri).mid(s_personUriPrefix.size());
     bool ok = false;
     const qlonglong number = text.toLongLong(&ok);
     if (!ok || number <= 0 || text != QString::number(number)) {

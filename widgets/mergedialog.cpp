@@ -293,7 +293,9 @@ void MergeDialog::searchForDuplicatesFinished(VJob *job)
         }
         groupItems.append(groupItem);
     }
-    // In one insertion: the view lays the list out once.
+    // In one insertion: the view lays the list out once. The column first, on its own:
+    // Qt 6 would insert it into an empty model in the middle of the rows' insertion.
+    d->duplicates->setColumnCount(1);
     d->duplicates->invisibleRootItem()->appendRows(groupItems);
     d->duplicates->invisibleRootItem()->sortChildren(0);
 

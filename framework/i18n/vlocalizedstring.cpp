@@ -151,11 +151,11 @@ QString substitute(const QString &text, const QVector<Argument> &arguments)
         if (rank >= arguments.size()) {
             continue;
         }
-        result += text.midRef(copied, placeholder.position - copied);
+        result += QStringView(text).mid(copied, placeholder.position - copied);
         result += padded(arguments.at(rank));
         copied = placeholder.position + placeholder.length;
     }
-    result += text.midRef(copied);
+    result += QStringView(text).mid(copied);
     return result;
 }
 }

@@ -94,7 +94,7 @@ QString withoutCallScheme(const QString &number)
     if (!number.startsWith(CallUriPrefix, Qt::CaseInsensitive)) {
         return number;
     }
-    return QUrl::fromPercentEncoding(number.midRef(CallUriPrefix.size()).toUtf8());
+    return QUrl::fromPercentEncoding(QStringView(number).mid(CallUriPrefix.size()).toUtf8());
 }
 
 /** Whether @p c joins the groups of a number, so that letters after it still belong to it ("1-800-FLOWERS"). */

@@ -96,7 +96,10 @@ void AbstractContactTest::metaTypeNames()
     QFETCH(QByteArray, typeName);
 
     QVERIFY(value.userType() >= QMetaType::User);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Qt 6 names the type by its template and knows the declared name as an alias only.
     QCOMPARE(QByteArray(QMetaType::typeName(value.userType())), typeName);
+#endif
     QCOMPARE(QMetaType::type(typeName), value.userType());
 }
 

@@ -91,6 +91,9 @@ void MatchTest::rule_data()
     // QVariant equality converts the second value to the type of the first.
     QTest::newRow("text with a blank before a number") << QVariant(QStringLiteral(" 1")) << QVariant(1) << false;
     QTest::newRow("number before a text with a blank") << QVariant(1) << QVariant(QStringLiteral(" 1")) << true;
+    // Numbers and truth values compare by value, without conversion.
+    QTest::newRow("truth value before another number") << QVariant(true) << QVariant(2) << false;
+    QTest::newRow("number before a truth value") << QVariant(1) << QVariant(true) << true;
 }
 
 void MatchTest::rule()

@@ -112,6 +112,12 @@ void MetaContactTest::mapConstructorOrdersByContactUri()
     QCOMPARE(person.contacts(), (AbstractContact::List{a, b}));
     QCOMPARE(person.contact(QStringLiteral("src:b")), b);
     QVERIFY(!person.contact(QStringLiteral("src:c")));
+    // Members by position, as the model reads them.
+    QCOMPARE(person.contactCount(), 2);
+    QCOMPARE(person.contactUri(1), QStringLiteral("src:b"));
+    QCOMPARE(person.contactAt(0), a);
+    QCOMPARE(person.indexOfContact(QStringLiteral("src:b")), 1);
+    QCOMPARE(person.indexOfContact(QStringLiteral("src:c")), -1);
 }
 
 void MetaContactTest::duplicateInsertChangesNothing()

@@ -52,6 +52,16 @@ int runStoreHelper(const QString &databasePath)
     }
     return 0;
 }
+
+/**
+ * The program of the other process: this one, or the one that LUMO_STORE_HELPER names,
+ * such as this test built against the other Qt version, which shares the database.
+ */
+QString storeHelperProgram()
+{
+    const QString program = qEnvironmentVariable("LUMO_STORE_HELPER");
+    return program.isEmpty() ? QCoreApplication::applicationFilePath() : program;
+}
 }
 
 class OtherProcessMergesTest : public QObject
@@ -87,7 +97,7 @@ void OtherProcessMergesTest::initTestCase()
     PersonPluginManager::addDataSource(source->dataSourceId(), source);
 
     m_other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_other.start(QCoreApplication::applicationFilePath(), {s_helperOption, path});
+    m_other.start(storeHelperProgram(), {s_helperOption, path});
     QVERIFY(m_other.waitForStarted());
 }
 

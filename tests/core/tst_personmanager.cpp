@@ -88,6 +88,14 @@ QList<Signal> removedSignals(const QStringList &contacts)
     return result;
 }
 
+// A list of ids as the log writes it: Qt 6 names the container, Qt 5 does not.
+QString loggedIds(const QStringList &ids)
+{
+    QString text;
+    QDebug(&text).nospace() << ids;
+    return text;
+}
+
 /** The connection registered since the registry held @p before. */
 QString newConnectionName(const QStringList &before)
 {
@@ -846,8 +854,8 @@ void PersonManagerTest::unusableDatabaseFailsCleanly()
     QVERIFY(manager.contactsForPersonUri(QStringLiteral("orvel://1")).isEmpty());
     QVERIFY(manager.personUriForContact(QStringLiteral("a:1")).isNull());
     const QStringList ids{QStringLiteral("a:1"), QStringLiteral("a:2")};
-    QTest::ignoreMessage(QtWarningMsg, QStringLiteral("Couldn't merge (\"a:1\", \"a:2\") in the database at \"%1\" - \"the database is not open\"")
-                                           .arg(path)
+    QTest::ignoreMessage(QtWarningMsg, QStringLiteral("Couldn't merge %1 in the database at \"%2\" - \"the database is not open\"")
+                                           .arg(loggedIds(ids), path)
                                            .toUtf8()
                                            .constData());
     QVERIFY(manager.mergeContacts(ids).isNull());
@@ -951,7 +959,8 @@ void PersonManagerTest::busyDatabaseFailsAfterTheTimeout()
         RawDatabase other(f.path());
         QCOMPARE(other.exec(QStringLiteral("BEGIN IMMEDIATE")), SQLITE_OK);
 
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Couldn't merge \\(\"b:1\", \"b:2\"\\) in the database at \".*persondb\" - \"database is locked.*\"$")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Couldn't merge %1 in the database at \".*persondb\" - \"database is locked.*\"$")
+                                                              .arg(QRegularExpression::escape(loggedIds({QStringLiteral("b:1"), QStringLiteral("b:2")})))));
         QVERIFY(f.manager->mergeContacts({QStringLiteral("b:1"), QStringLiteral("b:2")}).isNull());
         QCOMPARE(f.manager->lastFailure(), Failure::Busy);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Couldn't unmerge \"orvel://1\" in the database at \".*persondb\" - \"database is locked.*\"$")));

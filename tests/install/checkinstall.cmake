@@ -13,15 +13,27 @@ set(consumer_build "${LUMO_WORK_DIR}/consumer")
 file(REMOVE_RECURSE "${LUMO_WORK_DIR}")
 
 run(${CMAKE_COMMAND} --install "${LUMO_BUILD_DIR}" --prefix "${prefix}")
+# Of a Qt 5 and a Qt 6 build installed into one prefix only one installs the programs.
+set(programs lumopeople lumopeople-browser lumopeople-quick)
+foreach(program IN LISTS programs)
+    if(LUMO_INSTALL_PROGRAMS AND NOT EXISTS "${prefix}/bin/${program}")
+        message(FATAL_ERROR "the install lacks ${program}")
+    elseif(NOT LUMO_INSTALL_PROGRAMS AND EXISTS "${prefix}/bin/${program}")
+        message(FATAL_ERROR "${program} was installed although LUMO_INSTALL_PROGRAMS is off")
+    endif()
+endforeach()
 # The installed programs, QML module and plugins find the prefix's libraries by
 # themselves, wherever the prefix is.
-execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH "${prefix}/bin/lumopeople" --version
-    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-if(NOT result EQUAL 0 OR NOT output MATCHES "^lumopeople [0-9]")
-    message(FATAL_ERROR "the installed lumopeople --version (exit ${result}) printed:\n${output}\n${errors}")
+if(LUMO_INSTALL_PROGRAMS)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH "${prefix}/bin/lumopeople" --version
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    if(NOT result EQUAL 0 OR NOT output MATCHES "^lumopeople [0-9]")
+        message(FATAL_ERROR "the installed lumopeople --version (exit ${result}) printed:\n${output}\n${errors}")
+    endif()
 endif()
 run(${CMAKE_COMMAND} -S "${CONSUMER_SOURCE_DIR}" -B "${consumer_build}" -G "${CMAKE_GENERATOR}"
     "-DCMAKE_PREFIX_PATH=${prefix}"
+    "-DLUMO_QT_MAJOR_VERSION=${LUMO_QT_MAJOR_VERSION}"
     # Sanitized libraries need their runtime in the program that loads them.
     "-DCMAKE_CXX_FLAGS=${LUMO_SANITIZER_FLAGS}")
 run(${CMAKE_COMMAND} --build "${consumer_build}")
@@ -50,6 +62,9 @@ endif()
 
 # The installed QML browser finds its module and plugins beside itself, with nothing on
 # Qt's search paths.
+if(NOT LUMO_INSTALL_PROGRAMS)
+    return()
+endif()
 set(screenshot "${LUMO_WORK_DIR}/quick.png")
 run(${CMAKE_COMMAND} -E env --unset=QML2_IMPORT_PATH --unset=QT_PLUGIN_PATH --unset=LD_LIBRARY_PATH
     ${LUMO_SANITIZER_QUICK_ENVIRONMENT} "LUMOPEOPLE_VCARD_PATH=${LUMO_EXAMPLE_CONTACTS}"

@@ -10,7 +10,8 @@
  *
  * It synchronises on request, as a source of server accounts does: one account, named
  * "testplugin", whose first sync adds the two contacts; with TESTPLUGIN_SYNC_ERROR in the
- * environment the account fails with that text instead.
+ * environment the account fails with that text instead. Its account takes every change at
+ * once, and answers it as a server would.
  */
 class TestDataSourcePlugin : public TestEditableDataSource, public Orvel::SynchronizableSource
 {
@@ -24,6 +25,16 @@ public:
         store()->addContact(QStringLiteral("testplugin:alice"), {{Orvel::AbstractContact::NameProperty, QStringLiteral("Alice")}});
         store()->addContact(QStringLiteral("testplugin:bob"), {{Orvel::AbstractContact::NameProperty, QStringLiteral("Bob")}});
         store()->finishInitialFetch(true);
+    }
+
+    bool addContact(const QVariantMap &properties) override
+    {
+        return answered(TestEditableDataSource::addContact(properties));
+    }
+
+    bool deleteContact(const QString &uri) override
+    {
+        return answered(TestEditableDataSource::deleteContact(uri));
     }
 
     bool canSynchronize() const override
@@ -46,6 +57,15 @@ public:
     }
 
 private:
+    /** A change sent to the account, which answers it once @p sent. */
+    bool answered(bool sent)
+    {
+        if (sent) {
+            m_synchronization.answerChange(dataSourceId(), QString());
+        }
+        return sent;
+    }
+
     Orvel::SourceSynchronization m_synchronization;
     bool m_synchronized = false;
 };

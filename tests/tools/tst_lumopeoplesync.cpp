@@ -43,6 +43,8 @@ private Q_SLOTS:
     void syncCoversEverySourceThatCan_data();
     void syncCoversEverySourceThatCan();
     void syncWithoutSuchSourceIsRefused();
+    void changesEndWithTheAnswerOfTheSource_data();
+    void changesEndWithTheAnswerOfTheSource();
     void stalledServerFailsItsAccount_data();
     void stalledServerFailsItsAccount();
     void addAndDeleteReachTheServer_data();
@@ -324,6 +326,29 @@ void LumoPeopleSyncTest::syncWithoutSuchSourceIsRefused()
     QCOMPARE(process.exitCode(), 1);
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
     QCOMPARE(process.readAllStandardError(), QByteArray("lumopeople: no data source that can synchronise is installed\n"));
+}
+
+void LumoPeopleSyncTest::changesEndWithTheAnswerOfTheSource_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("output");
+    QTest::newRow("delete") << QStringList{QStringLiteral("delete"), QStringLiteral("testplugin:alice")} << QStringList();
+    QTest::newRow("add") << QStringList{QStringLiteral("add"), QStringLiteral("--source"), QStringLiteral("testplugin"), QStringLiteral("name=Zed")}
+                         << QStringList{QStringLiteral("testplugin:Zed")};
+}
+
+void LumoPeopleSyncTest::changesEndWithTheAnswerOfTheSource()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, output);
+    // A source that synchronises, whose account takes each change at once: the tool waits
+    // for its answer, which comes before the change returns, not for its own timeout,
+    // which is beyond the guard of run().
+    m_environment.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(LUMO_TEST_SOURCE_PLUGIN_DIR));
+    const ToolRun change = run(QStringList{QStringLiteral("--database"), m_dir->filePath(QStringLiteral("persons.db"))} + arguments);
+    QCOMPARE(change.errors, QString());
+    QCOMPARE(change.status, 0);
+    QCOMPARE(change.output, output);
 }
 
 void LumoPeopleSyncTest::stalledServerFailsItsAccount_data()

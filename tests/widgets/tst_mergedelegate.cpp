@@ -299,6 +299,8 @@ void MergeDelegateTest::ratedExtenderTellsConfidenceAndTakesTheChoice()
     // The second match is rated strong, the first keeps the weak rating of a plain match.
     const QModelIndex strongItem = m_groups->index(1, 0, group);
     const Match plain = strongItem.data(MergeMatchRole).value<Match>();
+    // Matches compare equal whatever their confidence, and Qt 6 keeps a value that equals the new one.
+    m_groups->setData(strongItem, QVariant(), MergeMatchRole);
     m_groups->setData(strongItem, QVariant::fromValue(Match(plain.reasons, plain.firstIndex, plain.secondIndex, Match::StrongConfidence)),
                       MergeMatchRole);
     m_groups->setData(strongItem, true, MergeDistinctRole);

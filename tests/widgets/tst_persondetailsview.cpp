@@ -284,7 +284,7 @@ void PersonDetailsViewTest::rowsComeInFactoryOrder()
         QWidget *const value = form->itemAt(row, QFormLayout::FieldRole)->widget();
         QVERIFY(caption && value);
         QCOMPARE(caption->font().weight(), view.font().weight());
-        QCOMPARE(value->font().weight(), 75);
+        QCOMPARE(int(value->font().weight()), int(QFont::Bold));
         shown.append({caption->text(), valueText(value)});
     }
     QCOMPARE(shown, rows);
@@ -441,7 +441,7 @@ void PersonDetailsViewTest::widgetsOfTheWrongParentAreMovedIntoTheView()
     QVERIFY(stray);
     QCOMPARE(valueText(stray), text);
     QCOMPARE(stray->parentWidget(), fieldArea(*view));
-    QCOMPARE(stray->font().weight(), 75);
+    QCOMPARE(int(stray->font().weight()), int(QFont::Bold));
     view.reset();
     QVERIFY(!stray);
 }

@@ -245,7 +245,7 @@ void BrowserWindow::updateCounts()
     }
     const QString contactsText = contacts == 1 ? tr("1 contact") : tr("%1 contacts").arg(contacts);
     const QString personsText = persons == 1 ? tr("1 person") : tr("%1 persons").arg(persons);
-    m_counts->setText(m_search->searchText().isEmpty()
+    m_counts->setText(m_search->searchedText().isEmpty()
                           ? tr("%1, %2").arg(personsText, contactsText)
                           : tr("%1 of %2, %3").arg(m_search->rowCount()).arg(personsText, contactsText));
 }

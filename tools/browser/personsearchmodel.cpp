@@ -17,11 +17,6 @@ PersonSearchModel::PersonSearchModel(QObject *parent)
 
 PersonSearchModel::~PersonSearchModel() = default;
 
-QString PersonSearchModel::searchText() const
-{
-    return searchedText();
-}
-
 void PersonSearchModel::setAvatarSize(const QSize &size)
 {
     m_avatarSize = size;
@@ -37,11 +32,11 @@ QVariant PersonSearchModel::data(const QModelIndex &index, int role) const
     // A view draws an image or pixmap at the size it has, an icon at most at its icon
     // size; photos come in any size, small ones too. Images and pixmaps number their
     // cache keys apart, so the type is part of the key.
-    if (value.type() != QVariant::Image && value.type() != QVariant::Pixmap) {
+    if (value.userType() != QMetaType::QImage && value.userType() != QMetaType::QPixmap) {
         return value;
     }
-    const bool isImage = value.type() == QVariant::Image;
-    const AvatarKey key(value.type(), isImage ? value.value<QImage>().cacheKey() : value.value<QPixmap>().cacheKey());
+    const bool isImage = value.userType() == QMetaType::QImage;
+    const AvatarKey key(value.userType(), isImage ? value.value<QImage>().cacheKey() : value.value<QPixmap>().cacheKey());
     if (const QIcon *const icon = m_avatars.object(key)) {
         return *icon;
     }

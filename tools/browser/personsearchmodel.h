@@ -22,9 +22,6 @@ public:
     explicit PersonSearchModel(QObject *parent = nullptr);
     ~PersonSearchModel() override;
 
-    /** The text searched for, without the blanks around it. */
-    QString searchText() const;
-
     /** Scales photos to fit @p size, the icon size of the view; 32 × 32 unless changed. */
     void setAvatarSize(const QSize &size);
 

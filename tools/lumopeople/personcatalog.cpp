@@ -151,7 +151,7 @@ QVector<PersonCatalog::ListedPerson> PersonCatalog::sortedPersons() const
         const QString name = index.data(PersonsModel::FormattedNameRole).toString();
         listed.append({index, name, index.data(PersonsModel::PersonUriRole).toString()});
         const QString key = name.toCaseFolded();
-        sorted.append({keys.size(), key.size(), row});
+        sorted.append({int(keys.size()), int(key.size()), row});
         keys += key;
     }
     const auto keyOf = [&keys](const Sorted &entry) {
@@ -163,10 +163,22 @@ QVector<PersonCatalog::ListedPerson> PersonCatalog::sortedPersons() const
         return byName != 0 ? byName < 0 : listed.at(a.row).id < listed.at(b.row).id;
     });
     keys = QString();
-    QVector<ListedPerson> persons;
-    persons.reserve(count);
-    for (const Sorted &entry : qAsConst(sorted)) {
-        persons.append(std::move(listed[entry.row]));
+    // Each person moved to its place along the cycles of the order, not into a second list.
+    for (int place = 0; place < count; ++place) {
+        if (sorted.at(place).row < 0) {
+            continue;
+        }
+        ListedPerson person = std::move(listed[place]);
+        int target = place;
+        for (;;) {
+            const int source = std::exchange(sorted[target].row, -1);
+            if (source == place) {
+                listed[target] = std::move(person);
+                break;
+            }
+            listed[target] = std::move(listed[source]);
+            target = source;
+        }
     }
-    return persons;
+    return listed;
 }

@@ -15,8 +15,9 @@ class SynchronizableSource;
 /**
  * A data source that keeps its contacts on a server, driven for one change: such a source
  * synchronises on request (Orvel::SynchronizableSource), which connects its accounts, and
- * tells through its synchronisations whether the server took a change. The tool runs one-shot sources, without periodic syncs, so it syncs the source
- * itself before it changes something there, and waits for the server's answer before it ends.
+ * tells through its synchronisations whether the server took a change. The tool runs
+ * one-shot sources, without periodic syncs, so it syncs the source itself before it
+ * changes something there, and waits for the server's answer before it ends.
  *
  * Each wait runs the event loop until the source reports, for at most TimeoutSeconds. A
  * source that cannot synchronise keeps its contacts here and needs none of this.

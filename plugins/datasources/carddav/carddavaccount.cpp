@@ -32,7 +32,7 @@ const QLatin1String LocalHost("localhost");
 /** A command as the file holds it: one text split as a command line is, or a list (commas in INI). */
 QStringList commandOf(const QVariant &value)
 {
-    if (value.type() == QVariant::StringList) {
+    if (value.userType() == QMetaType::QStringList) {
         return value.toStringList();
     }
     return QProcess::splitCommand(value.toString());

@@ -12,7 +12,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
-#include <QStringList>
 
 #include <memory>
 
@@ -46,7 +45,7 @@ public:
         int removed = 0;
     };
 
-    /** The book of @p account cached in @p cache; call load() or setUrl() next. */
+    /** The book of @p account cached in @p cache; call load() or setLocation() next. */
     CardDavAddressBook(const QString &account, const CardDavCache &cache, QObject *parent = nullptr);
     ~CardDavAddressBook() override;
 

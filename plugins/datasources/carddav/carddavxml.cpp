@@ -164,7 +164,7 @@ QVector<int> blankForbiddenCharacters(QString *text)
         const QRegularExpressionMatch found = match.next();
         const QString number = found.captured(1);
         bool ok = false;
-        const uint code = number.startsWith(QLatin1Char('x')) ? number.midRef(1).toUInt(&ok, 16) : number.toUInt(&ok, 10);
+        const uint code = number.startsWith(QLatin1Char('x')) ? QStringView(number).mid(1).toUInt(&ok, 16) : number.toUInt(&ok, 10);
         if (ok && isForbidden(code)) {
             positions.append(found.capturedStart());
             text->replace(found.capturedStart(), found.capturedLength(), QString(found.capturedLength(), QLatin1Char(' ')));

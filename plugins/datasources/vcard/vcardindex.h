@@ -41,7 +41,7 @@ class VCardIndex
 public:
     /** One card of a file. */
     struct Card {
-        VCardHeldText text; ///< from BEGIN:VCARD to the line break after END:VCARD
+        VCardHeldText text; ///< from BEGIN:VCARD to the line break after END:VCARD, as VCardHeldText holds it
         QString uid;        ///< as VCardNaming::uid() reads it; empty when it has none
         QString uri;        ///< empty until named
         QString contentUid; ///< the UID it is named by without having one; else empty

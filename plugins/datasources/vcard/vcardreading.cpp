@@ -55,7 +55,7 @@ VCardReading VCardReading::read(const VCardFolders::Listing &listing, const QHas
         file.cards = VCardHeldText::held(VCardParser::cardTexts(snapshot.data, &file.problems));
         file.cost = VCardMemory::cost(file.cards);
         if (taken + file.cost > memoryLimit) {
-            reading.overLimit.append({path, snapshot.signature, file.cards.size(), file.cost});
+            reading.overLimit.append({path, snapshot.signature, int(file.cards.size()), file.cost});
             continue;
         }
         taken += file.cost;

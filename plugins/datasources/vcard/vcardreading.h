@@ -5,7 +5,6 @@
 #include "vcardheldtext.h"
 #include "vcardsnapshot.h"
 
-#include <QByteArray>
 #include <QHash>
 #include <QSet>
 #include <QString>

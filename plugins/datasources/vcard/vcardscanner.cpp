@@ -260,7 +260,7 @@ VCardIndex::Changes VCardScanner::takeInto(VCardIndex *index, VCardReading *read
     QVector<VCardReading::File> unsound;
     for (VCardReading::File &file : reading->files) {
         if (index->cost() - index->cost(file.path) + file.cost > memoryLimit) {
-            reading->overLimit.append({file.path, file.signature, file.cards.size(), file.cost});
+            reading->overLimit.append({file.path, file.signature, int(file.cards.size()), file.cost});
         } else {
             index->install(file.path, file.signature, file.cards, file.uids);
             if (!file.problems.isEmpty()) {

@@ -37,7 +37,7 @@ QString percentEncoded(const QString &text, bool keepSlashes)
     return QString::fromLatin1(result.constData(), int(out - result.constData()));
 }
 
-QString percentDecoded(const QStringRef &text)
+QString percentDecoded(QStringView text)
 {
     return QUrl::fromPercentEncoding(text.toUtf8());
 }
@@ -78,14 +78,14 @@ bool VCardUri::readAbsolute(const QString &uri, QString *path, QString *uid)
     }
     const int query = uri.indexOf(QLatin1Char('?'));
     if (query < 0) {
-        *path = percentDecoded(uri.midRef(UriPrefix.size()));
+        *path = percentDecoded(QStringView(uri).mid(UriPrefix.size()));
         *uid = QString();
         return true;
     }
-    if (uri.midRef(query, UidQuery.size()) != UidQuery) {
+    if (!QStringView(uri).mid(query).startsWith(UidQuery)) {
         return false;
     }
-    *path = percentDecoded(uri.midRef(UriPrefix.size(), query - UriPrefix.size()));
-    *uid = percentDecoded(uri.midRef(query + UidQuery.size()));
+    *path = percentDecoded(QStringView(uri).mid(UriPrefix.size(), query - UriPrefix.size()));
+    *uid = percentDecoded(QStringView(uri).mid(query + UidQuery.size()));
     return true;
 }

@@ -6,6 +6,7 @@
 #include "vcardlogging.h"
 
 #include <LumoPeopleBackend/abstractcontact.h>
+#include <qtcompat.h>
 
 #include <QBuffer>
 #include <QImage>
@@ -103,7 +104,7 @@ QString phoneNumber(const VCard::Property &property)
     const QString value = property.value.trimmed();
     // 4.0 cards may give the number as a "tel:" URI.
     if (value.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) {
-        return QUrl::fromPercentEncoding(value.midRef(4).toUtf8());
+        return QUrl::fromPercentEncoding(QStringView(value).mid(4).toUtf8());
     }
     return value;
 }
@@ -131,6 +132,10 @@ QVariant imageOf(const QByteArray &bytes)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    // The size check below is the limit; Qt 6's own default one refuses smaller pictures.
+    reader.setAllocationLimit(0);
+#endif
     const QSize size = reader.size();
     if (!AbstractContact::isAllowedPictureSize(size)) {
         if (size.isValid()) {
@@ -347,7 +352,7 @@ const KeyRule *keyRuleFor(const QString &key)
 /** Whether @p value leaves its key out of a new card. */
 bool isEmptyValue(const QVariant &value)
 {
-    return value.isNull() || (value.userType() == QMetaType::QString && value.toString().isEmpty());
+    return QtCompat::isNull(value) || (value.userType() == QMetaType::QString && value.toString().isEmpty());
 }
 
 /**
@@ -386,7 +391,7 @@ bool pictureUri(const QVariant &picture, QString *uri, QString *reason)
 /** @p value of contact key @p key as the writer takes it; false, with @p problem, when it cannot be one. */
 bool writerValue(const QString &key, const QVariant &value, QVariant *written, QString *problem)
 {
-    if (key != AbstractContact::PictureProperty || value.isNull()) {
+    if (key != AbstractContact::PictureProperty || QtCompat::isNull(value)) {
         *written = value;
         return true;
     }

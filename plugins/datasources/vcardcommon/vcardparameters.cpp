@@ -156,7 +156,7 @@ QString decodeParameterValue(const QByteArray &value)
 template<typename Visit>
 void forEachValue(const QByteArray &text, const QByteArray &upperName, Visit visit)
 {
-    forEachPart(Span{text.constData(), text.size()}, ';', [&](Span written) {
+    forEachPart(Span{text.constData(), int(text.size())}, ';', [&](Span written) {
         if (written.size == 0) {
             return;
         }
@@ -219,7 +219,7 @@ bool VCardParameters::contains(const QByteArray &name, const QString &wanted) co
 QByteArray VCardParameters::without(const QByteArrayList &names) const
 {
     QByteArray kept;
-    forEachPart(Span{m_text.constData(), m_text.size()}, ';', [&](Span written) {
+    forEachPart(Span{m_text.constData(), int(m_text.size())}, ';', [&](Span written) {
         if (written.size == 0) {
             return;
         }

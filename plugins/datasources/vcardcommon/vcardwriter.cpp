@@ -4,6 +4,8 @@
 #include "vcardparser.h"
 #include "vcardsyntax.h"
 
+#include <qtcompat.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -130,11 +132,12 @@ QByteArray propertyLine(const QByteArray &head, const Encoded &encoded, const Ta
 }
 
 /** The media subtype of a "data:" URI header ("image/png;base64") as a TYPE value ("PNG"); empty when it has none fit for one. */
-QByteArray mediaSubtype(const QStringRef &header)
+QByteArray mediaSubtype(QStringView header)
 {
-    const QStringRef mediaType = header.left(header.indexOf(QLatin1Char(';')));
-    const int slash = mediaType.indexOf(QLatin1Char('/'));
-    const QStringRef subtype = slash < 0 ? QStringRef() : mediaType.mid(slash + 1);
+    const qsizetype semicolon = header.indexOf(QLatin1Char(';'));
+    const QStringView mediaType = semicolon < 0 ? header : header.left(semicolon);
+    const qsizetype slash = mediaType.indexOf(QLatin1Char('/'));
+    const QStringView subtype = slash < 0 ? QStringView() : mediaType.mid(slash + 1);
     const bool fit = std::all_of(subtype.cbegin(), subtype.cend(), [](QChar c) {
         return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
             || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('+')
@@ -151,7 +154,7 @@ Encoded mediaValue(const QString &uri, const QString &version)
     }
     const int comma = uri.indexOf(QLatin1Char(','));
     if (uri.startsWith(DataUriScheme, Qt::CaseInsensitive) && comma >= 0) {
-        const QStringRef header = uri.midRef(DataUriScheme.size(), comma - DataUriScheme.size());
+        const QStringView header = QStringView(uri).mid(DataUriScheme.size(), comma - DataUriScheme.size());
         if (header.endsWith(Base64DataUriMarker, Qt::CaseInsensitive)) {
             const QByteArray subtype = mediaSubtype(header);
             QByteArray parameters = version == Version21 ? QByteArrayLiteral(";ENCODING=BASE64") : QByteArrayLiteral(";ENCODING=b");
@@ -294,7 +297,7 @@ QByteArray lineBreakBefore(const QByteArray &text, int end)
 /** Whether @p value leaves its property out of a new card. */
 bool isEmptyValue(const QVariant &value)
 {
-    return value.isNull() || (value.userType() == QMetaType::QString && value.toString().isEmpty());
+    return QtCompat::isNull(value) || (value.userType() == QMetaType::QString && value.toString().isEmpty());
 }
 
 /** The group, name and, if @p keepParameters, the parameters of @p property, without the ENCODING, CHARSET and VALUE a new value decides. */
@@ -373,14 +376,14 @@ bool editFirst(const EditedCard &card, const Rule &rule, const QVariant &value, 
 {
     const QVector<int> matching = linesNamed(card, rule.name);
     if (matching.isEmpty()) {
-        return value.isNull() || insertLines(card, rule, rule.name, value, card.lines.end, splices, reason);
+        return QtCompat::isNull(value) || insertLines(card, rule, rule.name, value, card.lines.end, splices, reason);
     }
     for (int i = 1; i < matching.size(); ++i) {
-        if (value.isNull() || rule.shape == Shape::Joined) {
+        if (QtCompat::isNull(value) || rule.shape == Shape::Joined) {
             removeLine(card, matching.at(i), splices);
         }
     }
-    if (value.isNull()) {
+    if (QtCompat::isNull(value)) {
         removeLine(card, matching.first(), splices);
         return true;
     }
@@ -401,11 +404,11 @@ bool editPreferred(const EditedCard &card, const Rule &rule, const QVariant &val
         }
     }
     if (preferred < 0) {
-        return value.isNull()
+        return QtCompat::isNull(value)
             || insertLines(card, rule, rule.name + preferredParameter(card.target.version), value, card.lines.end,
                            splices, reason);
     }
-    if (value.isNull()) {
+    if (QtCompat::isNull(value)) {
         removeLine(card, preferred, splices);
         return true;
     }
@@ -416,11 +419,11 @@ bool editPreferred(const EditedCard &card, const Rule &rule, const QVariant &val
 bool editList(const EditedCard &card, const Rule &rule, const QVariant &value, QVector<Splice> *splices,
               QString *reason)
 {
-    if (!value.isNull() && !value.canConvert<QStringList>()) {
+    if (!QtCompat::isNull(value) && !value.canConvert<QStringList>()) {
         *reason = NotListReason;
         return false;
     }
-    QStringList wanted = value.isNull() ? QStringList() : value.toStringList();
+    QStringList wanted = QtCompat::isNull(value) ? QStringList() : value.toStringList();
     const QVector<int> matching = linesNamed(card, rule.name);
     for (const int index : matching) {
         const int at = wanted.indexOf(card.lines.properties.at(index).property.value.trimmed());

@@ -1,7 +1,6 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTextStream>
@@ -14,7 +13,7 @@
 int main(int argc, char **argv)
 {
     QStandardPaths::setTestModeEnabled(true);
-    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    QQuickWindow::setSceneGraphBackend(QStringLiteral("software"));
     QGuiApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

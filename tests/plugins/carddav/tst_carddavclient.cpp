@@ -281,7 +281,7 @@ void CardDavClientTest::endlesslyTruncatedChangesEndInAFullListing()
             ++rounds;
             body = multiStatus({"<D:response><D:href>/ann/work/</D:href><D:status>HTTP/1.1 507 Insufficient Storage</D:status></D:response>",
                                 cardResponse("/ann/work/a1.vcf", "a1")})
-                       .replace("tok-1", "tok-" + QByteArray::number(rounds + 1));
+                       .replace("tok-1", QByteArray("tok-" + QByteArray::number(rounds + 1)));
         } else if (request.method == "PROPFIND") {
             ++listings;
             body = multiStatus({cardResponse("/ann/work/a1.vcf", "a1"), cardResponse("/ann/work/a2.vcf", "a2")});
@@ -323,7 +323,7 @@ void CardDavClientTest::cardsWithForbiddenCharactersAreLeftOut()
     QFETCH(QString, error);
     QFETCH(QStringList, contacts);
     qRegisterMetaType<CardDavAddressBook::Changes>();
-    const QList<QByteArray> cards{cardResponse("/ann/work/a1.vcf", "a1"), cardResponse("/ann/work/a2.vcf", "a2").replace("FN:a2", "FN:a2" + damage),
+    const QList<QByteArray> cards{cardResponse("/ann/work/a1.vcf", "a1"), cardResponse("/ann/work/a2.vcf", "a2").replace("FN:a2", QByteArray("FN:a2" + damage)),
                                   cardResponse("/ann/work/a3.vcf", "a3")};
     ScriptedHttpServer server([&cards](const ScriptedHttpServer::Request &request, QTcpSocket *socket) {
         const bool listing = request.body.contains("sync-collection");

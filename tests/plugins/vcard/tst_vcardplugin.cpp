@@ -76,11 +76,11 @@ void VCardPluginTest::aPersonEditsACardAnotherProgramChanged()
     for (int round = 1; round <= 3; ++round) {
         // Another program adds a line; the edit comes before the source looked.
         const QByteArray theirs = "TEL:+41 79 555 0" + QByteArray::number(round) + "\r\n";
-        QVERIFY(VCardTestFiles::write(file, VCardTestFiles::read(file).replace("END:VCARD", theirs + "END:VCARD")));
+        QVERIFY(VCardTestFiles::write(file, VCardTestFiles::read(file).replace("END:VCARD", QByteArray(theirs + "END:VCARD"))));
         const QString ours = QStringLiteral("Dee %1").arg(round);
         QVERIFY(dee.setContactCustomProperty(QStringLiteral("name"), ours));
         const QByteArray written = VCardTestFiles::read(file);
-        QVERIFY2(written.contains("FN:" + ours.toUtf8() + "\r\n") && written.contains(theirs), written.constData());
+        QVERIFY2(written.contains(QByteArray("FN:" + ours.toUtf8() + "\r\n")) && written.contains(theirs), written.constData());
         QCOMPARE(dee.name(), ours);
     }
 }

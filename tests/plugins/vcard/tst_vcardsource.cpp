@@ -523,7 +523,7 @@ void VCardSourceTest::addContactWritesANewCardIntoTheFirstFolder()
     QVERIFY(written.contains("VERSION:4.0\r\n"));
     const QString uid = files.first().chopped(4);
     QVERIFY(!QUuid::fromString(uid).isNull());
-    QVERIFY(written.contains("UID:" + uid.toLatin1()));
+    QVERIFY(written.contains(QByteArray("UID:" + uid.toLatin1())));
 
     QCOMPARE(added.count(), 1);
     QCOMPARE(added.first().first().toString(), uidUri(folder(), uid));
@@ -597,12 +597,12 @@ void VCardSourceTest::editingACardAnotherProgramChangedKeepsBothChanges()
         QVERIFY(contact);
         // The other program changes the card, and the edit comes before the source looked.
         const QByteArray theirs = "TEL:+41 79 555 0" + QByteArray::number(round) + "\r\n";
-        QVERIFY(replaceRaw(shared, VCardTestFiles::read(shared).replace("END:VCARD\r\nBEGIN", theirs + "END:VCARD\r\nBEGIN")));
+        QVERIFY(replaceRaw(shared, VCardTestFiles::read(shared).replace("END:VCARD\r\nBEGIN", QByteArray(theirs + "END:VCARD\r\nBEGIN"))));
         const QString ours = QStringLiteral("Ann %1").arg(round);
         QVERIFY(contact->setCustomProperty(AbstractContact::NameProperty, ours));
 
         const QByteArray written = VCardTestFiles::read(shared);
-        QVERIFY2(written.contains("FN:" + ours.toUtf8() + "\r\n"), written.constData());
+        QVERIFY2(written.contains(QByteArray("FN:" + ours.toUtf8() + "\r\n")), written.constData());
         QVERIFY2(written.contains(theirs), written.constData());
         QVERIFY(written.endsWith(bob));
         QCOMPARE(m_monitor->contacts().value(uri)->customProperty(AbstractContact::NameProperty).toString(), ours);
@@ -1001,7 +1001,7 @@ void VCardSourceTest::editingACardWithoutUidKeepsItsUri()
     const QByteArray written = VCardTestFiles::read(exported);
     QVERIFY(written.endsWith(bob));
     QCOMPARE(written.count("UID:"), 1);
-    QVERIFY(written.contains("UID:" + QUrl::fromPercentEncoding(uri.mid(uri.indexOf(QLatin1String("uid=")) + 4).toLatin1()).toLatin1() + "\r\n"));
+    QVERIFY(written.contains(QByteArray("UID:" + QUrl::fromPercentEncoding(uri.mid(uri.indexOf(QLatin1String("uid=")) + 4).toLatin1()).toLatin1() + "\r\n")));
 }
 
 void VCardSourceTest::renamingAFileKeepsTheUriOfItsCard()
@@ -1223,7 +1223,7 @@ void VCardSourceTest::aConcurrentWriterLosesNoCard()
     const QByteArray result = VCardTestFiles::read(exported);
     QStringList lost;
     for (int k = 0; k < Theirs; ++k) {
-        if (!result.contains("UID:theirs-" + QByteArray::number(k) + "\r\n")) {
+        if (!result.contains(QByteArray("UID:theirs-" + QByteArray::number(k) + "\r\n"))) {
             lost.append(QString::number(k));
         }
     }

@@ -138,7 +138,7 @@ void VCardParserTest::readsEveryLineEnding()
         QCOMPARE(vcard.properties("FN").first().value, names.at(i));
         QVERIFY(data.contains(vcard.text()));
         QVERIFY(vcard.text().startsWith("BEGIN:VCARD"));
-        QVERIFY2(vcard.text().endsWith("END:VCARD" + endings.at(i)), vcard.text().constData());
+        QVERIFY2(vcard.text().endsWith(QByteArray("END:VCARD" + endings.at(i))), vcard.text().constData());
     }
 }
 
