@@ -57,8 +57,8 @@ ApplicationWindow {
         initialItem: PersonListPage {
             persons: window.persons
             hasDataSources: window.hasDataSources
-            onPersonActivated: pages.push(personPage, {personUri: personUri})
-            onPersonActionAsked: pages.push(personPage, {personUri: personUri, initialAction: action})
+            onPersonActivated: personUri => pages.push(personPage, {personUri: personUri})
+            onPersonActionAsked: (personUri, action) => pages.push(personPage, {personUri: personUri, initialAction: action})
         }
     }
 
