@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void bookWithoutDuplicatesGivesTheEmptyDuplicatesManager();
     void quickScreenshotOfAPerson_data();
     void quickScreenshotOfAPerson();
+    void quickShowsAnUnusableDatabase();
 
 private:
     enum LeakChecks { CheckLeaks, IgnoreLeaks };
@@ -186,6 +188,19 @@ void BrowserProgramsTest::quickScreenshotOfAPerson()
     const QString refusal = QStringLiteral("lumopeople-quick: no person \"%1\"").arg(person);
     QCOMPARE(shot.errorLines.contains(refusal), !known);
     QCOMPARE(shot.exitCode, known ? 0 : 1);
+}
+
+void BrowserProgramsTest::quickShowsAnUnusableDatabase()
+{
+    // A folder is no database: the window says so, and so does the run.
+    const QString picture = m_dir.filePath(QStringLiteral("unusable.png"));
+    QFile::remove(picture);
+    const Run shot = run(s_quick, {QStringLiteral("--database"), m_dir.path(), QStringLiteral("--screenshot"), picture}, m_book, IgnoreLeaks);
+    QVERIFY(!QImage(picture).isNull());
+    const QString refusal = QStringLiteral("lumopeople-quick: cannot use the person database \"%1\": ").arg(m_dir.path());
+    QVERIFY2(std::any_of(shot.errorLines.cbegin(), shot.errorLines.cend(), [&refusal](const QString &line) { return line.startsWith(refusal); }),
+             qPrintable(shot.errorLines.join(QLatin1Char('\n'))));
+    QCOMPARE(shot.exitCode, 1);
 }
 
 QTEST_GUILESS_MAIN(BrowserProgramsTest)

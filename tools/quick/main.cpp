@@ -92,26 +92,33 @@ int main(int argc, char **argv)
     // Chosen before anything else can open the default database.
     const QString databasePath = parser.value(databaseOption);
     const PersonManager *const manager = PersonManager::instance(databasePath);
+    // Said in the window too, which a program started from a menu has no terminal for.
+    QString unusableDatabase;
     if (!manager->isUsable()) {
         const QString shownPath = databasePath.isEmpty() ? QStringLiteral("the default one") : QLatin1Char('"') + databasePath + QLatin1Char('"');
-        return fail(QStringLiteral("cannot use the person database %1: %2").arg(shownPath, databaseProblem(manager->databaseFailure())));
+        unusableDatabase = QStringLiteral("cannot use the person database %1: %2").arg(shownPath, databaseProblem(manager->databaseFailure()));
+        fail(unusableDatabase);
     }
 
     QQmlApplicationEngine engine;
-    QQuickWindow *const window = QuickBrowser::load(&engine, parser.value(personOption));
+    QQuickWindow *const window = QuickBrowser::load(&engine, parser.value(personOption), unusableDatabase);
     if (!window) {
         return fail(QStringLiteral("cannot load the window"));
     }
     if (parser.isSet(screenshotOption)) {
         const QString file = parser.value(screenshotOption);
         auto *const shot = new WindowShot(window, file, &app);
-        QObject::connect(shot, &WindowShot::finished, &app, [window, file](bool saved) {
+        QObject::connect(shot, &WindowShot::finished, &app, [window, file, unusableDatabase](bool saved) {
             if (!saved) {
                 QCoreApplication::exit(fail(QStringLiteral("cannot write the screenshot \"%1\"").arg(file)));
                 return;
             }
             // The picture shows that the person is unknown; the run did not show the person.
             const QString unknownPerson = window->property("unknownPersonUri").toString();
+            if (!unusableDatabase.isEmpty()) {
+                QCoreApplication::exit(Refused);
+                return;
+            }
             QCoreApplication::exit(unknownPerson.isEmpty() ? Done : fail(QStringLiteral("no person \"%1\"").arg(unknownPerson)));
         });
         shot->start();

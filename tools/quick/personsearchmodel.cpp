@@ -7,6 +7,7 @@ using Orvel::AbstractContact;
 namespace
 {
 const QByteArray s_hasPhotoRoleName = QByteArrayLiteral("hasPhoto");
+const QByteArray s_secondLineRoleName = QByteArrayLiteral("secondLine");
 }
 
 PersonSearchModel::PersonSearchModel(QObject *parent)
@@ -40,16 +41,25 @@ int PersonSearchModel::count() const
 
 QVariant PersonSearchModel::data(const QModelIndex &index, int role) const
 {
-    if (role != HasPhotoRole) {
+    if (role != HasPhotoRole && role != SecondLineRole) {
         return PersonSearchProxyModel::data(index, role);
     }
+    // Asked for by the rows on screen only: the cards of the others stay unread.
     const auto contact = index.data(Orvel::PersonsModel::PersonVCardRole).value<AbstractContact::Ptr>();
-    return contact && contact->customProperty(AbstractContact::PictureProperty).isValid();
+    if (!contact) {
+        return role == HasPhotoRole ? QVariant(false) : QVariant(QString());
+    }
+    if (role == HasPhotoRole) {
+        return contact->customProperty(AbstractContact::PictureProperty).isValid();
+    }
+    const QString organization = contact->customProperty(AbstractContact::OrganizationProperty).toString();
+    return organization.isEmpty() ? contact->customProperty(AbstractContact::EmailProperty).toString() : organization;
 }
 
 QHash<int, QByteArray> PersonSearchModel::roleNames() const
 {
     QHash<int, QByteArray> names = PersonSearchProxyModel::roleNames();
     names.insert(HasPhotoRole, s_hasPhotoRoleName);
+    names.insert(SecondLineRole, s_secondLineRoleName);
     return names;
 }

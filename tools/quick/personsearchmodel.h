@@ -11,7 +11,9 @@
  * searches by too (see PersonSearchProxyModel).
  *
  * Each row also tells whether the person has a photo ("hasPhoto"), so that the list
- * asks the avatar provider only for photos that exist.
+ * asks the avatar provider only for photos that exist, and gives the line under the
+ * name ("secondLine"): the organization, or else the e-mail address, which tells persons
+ * of one name apart.
  */
 class PersonSearchModel : public PersonSearchProxyModel
 {
@@ -22,6 +24,7 @@ class PersonSearchModel : public PersonSearchProxyModel
 public:
     enum Role {
         HasPhotoRole = Orvel::PersonsModel::UserRole, ///< "hasPhoto": whether the person has a picture
+        SecondLineRole, ///< "secondLine": the organization, or else the preferred e-mail address
     };
 
     explicit PersonSearchModel(QObject *parent = nullptr);

@@ -20,10 +20,11 @@ QString moduleFolder();
  * Loads the main window into @p engine, opened on the page of @p personUri (a person or
  * contact URI) unless that is empty, once the data sources have listed their contacts.
  * When none of them has listed it, the page says so and the window's "unknownPersonUri"
- * property holds it. The window, or null when the QML could not be loaded (the engine
- * has warned why).
+ * property holds it. A non-empty @p databaseProblem says why the person database cannot
+ * be used: the window then shows that instead of any contact. The window, or null when
+ * the QML could not be loaded (the engine has warned why).
  */
-QQuickWindow *load(QQmlApplicationEngine *engine, const QString &personUri = QString());
+QQuickWindow *load(QQmlApplicationEngine *engine, const QString &personUri = QString(), const QString &databaseProblem = QString());
 }
 
 #endif

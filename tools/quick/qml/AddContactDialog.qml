@@ -1,19 +1,23 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
-import org.vantor.people 1.0
+import LumoPeopleQuick 1.0
 
-// The form that adds a contact to the first address book that takes new ones.
+// The form that adds a contact to the address book chosen, when there are several, or
+// else to the first one that takes new contacts.
 Dialog {
     id: dialog
 
     property string failure
+    property var addressBooks: []
 
     function start() {
         name.clear()
         email.clear()
         phoneNumber.clear()
         failure = ""
+        addressBooks = editing.addressBooks()
+        addressBook.currentIndex = 0
         open()
     }
     function submit() {
@@ -39,14 +43,32 @@ Dialog {
 
     // A contact no address book takes leaves the form open, filled in, saying so.
     onAccepted: {
-        if (PersonPluginManager.addContact(contact()))
+        if (editing.addContact(contact(), addressBooks.length > 1 ? addressBook.currentText : ""))
             return
         failure = qsTr("No address book took the contact.")
         open()
     }
 
+    ContactEditing {
+        id: editing
+    }
+
     ColumnLayout {
         anchors.fill: parent
+
+        Label {
+            visible: addressBook.visible
+            text: qsTr("Address book")
+            opacity: 0.7
+        }
+        ComboBox {
+            id: addressBook
+            objectName: "newContactAddressBook"
+            Layout.fillWidth: true
+            implicitHeight: Math.max(40, implicitContentHeight + topPadding + bottomPadding)
+            visible: dialog.addressBooks.length > 1
+            model: dialog.addressBooks
+        }
 
         TextField {
             id: name

@@ -1,8 +1,8 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 
-// A person's photo from the avatar provider, or the initials of the name when the
-// person has none.
+// A person's photo from the avatar provider cropped into a circle, or the initials of the
+// name in a circle of its own colour when the person has none.
 Item {
     id: avatar
 
@@ -46,7 +46,7 @@ Item {
     Image {
         id: photo
         anchors.fill: parent
-        source: avatar.source
+        source: avatar.source.replace("image://orvel-avatar/", "image://lumopeople-round/")
         // The provider scales to the size asked for; without one it has nothing to give.
         sourceSize: Qt.size(width, height)
         // Every avatar URI is new, so a cache would only fill up.

@@ -9,13 +9,15 @@ ApplicationWindow {
     property bool hasDataSources: true
     property bool hasActionPlugins: true
     property string initialPersonUri
+    // Why the person database cannot be used; the window then says so and lists nobody.
+    property string databaseProblem
 
     // Made once the window has shown its first frame, with the busy indicator: the data
     // sources read their contacts when the model first asks for them, holding the event
     // loop while they do.
     property PersonsModel persons: null
     // Every data source has listed its contacts.
-    readonly property bool loaded: !hasDataSources || (persons !== null && persons.isInitialized)
+    readonly property bool loaded: !hasDataSources || databaseProblem !== "" || (persons !== null && persons.isInitialized)
     // Every row is in and no page is moving: what a screenshot waits for.
     readonly property bool settled: loaded && !pages.busy
     // The person asked for on the command line when no data source has listed it: its
@@ -32,19 +34,33 @@ ApplicationWindow {
         PersonsModel {}
     }
     onFrameSwapped: {
-        if (persons === null)
+        if (persons === null && databaseProblem === "")
             persons = personsModel.createObject(window)
+    }
+
+    Label {
+        objectName: "databaseProblem"
+        anchors.centerIn: parent
+        width: parent.width - 48
+        visible: window.databaseProblem !== ""
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+        color: "firebrick"
+        text: qsTr("The contacts cannot be shown: %1.").arg(window.databaseProblem)
     }
 
     StackView {
         id: pages
         objectName: "pages"
         anchors.fill: parent
+        visible: window.databaseProblem === ""
         initialItem: PersonListPage {
             persons: window.persons
             hasDataSources: window.hasDataSources
             hasActionPlugins: window.hasActionPlugins
-            onPersonActivated: pages.push(personPage, {personUri: personUri})
+            onPersonActivated: personUri => pages.push(personPage, {personUri: personUri})
+            onPersonActionAsked: (personUri, action) => pages.push(personPage, {personUri: personUri, initialAction: action})
         }
     }
 
@@ -64,7 +80,7 @@ ApplicationWindow {
     // A person's page follows the contacts that the sources have listed, so the page asked
     // for on the command line opens once they have.
     function openInitialPerson() {
-        if (!loaded || initialPersonUri === "" || pages.depth !== 1)
+        if (!loaded || initialPersonUri === "" || pages.depth !== 1 || databaseProblem !== "")
             return
         const known = knowsPerson(initialPersonUri)
         if (!known)
