@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The contact browser over a generated address book of LUMO_BENCH_CARDS vCard files
 // (default 100,000; one card per file in two collections, every 33rd name given twice;
 // LUMO_BENCH_REALISTIC_CARDS=1 for the cards of realisticcards.h instead of tiny ones),

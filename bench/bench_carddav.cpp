@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The CardDAV source against a local Radicale holding 10,000 cards: the first sync beside
 // curl sending the same multiget requests, a re-sync of 10 changed cards (time and bytes),
 // and the start from the cache beside the vCard source reading the same folder.

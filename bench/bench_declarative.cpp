@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The QML side at the size of a large address book: 100,000 persons (10,000 stored
 // persons of two or three contacts and 90,000 lone contacts), each with a picture file
 // of 96 × 96 pixels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The whole-model duplicate search over books of 1,000, 10,000 and 50,000 persons, 5 % of
 // them carrying the name of an earlier person. Each search runs beside one pass that reads
 // every person's name, the part of its work no search can avoid, and, up to 10,000 persons,

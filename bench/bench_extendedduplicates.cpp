@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The extended duplicates search on generated, labelled address books (labelledbook.h).
 // Quality: precision and recall of the exact rule and of the extended mode on 10,000
 // persons, and how many strong matches are correct. Speed: the extended search over

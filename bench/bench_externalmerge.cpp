@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What it costs a running application to follow a merge that another process makes in
 // the shared person database, beside what its own merge costs: 100,000 contacts, 10,000
 // of them in stored persons, with and without a persons model open over them.

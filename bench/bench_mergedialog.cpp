@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The duplicates manager over a book of 50,000 persons, 5 % of them carrying the name of an
 // earlier person: the time from setPersonsModel() to the filled list, beside the duplicate
 // search alone in the same run; and the merge delegate painting 1,000 rows into an image,

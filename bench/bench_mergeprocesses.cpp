@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Merges made by separate short-lived processes on one database file, as from the
 // command-line tool: the cost of a merge and the size of the write-ahead log after the
 // 1st, 1,000th and 5,000th process. A database that keeps every process's log frames

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The lumopeople tool's commands about one person (show, merge, unmerge) over a generated
 // address book of LUMO_BENCH_CARDS cards (default 100,000; bench/generatedcards.h), beside
 // `list` of the same book. Each run is a whole process, timed from start to exit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The person details view for a person with a name and one e-mail address (three rows):
 // constructing it, with its scan for field widget plugins, and showing the person, which
 // reloads it once. Once with no field plugin installed, once with one that adds a fourth

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The person database beside the same work done with the SQLite C API directly:
 // reading every row into a multi-hash, and one two-contact merge transaction; and what
 // it costs a manager to start following other processes' changes at 100,000 rows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The persons model's photo role over vCard cards, four whose PNG claims 20000 × 20000
 // pixels (1.6 MB of PNG each, 1.6 GB of pixels) and four with an ordinary photo of
 // 400 × 400 pixels: the first request of every row, on a model and source made anew, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The persons model at the size of a large address book: 100,000 contacts, 10,000 of
 // them in stored persons of two or three. Each measurement runs beside the part of its
 // work that no model can avoid, and the run ends with the ratios between them.

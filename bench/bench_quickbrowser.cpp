@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The QML contact browser over a generated address book of LUMO_BENCH_CARDS cards
 // (default 100,000; see generatedcards.h; LUMO_BENCH_REALISTIC_CARDS=1 for those of
 // realisticcards.h instead), as a user meets it: how long until the window

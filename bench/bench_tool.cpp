@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The lumopeople tool over generated address books of LUMO_BENCH_CARDS cards each (default
 // 100,000; one card per file, two collections, 3 % of the names given twice): tiny cards,
 // and cards as users have them (realisticcards.h), beside `cat` of the same files and a

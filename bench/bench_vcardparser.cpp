@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Parsing 10,000 typical vCards (a few hundred bytes, one in ten with a 20 kB photo),
 // beside python3-vobject parsing the same files in the same run.
 #include <vcardparser.h>

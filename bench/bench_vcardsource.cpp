@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The vCard source over a vdir of 10,000 and 100,000 files in ten collections, beside
 // reading the same files' bytes: its first listing, and the listing followed by the file
 // watches and the rescan they schedule, which is what a program waits for before the

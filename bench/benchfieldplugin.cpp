@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A field widget plugin of the details view benchmark: one row with the person's contacts.
 #include <LumoCoreAddons/vpluginfactory.h>
 #include <LumoPeople/persondata.h>

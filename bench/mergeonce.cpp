@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // One merge in a process of its own, as the command-line tool makes it: the process-wide
 // person database on the given file merges two fresh contacts and the process ends.
 //   bench_mergeonce <database> <pair number>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """Lists every card under a folder with python3-vobject, one name and file per line, sorted
 by name: what `lumopeople list` prints, as a yardstick for the whole command."""
 import os

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """Parses every .vcf file of a folder with python3-vobject and prints the parse time in seconds.
 
 Files are read into memory first, so only parsing is timed, as in bench_vcardparser.

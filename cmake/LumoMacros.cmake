@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # lumo_install_rpath(<variable> <install dir>)
 #
 # Sets <variable> to the install RPATH of a binary installed into <install dir> (relative

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef ORVEL_PERSONSMODEL_H
 #define ORVEL_PERSONSMODEL_H
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # cmake -P script: writes the type description of a QML module with qmlplugindump.
 #   -DQMLPLUGINDUMP=<program> -DMODULE_URI=<uri> -DIMPORT_DIR=<dir holding the module>
 #   -DWORK_DIR=<scratch dir> -DOUTPUT=<plugins.qmltypes> -DTYPES=<QML names to find>

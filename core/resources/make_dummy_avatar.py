@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """Draws the placeholder avatar: a white head-and-shoulders silhouette on plain grey.
 
 Writes pixmaps/dummy_avatar.png beside this script: 300 x 300 pixels, an 8-bit palette

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The plugin entry point: the factory that PersonPluginManager finds in "orvel/datasource".
 #include "csvdatasource.h"
 

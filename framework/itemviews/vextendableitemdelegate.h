@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef LUMO_VEXTENDABLEITEMDELEGATE_H
 #define LUMO_VEXTENDABLEITEMDELEGATE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef LUMO_THEMEDICONFILE_H
 #define LUMO_THEMEDICONFILE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef FIELDFACTORY_H
 #define FIELDFACTORY_H
 

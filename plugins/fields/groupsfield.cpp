@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The row of the groups a person's contacts belong to, one a line.
 #include "fieldfactory.h"
 

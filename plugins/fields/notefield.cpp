@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The row of the note on a person, over as many lines as it has.
 #include "textfieldfactory.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The row of the organization a person works for.
 #include "textfieldfactory.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The row of a person's phone numbers, each a link that calls it.
 #include "contacturls.h"
 #include "fieldfactory.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef TESTCONTACT_H
 #define TESTCONTACT_H
 

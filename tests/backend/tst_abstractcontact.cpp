@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include <LumoPeopleBackend/abstractcontact.h>
 #include <LumoPeopleBackend/abstracteditablecontact.h>
 #include "testcontact.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include <LumoPeopleBackend/basepersonsdatasource.h>
 #include <LumoPeopleBackend/defaultcontactmonitor.h>
 #include "testallcontactsmonitor.h"

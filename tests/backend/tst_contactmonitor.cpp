@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include <LumoPeopleBackend/allcontactsmonitor.h>
 #include <LumoPeopleBackend/contactmonitor.h>
 #include <LumoPeopleBackend/defaultcontactmonitor.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Pairs of contacts declared different persons: stored once, announced, seen by other
 // processes, and kept in a table that files of the earlier layout gain without change.
 #include <LumoPeople/personmanager.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The extended duplicates search over a persons model: normalised names, e-mail
 // addresses and phone numbers, rated, and never a pair declared different persons.
 #include <LumoPeople/duplicatesfinder.h>

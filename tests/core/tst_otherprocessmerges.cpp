@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Persons models and person data follow what another process merges and unmerges in
 // the database they share, as a running application follows the command-line tool.
 #include <LumoPeople/persondata.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The plugin as the QML engine loads it from the build tree's import directory.
 #include <LumoPeople/personmanager.h>
 #include <LumoPeople/personpluginmanager.h>

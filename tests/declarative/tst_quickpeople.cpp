@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // QML test cases that import org.vantor.people from the build tree as an application
 // does. The persons come from a test data source set up before the first engine, with
 // the person database in a temporary folder:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The example CSV data source, found by the registry as a plugin and shown by the persons model.
 #include <LumoPeople/personmanager.h>
 #include <LumoPeopleBackend/abstractcontact.h>

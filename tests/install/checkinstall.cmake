@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # cmake -P script: install, configure and build the consumer, run it; shoot the
 # installed QML browser's window.
 function(run)

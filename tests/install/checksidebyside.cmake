@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # cmake -P script: installs a Qt 5 and a Qt 6 build into one prefix and fails when the
 # second install replaces a file of the first by another: only the headers and the
 # translations, which are the same files, may be installed by both.

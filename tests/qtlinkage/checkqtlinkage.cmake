@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # cmake -P script: fails when a binary of the build tree loads a library of another Qt.
 #   -DBUILD_DIR=<build tree> -DQT_MAJOR_VERSION=<5 or 6>
 file(GLOB_RECURSE candidates LIST_DIRECTORIES false

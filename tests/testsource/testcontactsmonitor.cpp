@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testcontactsmonitor.h"
 
 #include "testcontactstore.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef TESTMESSAGELOG_H
 #define TESTMESSAGELOG_H
 

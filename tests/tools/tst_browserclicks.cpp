@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The contact browser under real input: a display server of its own (Xvfb), and clicks
 // and keys made by xdotool, as a user's come in: the menus and the focus that the
 // offscreen platform only plays.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The contact browser over a person database it cannot use: a process of its own, as
 // the database is chosen once per process.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Both contact browsers run as programs, without any display: their command lines that
 // only print or render offscreen, over address books in a temporary folder, each run
 // with a person database and data folders of its own.

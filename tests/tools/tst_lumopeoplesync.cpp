@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The tool's sync command against a real CardDAV server and scripted ones that misbehave,
 // and the cache that the other commands read.
 #include "radicaleserver.h"

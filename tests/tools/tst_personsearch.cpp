@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "personsearch.h"
 #include "personsearchproxymodel.h"
 #include "preparedpersons.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The QML contact browser driven as a user drives it: its window loaded as the launcher
 // loads it, over a few sample cards in a temporary folder and a temporary person
 // database, on the offscreen platform with the software renderer.

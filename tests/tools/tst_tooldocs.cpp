@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The tool's page, docs/tool.md, describes the lumopeople tool as it is: every command,
 // option and environment variable of its help, and every JSON field and duplicate reason
 // it prints. The README's everyday commands are commands and options of the tool.

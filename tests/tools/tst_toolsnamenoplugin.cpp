@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The tool and the applications know the data sources only by what the sources tell of
 // themselves: no file under tools/ names a source's identifier, its environment variables
 // or its logging category.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The duplicates manager under real mouse input: a display server of its own (Xvfb) and
 // clicks made by xdotool at screen positions, as a user's clicks come in.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The slots of the window that add and edit contacts, through the contact editor.
 
 #include "browserwindow.h"

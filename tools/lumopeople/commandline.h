@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef LUMOPEOPLE_COMMANDLINE_H
 #define LUMOPEOPLE_COMMANDLINE_H
 

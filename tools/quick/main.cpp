@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // lumopeople-quick: the persons of every data source in a QML window, with a search,
 // each person's page and actions, and a form that adds a contact.
 #include "earlycommandline.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "carddavbodydecoder.h"
 
 #include <zlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef CARDDAVBOOKSYNC_H
 #define CARDDAVBOOKSYNC_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef CARDDAVCACHE_H
 #define CARDDAVCACHE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef CARDDAVCONTACTSMONITOR_H
 #define CARDDAVCONTACTSMONITOR_H
 

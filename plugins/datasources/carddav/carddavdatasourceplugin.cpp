@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The plugin entry point of the CardDAV data source.
 #include "carddavdatasource.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A data source plugin whose identifier the test also registers by hand. It counts its
 // live instances in the application's property "clashingSourcesAlive".
 #include <LumoPeopleBackend/basepersonsdatasource.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A data source plugin that can add and delete contacts: it accepts every request.
 #include <LumoPeopleBackend/basepersonsdatasourcev2.h>
 #include <LumoCoreAddons/vpluginfactory.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A plugin of another interface: its object is no data source.
 #include <LumoCoreAddons/vpluginfactory.h>
 

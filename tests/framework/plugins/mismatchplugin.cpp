@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A faulty factory: whatever it is asked for, it makes a plain QObject. Without metadata.
 #include <LumoCoreAddons/vpluginfactory.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Claims the factory interface, but its root object is a plain QObject.
 #include <LumoCoreAddons/vpluginfactory.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A Qt plugin of some other interface, which plugin discovery must pass over.
 #include <QObject>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A well-formed plugin: offers TestTimer, a QTimer, through the factory macro.
 #include <LumoCoreAddons/vpluginfactory.h>
 

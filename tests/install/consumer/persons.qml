@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 import QtQuick 2.15
 import QtQuick.Window 2.15
 import org.vantor.people 1.0

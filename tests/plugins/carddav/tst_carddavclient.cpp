@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The CardDAV source against servers that misbehave: redirects elsewhere, endless, compressed
 // or stalling answers, changes that never end, cards with forbidden characters or
 // cards outside their address book.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The CardDAV source's rules on accounts, URLs and hrefs, and its reading of server answers.
 #include "carddavaccount.h"
 #include "carddavaccountsource.h"

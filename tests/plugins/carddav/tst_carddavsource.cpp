@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The CardDAV source against a real server: discovery, syncs, the offline cache, edits and TLS.
 #include "carddavaccountsource.h"
 #include "carddavcache.h"

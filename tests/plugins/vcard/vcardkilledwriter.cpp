@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Starts writing the vCard file named by its argument and is killed midway by the system:
 // a file size limit below the card's size ends it with SIGXFSZ inside the write, leaving
 // the hidden file of the write behind. Exits with 1 should it not be killed.

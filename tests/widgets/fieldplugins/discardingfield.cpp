@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // For a person with the discard property, a row made after deleting the person it was given.
 #include "testfieldkeys.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // For a person with the keep property, a label that reads the person it was made for
 // again whenever it is shown.
 #include "testfieldkeys.h"

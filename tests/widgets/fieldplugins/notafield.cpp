@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A plugin in the field widgets directory whose object is no field widget factory.
 #include <LumoCoreAddons/vpluginfactory.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // For a person with the stray parent property, a widget that is not a child of the
 // parent it was asked for: parentless, or a child of a widget of the plugin's own.
 #include "testfieldkeys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A row for every person, showing the person URI it was given, with the lowest weight.
 #include <LumoCoreAddons/vpluginfactory.h>
 #include <LumoPeople/persondata.h>

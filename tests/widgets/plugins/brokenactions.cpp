@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // An action plugin that cannot be loaded: it reads a variable that no library defines,
 // and data references are resolved when the library loads.
 #include <LumoCoreAddons/vpluginfactory.h>

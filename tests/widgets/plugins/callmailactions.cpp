@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Offers a call and an e-mail action for every person, and one action of no stated kind.
 #include "testpersonactions.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Offers one chat action for every person.
 #include "testpersonactions.h"
 

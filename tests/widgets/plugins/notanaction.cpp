@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A plugin in the actions directory whose object is no person action.
 #include <LumoCoreAddons/vpluginfactory.h>
 

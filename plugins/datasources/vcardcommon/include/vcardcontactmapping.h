@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef VCARDCONTACTMAPPING_H
 #define VCARDCONTACTMAPPING_H
 

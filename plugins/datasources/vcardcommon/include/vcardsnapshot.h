@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef VCARDSNAPSHOT_H
 #define VCARDSNAPSHOT_H
 
