@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include <LumoI18n/vgettexttranslator.h>
 #include <LumoI18n/vlocalizedstring.h>
 
+#include <QCoreApplication>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -19,6 +21,8 @@ private Q_SLOTS:
     void initTestCase();
     void translatesFromTheCatalogue_data();
     void translatesFromTheCatalogue();
+    void translatorServesQtTexts_data();
+    void translatorServesQtTexts();
     void substitutesPlaceholders_data();
     void substitutesPlaceholders();
     void substitutesIntoTheTranslation();
@@ -64,6 +68,34 @@ void LocalizedStringTest::translatesFromTheCatalogue()
         context.isNull() ? vi18nd(domain, text.constData()) : vi18ndc(domain, context.constData(), text.constData());
 
     QCOMPARE(message.toString(), expected);
+}
+
+void LocalizedStringTest::translatorServesQtTexts_data()
+{
+    QTest::addColumn<QByteArray>("context");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("class as context") << QByteArray("BrowserWindow") << QByteArray("&Merge") << QStringLiteral("&Zusammenführen");
+    QTest::newRow("entry without context") << QByteArray("PersonListPage") << QByteArray("Add") << QStringLiteral("Hinzufügen");
+    QTest::newRow("context of another text") << QByteArray("@title:column") << QByteArray("Add") << QStringLiteral("Hinzufügen");
+    QTest::newRow("not in the catalogue") << QByteArray("BrowserWindow") << QByteArray("Nothing translates this")
+                                          << QStringLiteral("Nothing translates this");
+}
+
+void LocalizedStringTest::translatorServesQtTexts()
+{
+    QFETCH(QByteArray, context);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, expected);
+
+    VGettextTranslator translator(domain);
+    QVERIFY(QCoreApplication::installTranslator(&translator));
+    const QString translated = QCoreApplication::translate(context.constData(), text.constData());
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(translated, expected);
+    // Without it, the text is shown as written.
+    QCOMPARE(QCoreApplication::translate(context.constData(), text.constData()), QString::fromUtf8(text));
 }
 
 void LocalizedStringTest::substitutesPlaceholders_data()

@@ -4,6 +4,7 @@
 #include "screenshot.h"
 #include "storefailure.h"
 
+#include <LumoI18n/vgettexttranslator.h>
 #include <LumoPeople/personmanager.h>
 
 #include <QApplication>
@@ -47,6 +48,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    // The window's own texts come from the catalogues of the libraries' domain.
+    QApplication::installTranslator(new VGettextTranslator(LUMO_TRANSLATION_DOMAIN, &app));
     // The desktop matches the window to its launcher entry by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vantor.people.Browser"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.vantor.people.svg")));

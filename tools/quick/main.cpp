@@ -5,6 +5,7 @@
 #include "quickbrowser.h"
 #include "windowshot.h"
 
+#include <LumoI18n/vgettexttranslator.h>
 #include <LumoPeople/personmanager.h>
 
 #include <QCommandLineParser>
@@ -78,6 +79,8 @@ int main(int argc, char **argv)
         QQuickWindow::setSceneGraphBackend(QStringLiteral("software"));
     }
     QGuiApplication app(argc, argv);
+    // The window's own texts (qsTr) come from the catalogues of the libraries' domain.
+    QGuiApplication::installTranslator(new VGettextTranslator(LUMO_TRANSLATION_DOMAIN, &app));
     // The desktop matches the window to its launcher entry by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vantor.people.QuickBrowser"));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.vantor.people.svg")));
