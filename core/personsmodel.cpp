@@ -344,9 +344,20 @@ PersonsModelPrivate::ContactEntries PersonsModelPrivate::missingContacts(AllCont
 
 // Names in the order that a view sorting them without letter case gives them, persons
 // without a name last: such a view then places a long listing as one run.
-static bool namedBefore(const QVariant &name, const QVariant &other)
+/** @p name as the text the listing's order compares: null for no name at all, which sorts last. */
+static QString sortName(const QVariant &name)
 {
-    return name.isValid() && (!other.isValid() || QString::compare(name.toString(), other.toString(), Qt::CaseInsensitive) < 0);
+    if (!name.isValid()) {
+        return QString();
+    }
+    const QString text = name.toString();
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+/** Whether @p name sorts before @p other, ignoring case; persons without a name (null) come last. */
+static bool namedBefore(const QString &name, const QString &other)
+{
+    return !name.isNull() && (other.isNull() || QString::compare(name, other, Qt::CaseInsensitive) < 0);
 }
 
 void PersonsModelPrivate::takeInListing()
@@ -376,14 +387,18 @@ void PersonsModelPrivate::takeInListingPart()
         const int first = taken.names.size();
         const int end = qMin(first + ListedContactsPerPass, newPersons);
         taken.names.reserve(newPersons);
+        taken.sortNames.reserve(newPersons);
         taken.order.reserve(newPersons);
         for (int person = first; person < end; ++person) {
-            taken.names.append(taken.rows.newPersons.at(person).personContact()->customProperty(AbstractContact::NameProperty));
+            const QVariant name = taken.rows.newPersons.at(person).personContact()->customProperty(AbstractContact::NameProperty);
+            taken.names.append(name);
+            // Converted once here, not twice in each comparison of the sort.
+            taken.sortNames.append(sortName(name));
             taken.order.append(person);
         }
         // Sorted into those named before, at the cost of one pass over them.
         const auto byName = [&taken](int person, int other) {
-            return namedBefore(taken.names.at(person), taken.names.at(other));
+            return namedBefore(taken.sortNames.at(person), taken.sortNames.at(other));
         };
         std::stable_sort(taken.order.begin() + first, taken.order.end(), byName);
         std::inplace_merge(taken.order.begin(), taken.order.begin() + first, taken.order.end(), byName);

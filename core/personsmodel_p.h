@@ -106,6 +106,8 @@ private:
         NewRows rows;
         /** The names of rows.newPersons, as far as named. */
         QVector<QVariant> names;
+        /** Those names as text, null for a person without a name: what the order compares. */
+        QVector<QString> sortNames;
         /** The positions in rows.newPersons of those named, in the order of their names. */
         QVector<int> order;
         /** The rows of the first persons in that order, made; known by URI, not shown yet. */
