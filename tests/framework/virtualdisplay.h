@@ -4,7 +4,11 @@
 
 // A display server for the tests that drive widgets with real X input.
 
+#include <QApplication>
 #include <QByteArray>
+#include <QTest>
+
+#include <cstdio>
 
 #include <cstring>
 #include <string>
@@ -75,5 +79,23 @@ private:
     pid_t m_pid = 0;
     QByteArray m_display;
 };
+
+/** Runs the test object @p Test in an application shown on a display of its own, driven by real X input. */
+template<typename Test>
+int execOnVirtualDisplay(int argc, char **argv)
+{
+    const VirtualDisplay display;
+    if (display.name().isNull()) {
+        std::fprintf(stderr, "cannot start Xvfb\n");
+        return 1;
+    }
+    qputenv("DISPLAY", display.name());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    // Widgets paint without OpenGL; the display server has none to offer anyway.
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
+    QApplication app(argc, argv);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
+}
 
 #endif

@@ -27,7 +27,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
 using Orvel::PersonsModel;
@@ -185,18 +184,7 @@ void BrowserClicksTest::keysAndMenuBarReachEveryPart()
 
 int main(int argc, char **argv)
 {
-    const VirtualDisplay display;
-    if (display.name().isNull()) {
-        std::fprintf(stderr, "cannot start Xvfb\n");
-        return 1;
-    }
-    qputenv("DISPLAY", display.name());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    // Widgets paint without OpenGL; the display server has none to offer anyway.
-    qputenv("QT_XCB_GL_INTEGRATION", "none");
-    QApplication app(argc, argv);
-    BrowserClicksTest test;
-    return QTest::qExec(&test, argc, argv);
+    return execOnVirtualDisplay<BrowserClicksTest>(argc, argv);
 }
 
 #include "tst_browserclicks.moc"

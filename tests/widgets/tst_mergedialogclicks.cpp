@@ -26,7 +26,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdio>
 #include <memory>
 
 using namespace Orvel;
@@ -124,18 +123,7 @@ void MergeDialogClicksTest::clickOnAGroupsBoxTicksItForOk()
 
 int main(int argc, char **argv)
 {
-    const VirtualDisplay display;
-    if (display.name().isNull()) {
-        std::fprintf(stderr, "cannot start Xvfb\n");
-        return 1;
-    }
-    qputenv("DISPLAY", display.name());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    // Widgets paint without OpenGL; the display server has none to offer anyway.
-    qputenv("QT_XCB_GL_INTEGRATION", "none");
-    QApplication app(argc, argv);
-    MergeDialogClicksTest test;
-    return QTest::qExec(&test, argc, argv);
+    return execOnVirtualDisplay<MergeDialogClicksTest>(argc, argv);
 }
 
 #include "tst_mergedialogclicks.moc"
